@@ -1,0 +1,30 @@
+# suite_library(<target> [QT] [DEPS ...]): a static library of every .cpp in
+# the calling folder (not tests/), public include root at the repository top.
+function(suite_library target)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${srcs} ${hdrs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# suite_tests(<prefix> DEPS ...): one test program per tests/*.cpp, each a
+# CTest entry, run from the build tree with the offscreen Qt platform.
+function(suite_tests prefix)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(name ${src} NAME_WE)
+    set(t ${prefix}_${name})
+    add_executable(${t} ${src})
+    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NCSUITE_TEST_DIR} AUTOMOC ON)
+    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(${t} PRIVATE ${A_DEPS} suite_testsupport GTest::gtest GTest::gmock)
+    add_test(NAME ${t} COMMAND ${t})
+    set_tests_properties(${t} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NCSUITE_SCREENSHOTS=${NCSUITE_SCREENSHOT_DIR};NCSUITE_BUILD_DIR=${CMAKE_BINARY_DIR};NCSUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,224 @@
+#include "platform/rt/Text.h"
+
+#include <QCollator>
+
+#include "platform/rt/Error.h"
+
+namespace rt {
+
+int TextCompare(const QString& a, const QString& b) {
+    int r = QString::compare(a, b, Qt::CaseInsensitive);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+bool TextEqual(const QString& a, const QString& b) {
+    return a.size() == b.size() && QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+QString TextKey(const QString& s) { return s.toCaseFolded(); }
+
+int LocaleCompare(const QString& a, const QString& b) {
+    static thread_local QCollator coll = [] {
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    int r = coll.compare(a, b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+QString Left(const QString& s, int n) {
+    if (n < 0) Raise(errInvalidCall);
+    return s.left(n);
+}
+
+QString Right(const QString& s, int n) {
+    if (n < 0) Raise(errInvalidCall);
+    return s.right(n);
+}
+
+QString Mid(const QString& s, int start, int length) {
+    if (start < 1) Raise(errInvalidCall);
+    if (length < -1) Raise(errInvalidCall);
+    if (start > s.size()) return QString();
+    return length < 0 ? s.mid(start - 1) : s.mid(start - 1, length);
+}
+
+QString LTrim(const QString& s) {
+    int i = 0;
+    while (i < s.size() && s[i] == u' ') ++i;
+    return s.mid(i);
+}
+
+QString RTrim(const QString& s) {
+    int n = static_cast<int>(s.size());
+    while (n > 0 && s[n - 1] == u' ') --n;
+    return s.left(n);
+}
+
+QString Trim(const QString& s) { return LTrim(RTrim(s)); }
+QString UCase(const QString& s) { return s.toUpper(); }
+QString LCase(const QString& s) { return s.toLower(); }
+
+static Qt::CaseSensitivity cs(Compare c) { return c == Compare::Text ? Qt::CaseInsensitive : Qt::CaseSensitive; }
+
+int InStr(const QString& s, const QString& find, Compare c) { return InStr(1, s, find, c); }
+
+int InStr(int start, const QString& s, const QString& find, Compare c) {
+    if (start < 1) Raise(errInvalidCall);
+    if (start > s.size()) return find.isEmpty() && start == s.size() + 1 ? 0 : 0;
+    if (find.isEmpty()) return start;
+    return static_cast<int>(s.indexOf(find, start - 1, cs(c))) + 1;
+}
+
+int InStrRev(const QString& s, const QString& find, int start, Compare c) {
+    if (start == 0 || start < -1) Raise(errInvalidCall);
+    if (start == -1) start = static_cast<int>(s.size());
+    if (start > s.size()) return 0;
+    if (find.isEmpty()) return start;
+    int from = start - static_cast<int>(find.size());
+    if (from < 0) return 0;
+    return static_cast<int>(s.lastIndexOf(find, from, cs(c))) + 1;
+}
+
+QString Replace(const QString& s, const QString& find, const QString& with, int start, int count, Compare c) {
+    if (start < 1 || count < -1) Raise(errInvalidCall);
+    QString src = start > s.size() ? QString() : s.mid(start - 1);
+    if (find.isEmpty() || count == 0) return src;
+    QString out;
+    int pos = 0, done = 0;
+    for (;;) {
+        if (count >= 0 && done >= count) break;
+        int k = static_cast<int>(src.indexOf(find, pos, cs(c)));
+        if (k < 0) break;
+        out += QStringView(src).mid(pos, k - pos);
+        out += with;
+        pos = k + static_cast<int>(find.size());
+        ++done;
+    }
+    out += QStringView(src).mid(pos);
+    return out;
+}
+
+QStringList Split(const QString& s, const QString& delimiter, int limit, Compare c) {
+    if (s.isEmpty() || limit == 0) return {};
+    if (delimiter.isEmpty() || limit == 1) return {s};
+    QStringList out;
+    int pos = 0;
+    for (;;) {
+        if (limit > 0 && out.size() == limit - 1) break;
+        int k = static_cast<int>(s.indexOf(delimiter, pos, cs(c)));
+        if (k < 0) break;
+        out << s.mid(pos, k - pos);
+        pos = k + static_cast<int>(delimiter.size());
+    }
+    out << s.mid(pos);
+    return out;
+}
+
+QString Join(const QStringList& parts, const QString& delimiter) { return parts.join(delimiter); }
+
+static bool likeAt(const QString& t, int ti, const QString& p, int pi, bool text) {
+    const int tn = static_cast<int>(t.size()), pn = static_cast<int>(p.size());
+    while (pi < pn) {
+        QChar pc = p[pi];
+        if (pc == u'*') {
+            while (pi < pn && p[pi] == u'*') ++pi;
+            if (pi == pn) return true;
+            for (int k = ti; k <= tn; ++k)
+                if (likeAt(t, k, p, pi, text)) return true;
+            return false;
+        }
+        if (ti >= tn) return false;
+        QChar tc = t[ti];
+        if (pc == u'?') {
+            ++ti; ++pi;
+        } else if (pc == u'#') {
+            if (!(tc >= u'0' && tc <= u'9')) return false;
+            ++ti; ++pi;
+        } else if (pc == u'[') {
+            int close = static_cast<int>(p.indexOf(u']', pi + 1));
+            if (close < 0) Raise(errInvalidCall, QStringLiteral("Invalid pattern string"));
+            QString set = p.mid(pi + 1, close - pi - 1);
+            bool neg = set.startsWith(u'!');
+            if (neg) set.remove(0, 1);
+            bool hit = false;
+            QChar x = text ? tc.toCaseFolded() : tc;
+            for (int k = 0; k < set.size(); ++k) {
+                QChar lo = text ? set[k].toCaseFolded() : set[k];
+                if (k + 2 < set.size() && set[k + 1] == u'-') {
+                    QChar hi = text ? set[k + 2].toCaseFolded() : set[k + 2];
+                    if (x >= lo && x <= hi) hit = true;
+                    k += 2;
+                } else if (x == lo) {
+                    hit = true;
+                }
+            }
+            if (set.isEmpty()) return false;  // "[]" matches the empty string only
+            if (hit == neg) return false;
+            ++ti; pi = close + 1;
+        } else {
+            bool eq = text ? QString::compare(QString(tc), QString(pc), Qt::CaseInsensitive) == 0 : tc == pc;
+            if (!eq) return false;
+            ++ti; ++pi;
+        }
+    }
+    return ti == tn;
+}
+
+bool Like(const QString& text, const QString& pattern, Compare c) {
+    return likeAt(text, 0, pattern, 0, c == Compare::Text);
+}
+
+QString Chr(int code) {
+    if (code < 0 || code > 65535) Raise(errInvalidCall);
+    if (code < 256) return FromAnsi(QByteArray(1, static_cast<char>(code)));
+    return QString(QChar(static_cast<char16_t>(code)));
+}
+
+int Asc(const QString& s) {
+    if (s.isEmpty()) Raise(errInvalidCall);
+    QByteArray b = ToAnsi(s.left(1));
+    return b.size() == 1 ? static_cast<unsigned char>(b[0]) : s[0].unicode();
+}
+
+QString Space(int n) { return QString(n < 0 ? 0 : n, u' '); }
+QString String(int n, QChar c) { return QString(n < 0 ? 0 : n, c); }
+
+// Code points of 0x80..0x9F in Windows-1252; 0 marks the five unused bytes,
+// which decode to the C1 control of the same number.
+static const char16_t kCp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+QString FromAnsi(const QByteArray& bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        char16_t c = b;
+        if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80]) c = kCp1252High[b - 0x80];
+        d[i] = QChar(c);
+    }
+    return out;
+}
+
+QByteArray ToAnsi(const QString& text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        char b = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            b = static_cast<char>(c);
+        } else if (c >= 0x80 && c <= 0x9F) {
+            if (!kCp1252High[c - 0x80]) b = static_cast<char>(c);
+        } else {
+            for (int k = 0; k < 32; ++k)
+                if (kCp1252High[k] == c) { b = static_cast<char>(0x80 + k); break; }
+        }
+        out[i] = b;
+    }
+    return out;
+}
+
+}  // namespace rt

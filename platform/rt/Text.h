@@ -1,0 +1,51 @@
+#pragma once
+// Text functions of the runtime. Positions are 1-based and count UTF-16 units.
+#include <QString>
+#include <QStringList>
+
+namespace rt {
+
+enum class Compare { Binary = 0, Text = 1 };
+
+// The one comparison "without regard to case" of the suite: -1, 0 or 1.
+int TextCompare(const QString& a, const QString& b);
+bool TextEqual(const QString& a, const QString& b);
+// Key form for hashing text keys without regard to case.
+QString TextKey(const QString& s);
+// Sorting "in locale order" (pinned collator, case-insensitive).
+int LocaleCompare(const QString& a, const QString& b);
+
+QString Left(const QString& s, int n);
+QString Right(const QString& s, int n);
+QString Mid(const QString& s, int start, int length = -1);
+// Trim, LTrim, RTrim remove blanks (spaces) only, as the runtime does.
+QString Trim(const QString& s);
+QString LTrim(const QString& s);
+QString RTrim(const QString& s);
+QString UCase(const QString& s);
+QString LCase(const QString& s);
+
+int InStr(const QString& s, const QString& find, Compare c = Compare::Binary);
+int InStr(int start, const QString& s, const QString& find, Compare c = Compare::Binary);
+int InStrRev(const QString& s, const QString& find, int start = -1, Compare c = Compare::Binary);
+// Replace: with start > 1 the result begins at start, as the runtime's does.
+QString Replace(const QString& s, const QString& find, const QString& with, int start = 1, int count = -1,
+                Compare c = Compare::Binary);
+// Split: an empty text gives an empty list; an empty delimiter the whole text.
+QStringList Split(const QString& s, const QString& delimiter = QStringLiteral(" "), int limit = -1,
+                  Compare c = Compare::Binary);
+QString Join(const QStringList& parts, const QString& delimiter = QStringLiteral(" "));
+
+// The Like operator: * ? # [list] [!list]; Text compare ignores case.
+bool Like(const QString& text, const QString& pattern, Compare c = Compare::Binary);
+
+QString Chr(int code);
+int Asc(const QString& s);
+QString Space(int n);
+QString String(int n, QChar c);
+
+// Windows-1252 on disk ("ANSI" files).
+QString FromAnsi(const QByteArray& bytes);
+QByteArray ToAnsi(const QString& text);
+
+}  // namespace rt

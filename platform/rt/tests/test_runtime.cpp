@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "platform/rt/Collection.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Prompter.h"
+#include "platform/rt/Text.h"
+#include "platform/rt/Variant.h"
+
+using namespace rt;
+
+static int errorOf(const std::function<void()>& f) {
+    try { f(); } catch (const Error& e) { return e.Number(); }
+    return 0;
+}
+
+TEST(Val, LeadingNumber) {
+    struct { const char* in; double out; } cases[] = {
+        {"", 0}, {"abc", 0}, {"  42", 42}, {"42abc", 42}, {" 1 2 3", 123}, {"3.75kg", 3.75},
+        {"-7", -7}, {".5", 0.5}, {"1e3", 1000}, {"1,5", 1}, {"&H10", 16}, {"&HFFFF", -1}, {"&O17", 15},
+        {"+8", 8}, {"1.2.3", 1.2}, {"e5", 0},
+    };
+    for (auto& c : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.in)), c.out) << c.in;
+}
+
+TEST(Round, HalfToEvenAndOverflow) {
+    EXPECT_EQ(RoundToInt(2.5), 2);
+    EXPECT_EQ(RoundToInt(3.5), 4);
+    EXPECT_EQ(RoundToInt(-2.5), -2);
+    EXPECT_EQ(RoundToLong(2147483647.4), 2147483647);
+    EXPECT_EQ(errorOf([] { RoundToInt(32767.5); }), errOverflow);
+    EXPECT_EQ(errorOf([] { RoundToLong(2147483648.0); }), errOverflow);
+    EXPECT_EQ(CInt(Variant("1.5")), 2);
+    EXPECT_EQ(errorOf([] { CLng(Variant("x")); }), errTypeMismatch);
+    EXPECT_EQ(errorOf([] { CLng(Variant::Null()); }), errInvalidNull);
+}
+
+TEST(Bool, TextConversion) {
+    EXPECT_TRUE(TextToBool("True"));
+    EXPECT_TRUE(TextToBool("true"));
+    EXPECT_FALSE(TextToBool("FALSE"));
+    EXPECT_FALSE(TextToBool("0"));
+    EXPECT_TRUE(TextToBool("-1"));
+    EXPECT_TRUE(TextToBool("2"));
+    EXPECT_EQ(errorOf([] { TextToBool("yes"); }), errTypeMismatch);
+    EXPECT_EQ(Variant(true).RawInt(), -1);
+    EXPECT_EQ(CStr(Variant(true)), "True");
+}
+
+TEST(StrAndFormat, Forms) {
+    EXPECT_EQ(Str(255.0), " 255");
+    EXPECT_EQ(Str(-3.0), "-3");
+    EXPECT_EQ(Str(0.5), " .5");
+    EXPECT_EQ(Str(Variant(255)), " 255");
+    EXPECT_EQ(CStr(Variant(0.1 + 0.2)), "0.3");
+    EXPECT_EQ(CStr(Variant(1e15)), "1E+15");
+    struct { Variant v; const char* pat; const char* out; } cases[] = {
+        {Variant("44"), "000", "044"}, {Variant("7"), "000", "007"}, {Variant("12345"), "000", "12345"},
+        {Variant("abc"), "000", "abc"}, {Variant(""), "000", ""}, {Variant(3.14159), "0.00", "3.14"},
+        {Variant(1234567.0), "#,##0", "1,234,567"}, {Variant(0.5), "0", "1"}, {Variant(-2.0), "000", "-002"},
+        {Variant(0.25), "0%", "25%"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Format(c.v, c.pat), c.out) << c.pat;
+    double d = DateSerial(2026, 3, 4) + TimeSerial(5, 6, 7);
+    EXPECT_EQ(Format(Variant::Date(d), "mm-dd-yyyy hh:nn:ss"), "03-04-2026 05:06:07");
+    EXPECT_EQ(Format(Variant::Date(d), "dd.mm.yy hh:mm"), "04.03.26 05:06");
+    EXPECT_EQ(DateText(d), "03-04-2026 05:06:07");
+}
+
+TEST(Dates, SerialAndParse) {
+    EXPECT_DOUBLE_EQ(DateSerial(1899, 12, 30), 0);
+    EXPECT_DOUBLE_EQ(DateSerial(1900, 1, 1), 2);
+    double s;
+    ASSERT_TRUE(ParseDate("03-04-2026 05:06:07", &s));
+    EXPECT_EQ(DateText(s), "03-04-2026 05:06:07");
+    ASSERT_TRUE(ParseDate("2026-03-04", &s));
+    EXPECT_DOUBLE_EQ(s, DateSerial(2026, 3, 4));
+    ASSERT_TRUE(ParseDate("04.03.2026 10:00", &s));
+    EXPECT_EQ(DateText(s), "03-04-2026 10:00:00");
+    EXPECT_FALSE(ParseDate("13-45-2026", &s));
+    EXPECT_FALSE(ParseDate("hello", &s));
+}
+
+TEST(Text, CompareSearchReplace) {
+    EXPECT_TRUE(TextEqual("Machine", "MACHINE"));
+    EXPECT_EQ(TextCompare("abc", "ABD"), -1);
+    EXPECT_EQ(InStr("aXbx", "x", Compare::Text), 2);
+    EXPECT_EQ(InStr("aXbx", "x"), 4);
+    EXPECT_EQ(InStr(3, "abcabc", "a"), 4);
+    EXPECT_EQ(InStr("abc", ""), 1);
+    EXPECT_EQ(InStrRev("a\\b\\c", "\\"), 4);
+    EXPECT_EQ(Replace("$(AppPath)\\x $(apppath)", "$(APPPATH)", "D:", 1, -1, Compare::Text), "D:\\x D:");
+    EXPECT_EQ(Replace("abcabc", "b", "", 3), "cac");
+    EXPECT_EQ(Split("", ";").size(), 0);
+    EXPECT_EQ(Split("a;;b", ";"), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(Trim("  a\t "), "a\t");
+    EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Mid("abc", 5), "");
+    EXPECT_EQ(errorOf([] { Mid("abc", 0); }), errInvalidCall);
+}
+
+TEST(Text, Like) {
+    struct { const char* t; const char* p; bool text; bool out; } cases[] = {
+        {"A12.nc", "A*", false, true}, {"a12.nc", "A*", false, false}, {"a12.nc", "A*", true, true},
+        {"A1", "A#", false, true}, {"AB", "A#", false, false}, {"Ax", "A?", false, true},
+        {"B", "[A-C]", false, true}, {"D", "[!A-C]", false, true}, {"", "*", false, true},
+        {"abc", "a*c*", false, true}, {"abcd", "a*c", false, false},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(Like(c.t, c.p, c.text ? Compare::Text : Compare::Binary), c.out) << c.t << " " << c.p;
+}
+
+TEST(Text, Ansi) {
+    QByteArray b("\x80\xe4\x9f", 3);
+    QString s = FromAnsi(b);
+    EXPECT_EQ(s, QString::fromUtf8("€äŸ"));
+    EXPECT_EQ(ToAnsi(s), b);
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("漢")), QByteArray("?"));
+}
+
+TEST(Collection, KeysIgnoreCaseOneBased) {
+    Collection c;
+    c.Add(Variant("one"), "K1");
+    c.Add(Variant("two"), "k2");
+    c.Add(Variant("zero"), "k0", 1);
+    EXPECT_EQ(c.Count(), 3);
+    EXPECT_EQ(CStr(c.Item(1)), "zero");
+    EXPECT_EQ(CStr(c.Item("K2")), "two");
+    EXPECT_EQ(errorOf([&] { c.Add(Variant("x"), "k1"); }), errKeyExists);
+    EXPECT_EQ(errorOf([&] { c.Item(4); }), errSubscript);
+    EXPECT_EQ(errorOf([&] { c.Item("nope"); }), errInvalidCall);
+    c.Remove("k0");
+    EXPECT_EQ(c.IndexOf("K2"), 2);
+    EXPECT_EQ(CStr(c.Item(1)), "one");
+}
+
+TEST(Errors, BoxTextAndTitles) {
+    Error e(13, {}, "Src");
+    EXPECT_EQ(e.Description(), "Type mismatch");
+    EXPECT_EQ(ErrorBoxText(e), "13\r\nType mismatch");
+    EXPECT_EQ(ErrorTitle("Prog", "Src", "Load"), "Prog / Src / Load");
+    EXPECT_EQ(ErrorTitleBracket("Tavrel", "Main"), "Tavrel - [Main]");
+}
+
+TEST(Prompter, ScriptedAnswersAndRecords) {
+    auto p = std::make_shared<ScriptedPrompter>();
+    auto prev = GetPrompter();
+    SetPrompter(p);
+    p->QueueMsgBox(vbNo);
+    EXPECT_EQ(MsgBox("Delete?", vbYesNo | vbQuestion, "T"), vbNo);
+    EXPECT_EQ(MsgBox("Unasked", vbOKOnly, "T"), vbOK);
+    SetPrompter(prev);
+    ASSERT_EQ(p->shown.size(), 2);
+    EXPECT_EQ(p->shown[0].text, "Delete?");
+    EXPECT_EQ(p->shown[0].style, vbYesNo | vbQuestion);
+    EXPECT_EQ(p->unexpected.size(), 1);
+}
