@@ -1,0 +1,1 @@
+suite_bench(ini_paths DEPS suite_lib)

@@ -1,0 +1,37 @@
+#include "lib/mdlIniFile.h"
+
+#include "platform/fs/HostPath.h"
+#include "platform/ini/Profile.h"
+
+namespace mdlIniFile {
+
+QString ReadIni(const QString& File, const QString& Section, const QString& Key) {
+    const QString host = fs::HostPath(File);
+    if (host.isEmpty()) return {};
+    return ini::GetProfileString(host, Section, Key, {}, kReadIniBuffer);
+}
+
+bool WriteIni(const QString& File, const QString& Section, const QString& Key, const QString& Value) {
+    const QString host = fs::HostPath(File);
+    if (host.isEmpty()) return false;
+    return ini::WriteProfileString(host, Section, Key, QuoteIniValue(Value));
+}
+
+QString QuoteIniValue(const QString& Value) {
+    if (!Value.isEmpty() && (Value.front() == u'"' || Value.back() == u'"')) return u'"' + Value + u'"';
+    return Value;
+}
+
+QStringList ReadIniSection(const QString& File, const QString& Section) {
+    const QString host = fs::HostPath(File);
+    if (host.isEmpty()) return {};
+    return ini::GetProfileSection(host, Section);
+}
+
+QStringList ReadIniKeys(const QString& File, const QString& Section) {
+    const QString host = fs::HostPath(File);
+    if (host.isEmpty()) return {};
+    return ini::GetProfileKeys(host, Section);
+}
+
+}  // namespace mdlIniFile

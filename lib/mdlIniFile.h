@@ -1,0 +1,25 @@
+#pragma once
+// Single values of INI files by suite path (Windows private-profile rules,
+// see platform/ini/Profile.h).
+#include <QString>
+#include <QStringList>
+
+namespace mdlIniFile {
+
+constexpr int kReadIniBuffer = 600;
+
+// The key's value, at most 599 characters; empty for a missing file, section
+// or key (and for a path whose drive is not mapped).
+QString ReadIni(const QString& File, const QString& Section, const QString& Key);
+// Writes QuoteIniValue(Value), creating the file and the section when
+// missing (not the folder). Callers may ignore the result; false means the
+// file could not be written and is unchanged.
+bool WriteIni(const QString& File, const QString& Section, const QString& Key, const QString& Value);
+// A non-empty value that starts or ends with a double quote gets one more pair.
+QString QuoteIniValue(const QString& Value);
+// The raw lines of a section in file order (trimmed, blank lines left out).
+QStringList ReadIniSection(const QString& File, const QString& Section);
+// Key names of a section in file order.
+QStringList ReadIniKeys(const QString& File, const QString& Section);
+
+}  // namespace mdlIniFile

@@ -1,0 +1,35 @@
+#include "lib/mdlPublic.h"
+
+#include "platform/fs/PathText.h"
+#include "platform/rt/Text.h"
+
+namespace mdlPublic {
+
+rt::Variant Nz(const rt::Variant& Value, const rt::Variant& Default) { return Value.IsNull() ? Default : Value; }
+
+QString StripBackslashes(const QString& Text) {
+    QString s = Text;
+    if (!(s.size() >= 2 && fs::IsSep(s[0]) && fs::IsSep(s[1]))) {
+        qsizetype i = 0;
+        while (i < s.size() && s[i] == u'\\') ++i;
+        s = s.mid(i);
+    }
+    return fs::StripTrailingSeps(s);
+}
+
+QString EncodeFileName(const QString& Text) {
+    static const char16_t kChars[] = {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'};
+    const QString t = rt::Trim(Text);
+    QString out;
+    out.reserve(t.size());
+    for (QChar c : t) {
+        bool bad = false;
+        for (char16_t b : kChars)
+            if (c.unicode() == b) { bad = true; break; }
+        if (bad) out += QStringLiteral("Chr(%1)").arg(int(c.unicode()));
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace mdlPublic

@@ -1,0 +1,18 @@
+#pragma once
+// Text helpers used on database values and file names.
+#include <QString>
+
+#include "platform/rt/Variant.h"
+
+namespace mdlPublic {
+
+// Default when Value is Null, else Value unchanged (type kept).
+rt::Variant Nz(const rt::Variant& Value, const rt::Variant& Default = QString());
+// Without leading backslashes (a leading "\\" of a network path stays; a
+// leading "/" of a host path is never removed) and without trailing
+// separators.
+QString StripBackslashes(const QString& Text);
+// Trimmed; each of \ / : * ? " < > | replaced by "Chr(<code>)".
+QString EncodeFileName(const QString& Text);
+
+}  // namespace mdlPublic

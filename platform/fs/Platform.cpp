@@ -1,0 +1,229 @@
+#include "platform/fs/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fs/PathText.h"
+#include "platform/ini/Profile.h"
+#include "platform/rt/Text.h"
+
+namespace fs {
+namespace {
+
+struct Snapshot {
+    QString file;
+    bool exists = false;
+    qint64 mtimeNs = 0;
+    qint64 size = -1;
+    quint64 inode = 0;
+    ini::Document doc;
+};
+
+QString homeFolder() {
+    QByteArray h = qgetenv("HOME");
+    return h.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(h);
+}
+
+// Re-read only when the file (name, time, size, inode) changed: every file
+// access asks for the drive table.
+std::shared_ptr<const Snapshot> current() {
+    static std::mutex m;
+    static std::shared_ptr<const Snapshot> snap;
+    const QString file = PlatformSettingsFile();
+    struct stat st;
+    const bool exists = ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const qint64 mt = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    const qint64 size = exists ? qint64(st.st_size) : -1;
+    const quint64 ino = exists ? quint64(st.st_ino) : 0;
+    std::lock_guard<std::mutex> lock(m);
+    if (snap && snap->file == file && snap->exists == exists && snap->mtimeNs == mt && snap->size == size &&
+        snap->inode == ino)
+        return snap;
+    auto s = std::make_shared<Snapshot>();
+    s->file = file;
+    s->exists = exists;
+    s->mtimeNs = mt;
+    s->size = size;
+    s->inode = ino;
+    if (exists) s->doc = ini::Document::Load(file);
+    snap = s;
+    return snap;
+}
+
+QString hostFolderValue(const Snapshot& s, QString v) {
+    v = v.trimmed();
+    if (v.isEmpty()) return v;
+    if (v == u'~') return homeFolder();
+    if (v.startsWith(QStringLiteral("~/"))) return homeFolder() + v.mid(1);
+    if (!v.startsWith(u'/')) return QFileInfo(s.file).absolutePath() + u'/' + v;
+    return v;
+}
+
+// "D", "d:", "D:\" -> "D:"; shares -> "\\server\share" with backslashes.
+QString driveKey(const QString& drive) {
+    QString d = drive.trimmed();
+    if (d.size() >= 2 && IsSep(d[0]) && IsSep(d[1])) {
+        d.replace(u'/', u'\\');
+        return StripTrailingSeps(d);
+    }
+    if (!d.isEmpty() && d[0].isLetter() && (d.size() == 1 || d[1] == u':')) {
+        QString rest = d.mid(2);
+        if (!StripLeadingSeps(rest).isEmpty()) return {};
+        return d.left(1).toUpper() + u':';
+    }
+    return {};
+}
+
+struct FolderName {
+    int csidl;
+    const char* name;
+};
+const FolderName kFolders[] = {
+    {0x00, "Desktop"},       {0x05, "Personal"},          {0x05, "MyDocuments"},   {0x19, "CommonDesktop"},
+    {0x1A, "AppData"},       {0x1C, "LocalAppData"},      {0x23, "CommonAppData"}, {0x24, "Windows"},
+    {0x25, "System"},        {0x26, "ProgramFiles"},      {0x28, "Profile"},       {0x2A, "ProgramFilesX86"},
+    {0x2B, "CommonProgramFiles"}, {0x2E, "CommonDocuments"},
+};
+
+QString folderDefault(int csidl) {
+    const QString home = homeFolder();
+    switch (csidl) {
+    case 0x00: return home + QStringLiteral("/Desktop");
+    case 0x05: return home + QStringLiteral("/Documents");
+    case 0x19: return DataHome() + QStringLiteral("/Desktop");
+    case 0x1A: {
+        QByteArray x = qgetenv("XDG_CONFIG_HOME");
+        return x.isEmpty() ? home + QStringLiteral("/.config") : QString::fromLocal8Bit(x);
+    }
+    case 0x1C: {
+        QByteArray x = qgetenv("XDG_DATA_HOME");
+        return x.isEmpty() ? home + QStringLiteral("/.local/share") : QString::fromLocal8Bit(x);
+    }
+    case 0x23: return DataHome() + QStringLiteral("/ProgramData");
+    case 0x26: return DataHome() + QStringLiteral("/ProgramFiles");
+    case 0x28: return home;
+    case 0x2A: return DataHome() + QStringLiteral("/ProgramFiles");
+    case 0x2B: return DataHome() + QStringLiteral("/ProgramFiles/Common Files");
+    case 0x2E: return DataHome() + QStringLiteral("/Documents");
+    default: return {};
+    }
+}
+
+QString envDefault(const QString& name) {
+    auto is = [&](const char* n) { return rt::TextEqual(name, QLatin1String(n)); };
+    if (is("SystemDrive")) return QStringLiteral("C:");
+    if (is("SystemRoot") || is("windir")) return QStringLiteral("C:\\Windows");
+    if (is("ProgramFiles") || is("ProgramFiles(x86)")) return SpecialFolder(0x26);
+    if (is("CommonProgramFiles")) return SpecialFolder(0x2B);
+    if (is("ALLUSERSPROFILE") || is("ProgramData")) return SpecialFolder(0x23);
+    if (is("APPDATA")) return SpecialFolder(0x1A);
+    if (is("LOCALAPPDATA")) return SpecialFolder(0x1C);
+    if (is("PUBLIC")) return QFileInfo(SpecialFolder(0x2E)).absolutePath();
+    if (is("TEMP") || is("TMP")) return QDir::tempPath();
+    if (is("USERPROFILE") || is("HOMEPATH")) return homeFolder();
+    if (is("HOMEDRIVE")) return {};
+    if (is("USERNAME")) {
+        QByteArray u = qgetenv("USER");
+        if (u.isEmpty()) u = qgetenv("LOGNAME");
+        return QString::fromLocal8Bit(u);
+    }
+    if (is("COMPUTERNAME")) {
+        char buf[256] = {};
+        if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+        return QString::fromLocal8Bit(buf).section(u'.', 0, 0).toUpper();
+    }
+    if (is("OS")) return QStringLiteral("Windows_NT");
+    return {};
+}
+
+}  // namespace
+
+QString PlatformSettingsFile() {
+    QByteArray e = qgetenv("NCSUITE_PLATFORM");
+    if (!e.isEmpty()) return QString::fromLocal8Bit(e);
+    QByteArray x = qgetenv("XDG_CONFIG_HOME");
+    QString cfg = x.isEmpty() ? homeFolder() + QStringLiteral("/.config") : QString::fromLocal8Bit(x);
+    return cfg + QStringLiteral("/ncsuite/platform.ini");
+}
+
+QString PlatformValue(const QString& section, const QString& key) { return current()->doc.Value(section, key); }
+
+QString DataHome() {
+    QByteArray x = qgetenv("XDG_DATA_HOME");
+    QString base = x.isEmpty() ? homeFolder() + QStringLiteral("/.local/share") : QString::fromLocal8Bit(x);
+    return base + QStringLiteral("/ncsuite");
+}
+
+QString DriveRoot(const QString& drive) {
+    const QString k = driveKey(drive);
+    if (k.isEmpty()) return {};
+    auto s = current();
+    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("Drives"))) {
+        if (rt::TextEqual(driveKey(key), k)) {
+            QString v = hostFolderValue(*s, value);
+            return v.size() > 1 ? StripTrailingSeps(v) : v;
+        }
+    }
+    return {};
+}
+
+QStringList Drives() {
+    QStringList out;
+    auto s = current();
+    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("Drives"))) {
+        const QString k = driveKey(key);
+        if (!k.isEmpty() && !value.trimmed().isEmpty()) out << k;
+    }
+    return out;
+}
+
+int DriveType(const QString& drive) {
+    const QString k = driveKey(drive);
+    if (k.isEmpty() || DriveRoot(k).isEmpty()) return 1;
+    auto s = current();
+    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("DriveTypes")))
+        if (rt::TextEqual(driveKey(key), k)) return value.trimmed().toInt();
+    return k.startsWith(QStringLiteral("\\\\")) ? 4 : 3;
+}
+
+QString SpecialFolder(int csidl) {
+    csidl &= 0xFF;
+    auto s = current();
+    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("Folders"))) {
+        bool ok = false;
+        const QString k = key.trimmed();
+        int n = k.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? k.mid(2).toInt(&ok, 16) : k.toInt(&ok);
+        if (!ok) {
+            n = -1;
+            for (const FolderName& f : kFolders)
+                if (rt::TextEqual(k, QLatin1String(f.name))) { n = f.csidl; break; }
+        }
+        if (n == csidl) {
+            const QString v = value.trimmed();
+            // Suite-form values (D:\Docs) stay as they are; host folders get ~ and relative forms resolved.
+            return IsRooted(v) && !v.startsWith(u'/') ? v : hostFolderValue(*s, v);
+        }
+    }
+    if (csidl == 0x24 || csidl == 0x25) {
+        QString w = Environ(QStringLiteral("SystemRoot"));
+        return csidl == 0x24 ? w : JoinPath(w, QStringLiteral("System32"));
+    }
+    return folderDefault(csidl);
+}
+
+QString Environ(const QString& name) {
+    if (name.trimmed().isEmpty()) return {};
+    auto s = current();
+    if (s->doc.HasKey(QStringLiteral("Environment"), name))
+        return s->doc.Value(QStringLiteral("Environment"), name);
+    QString d = envDefault(name);
+    if (!d.isEmpty() || rt::TextEqual(name, QStringLiteral("HOMEDRIVE"))) return d;
+    return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
+}
+
+}  // namespace fs

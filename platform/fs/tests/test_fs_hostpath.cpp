@@ -1,0 +1,187 @@
+// Suite paths on the host: drive table, separators, letter case, attributes,
+// folder creation and the platform settings.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include "platform/fs/Files.h"
+#include "platform/fs/HostPath.h"
+#include "platform/fs/PathText.h"
+#include "platform/fs/Platform.h"
+#include "platform/rt/Error.h"
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+class Drives : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+    QString d = dir.Mkdir("d");
+    QString share = dir.Mkdir("share");
+    testkit::PlatformSettings settings{dir, "[Drives]\nD=" + d + "\n\\\\Server\\Share=" + share + "\n" +
+                                                "R=rel\n[DriveTypes]\nD=2\n"};
+};
+
+TEST_F(Drives, MapsDrivesSharesAndSeparators) {
+    dir.Write("d/Jobs/A12.nc", "x");
+    dir.Write("share/Dir/f.txt", "y");
+    struct Case {
+        QString suite;
+        QString host;
+    } cases[] = {
+        {"D:\\Jobs\\A12.nc", d + "/Jobs/A12.nc"},
+        {"d:/Jobs/A12.nc", d + "/Jobs/A12.nc"},
+        {"D:\\Jobs\\\\.\\A12.nc", d + "/Jobs/A12.nc"},
+        {"D:\\..\\..\\Jobs\\A12.nc", d + "/Jobs/A12.nc"},  // never above the drive's root
+        {"D:\\", d},
+        {"D:", d},
+        {"\\\\server\\SHARE\\Dir\\f.txt", share + "/Dir/f.txt"},
+        {"//Server/Share/Dir", share + "/Dir"},
+        {d + "/Jobs", d + "/Jobs"},                         // host paths pass
+        {"\\tmp", "/tmp"},
+        {"R:\\x", dir.Path() + "/rel/x"},                   // relative to the settings file
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs::HostPath(c.suite), c.host) << c.suite.toStdString();
+}
+
+TEST_F(Drives, ResolvesLetterCaseWhereTheExactNameIsMissing) {
+    dir.Write("d/Jobs/Sub/A12.NC", "x");
+    EXPECT_EQ(fs::HostPath("D:\\JOBS\\sub\\a12.nc"), d + "/Jobs/Sub/A12.NC");
+    // Missing tail components stay as written after the resolved part.
+    EXPECT_EQ(fs::HostPath("d:\\jobs\\New\\file.txt"), d + "/Jobs/New/file.txt");
+    // An exact name wins over a case variant.
+    dir.Mkdir("d/jobs");
+    EXPECT_EQ(fs::HostPath("D:\\jobs"), d + "/jobs");
+}
+
+TEST_F(Drives, UnmappedDrivesGiveEmptyTextWithAReason) {
+    EXPECT_EQ(fs::HostPath("X:\\Jobs\\A12.nc"), "");
+    EXPECT_TRUE(fs::HostPathProblem("X:\\Jobs").contains("X:"));
+    EXPECT_EQ(fs::HostPath("\\\\Other\\Share\\x"), "");
+    EXPECT_EQ(fs::HostPath("\\\\"), "");
+    EXPECT_EQ(fs::HostPath(""), "");
+    EXPECT_FALSE(fs::FileExists("X:\\Jobs\\A12.nc"));
+    EXPECT_THROW(fs::MakeDir("X:\\Jobs"), rt::Error);
+}
+
+TEST_F(Drives, DriveListAndTypes) {
+    EXPECT_EQ(fs::Drives(), (QStringList{"D:", "\\\\Server\\Share", "R:"}));
+    EXPECT_EQ(fs::DriveType("d:\\"), 2);
+    EXPECT_EQ(fs::DriveType("\\\\server\\share"), 4);
+    EXPECT_EQ(fs::DriveType("Q:"), 1);
+    EXPECT_EQ(fs::DriveRoot("D"), d);
+}
+
+TEST_F(Drives, SettingsFileIsReadAgainWhenItChanges) {
+    EXPECT_EQ(fs::HostPath("E:\\x"), "");
+    settings.Append("[Drives]\nE=" + d + "\n");  // a second [Drives] is not read...
+    EXPECT_EQ(fs::HostPath("E:\\x"), "");
+    QFile f(settings.File());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("[Drives]\r\nE=" + d + "\r\n").toLocal8Bit());
+    f.close();
+    EXPECT_EQ(fs::HostPath("E:\\x"), d + "/x");  // ...but a changed file is
+}
+
+TEST_F(Drives, AttributesFromPermissionsExtendedAttributeAndDotNames) {
+    const QString f = dir.Write("d/Jobs/A12.nc", "x");
+    dir.Write("d/Jobs/.hidden", "x");
+    int a = 0;
+    ASSERT_TRUE(fs::GetAttributes("D:\\Jobs\\A12.nc", &a));
+    EXPECT_EQ(a, fs::AttrArchive);
+    ASSERT_TRUE(fs::GetAttributes("D:\\Jobs", &a));
+    EXPECT_EQ(a, fs::AttrDirectory);
+    ASSERT_TRUE(fs::GetAttributes("D:\\Jobs\\.hidden", &a));
+    EXPECT_TRUE(a & fs::AttrHidden);
+
+    ::chmod(f.toLocal8Bit().constData(), 0444);
+    ASSERT_TRUE(fs::GetAttributes("D:\\Jobs\\A12.nc", &a));
+    EXPECT_TRUE(a & fs::AttrReadOnly);
+    ASSERT_TRUE(fs::SetAttributes("D:\\Jobs\\A12.nc", fs::AttrHidden | fs::AttrSystem));
+    ASSERT_TRUE(fs::GetAttributes("D:\\Jobs\\A12.nc", &a));
+    EXPECT_EQ(a, fs::AttrHidden | fs::AttrSystem);  // writable again, no archive bit
+    char buf[64] = {};
+    const ssize_t n = ::getxattr(f.toLocal8Bit().constData(), "user.DOSATTRIB", buf, sizeof buf);
+    EXPECT_EQ(QByteArray(buf, static_cast<int>(n)), QByteArray("0x6", 4));  // Samba's text form
+
+    EXPECT_TRUE(fs::FileExists("D:\\Jobs\\A12.nc"));
+    EXPECT_FALSE(fs::PlainFileExists("D:\\Jobs\\A12.nc"));
+    EXPECT_FALSE(fs::PlainFileExists("D:\\Jobs\\.hidden"));
+    EXPECT_FALSE(fs::FileExists("D:\\Jobs"));
+    EXPECT_TRUE(fs::FolderExists("d:\\jobs"));
+}
+
+TEST_F(Drives, ReadsSambaStyleValues) {
+    const QString f = dir.Write("d/s.txt", "x");
+    // Samba writes the hex text in front of its binary forms.
+    const QByteArray v("0x22\0\x04\x00\x04\x00", 10);
+    ASSERT_EQ(::setxattr(f.toLocal8Bit().constData(), "user.DOSATTRIB", v.constData(), v.size(), 0), 0);
+    int a = 0;
+    ASSERT_TRUE(fs::GetAttributes("D:\\s.txt", &a));
+    EXPECT_EQ(a, fs::AttrHidden | fs::AttrArchive);
+}
+
+TEST_F(Drives, MakeDirErrorsAndBadNames) {
+    EXPECT_NO_THROW(fs::MakeDir("D:\\New"));
+    EXPECT_TRUE(QDir(d + "/New").exists());
+    auto number = [](const QString& p) {
+        try {
+            fs::MakeDir(p);
+        } catch (const rt::Error& e) {
+            return e.Number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(number("D:\\Missing\\Child"), 76);
+    EXPECT_EQ(number("D:\\New"), 75);
+    EXPECT_EQ(number("D:\\bad|name"), 52);
+    EXPECT_FALSE(fs::FileExists("D:\\a<b>.txt"));
+    EXPECT_FALSE(fs::IsValidPath("D:\\a:b"));
+    EXPECT_TRUE(fs::IsValidPath("/srv/a:b"));
+    EXPECT_TRUE(fs::IsValidPath("D:\\*.nc", true));
+    EXPECT_TRUE(fs::MakePath("d:\\new\\x\\y"));
+    EXPECT_TRUE(QDir(d + "/New/x/y").exists());
+}
+
+TEST_F(Drives, DirectorySearchHonoursTheMask) {
+    dir.Write("d/F/A12.nc", "x");
+    dir.Write("d/F/b.txt", "x");
+    dir.Write("d/F/.h.nc", "x");
+    dir.Mkdir("d/F/Sub");
+    auto sorted = [](QStringList l) { l.sort(); return l; };
+    EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*.*", 0)), (QStringList{"A12.nc", "b.txt"}));
+    EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*.NC", fs::AttrHidden)), (QStringList{".h.nc", "A12.nc"}));
+    EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*", fs::AttrDirectory)), (QStringList{"A12.nc", "Sub", "b.txt"}));
+    EXPECT_EQ(fs::FindEntries("D:\\F", "a1?.nc", 0), QStringList{"A12.nc"});
+    EXPECT_TRUE(fs::FindEntries("D:\\Nope", "*", 0).isEmpty());
+    EXPECT_TRUE(fs::WildcardMatch("A12", "A12.*"));
+}
+
+TEST(PlatformSettings, FoldersAndEnvironmentWithDefaults) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings s(dir, "[Folders]\nCommonDocuments=docs\n0x26=D:\\Programs\n"
+                                     "[Environment]\nSystemRoot=D:\\Win\nTemp=/var/tmp/x\n");
+    EXPECT_EQ(fs::SpecialFolder(0x2E), dir.Path() + "/docs");
+    EXPECT_EQ(fs::SpecialFolder(0x26 | 0x8000), "D:\\Programs");
+    EXPECT_EQ(fs::Environ("systemroot"), "D:\\Win");
+    EXPECT_EQ(fs::Environ("TEMP"), "/var/tmp/x");
+    EXPECT_EQ(fs::SpecialFolder(0x24), "D:\\Win");
+    EXPECT_EQ(fs::Environ("windir"), "C:\\Windows");        // default
+    EXPECT_EQ(fs::Environ("SystemDrive"), "C:");
+    EXPECT_FALSE(fs::Environ("USERPROFILE").isEmpty());
+    EXPECT_FALSE(fs::SpecialFolder(0x23).isEmpty());         // defaults under the data home
+    EXPECT_EQ(fs::SpecialFolder(0x99), "");
+    EXPECT_EQ(fs::Environ("NoSuchVariableAnywhere"), "");
+}
+
+int anchor() { return 1; }
+
+TEST(Module, FileOfTheCodeIsThisTestProgram) {
+    const QString f = fs::ModuleFile(reinterpret_cast<const void*>(&anchor));
+    EXPECT_TRUE(f.endsWith("/fs_test_fs_hostpath")) << f.toStdString();
+    EXPECT_EQ(fs::ProgramFile(), f);
+}
+
+}  // namespace
