@@ -6,12 +6,19 @@
 namespace rt {
 
 void Collection::insertAt(int pos0, const Variant& item, const QString& key) {
+    QString folded;
     if (!key.isEmpty()) {
-        if (index_.contains(TextKey(key))) Raise(errKeyExists);
+        folded = TextKey(key);
+        if (index_.contains(folded)) Raise(errKeyExists);
     }
     values_.insert(pos0, item);
     items_.insert(pos0, key);
-    reindex(pos0);
+    if (pos0 + 1 == items_.size()) {
+        // appended: no other position moves, and the key is folded already
+        if (!folded.isEmpty()) index_.insert(folded, pos0);
+    } else {
+        reindex(pos0);
+    }
 }
 
 void Collection::reindex(int from0) {

@@ -15,7 +15,27 @@ bool TextEqual(const QString& a, const QString& b) {
     return a.size() == b.size() && QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-QString TextKey(const QString& s) { return s.toCaseFolded(); }
+QString TextKey(const QString& s) {
+    // ASCII text (paths, keys) folds A-Z only; the general fold is slow.
+    const qsizetype n = s.size();
+    const QChar* p = s.constData();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80) return s.toCaseFolded();
+        if (c >= u'A' && c <= u'Z') break;
+    }
+    if (i == n) return s;
+    QString out(n, Qt::Uninitialized);
+    QChar* q = out.data();
+    for (qsizetype k = 0; k < i; ++k) q[k] = p[k];
+    for (; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80) return s.toCaseFolded();
+        q[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return out;
+}
 
 int LocaleCompare(const QString& a, const QString& b) {
     static thread_local QCollator coll = [] {

@@ -1,0 +1,181 @@
+// XML table files and resource texts against the plain work underneath:
+//  - XmlReadTable of 10,000 six-field records <= 3 x parsing the file with pugixml;
+//  - XmlWriteTable of them <= 3 x parsing and saving the file with pugixml;
+//  - clsResStrs::Load of 5,000 keys <= 2 x reading and decoding the file's lines;
+//  - Item by key grows with the logarithm of the store size.
+// Prints the times and ratios; exits non-zero when a ratio is missed.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <pugixml.hpp>
+#include <vector>
+
+#include "lib/clsRecordCollection.h"
+#include "lib/clsResStrs.h"
+#include "lib/mdlXml.h"
+#include "platform/rt/Text.h"
+
+namespace {
+
+class clsBenchProgram : public clsRecord {
+public:
+    clsBenchProgram() : clsRecord(Fields()) {}
+    static const Schema& Fields() {
+        static const Schema s({{"Key", rt::VarType::String},
+                               {"ProgramType", rt::VarType::String},
+                               {"Path", rt::VarType::String},
+                               {"WinStyle", rt::VarType::Integer},
+                               {"Title", rt::VarType::String},
+                               {"ClassName", rt::VarType::String}});
+        return s;
+    }
+};
+
+class clsBenchPrograms : public clsRecordsOf<clsBenchProgram> {
+public:
+    clsBenchPrograms() : clsRecordsOf(QStringLiteral("Programs"), QStringLiteral("Key")) {}
+};
+
+// Median of several runs, in milliseconds.
+double timeMs(const std::function<void()>& f, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+bool report(const char* what, double ours, double base, double limit, const char* unit = "ms") {
+    const double ratio = ours / base;
+    std::printf("%-44s %9.3f %s  baseline %9.3f %s  ratio %5.2f  (limit %.1f) %s\n", what, ours, unit, base, unit,
+                ratio, limit, ratio <= limit ? "ok" : "MISSED");
+    return ratio <= limit;
+}
+
+// Keys in key order (as the dump writes them) or shuffled.
+QByteArray resourceFile(int keys, bool sorted) {
+    QStringList lines;
+    for (int i = 0; i < keys; ++i)
+        lines << QStringLiteral("frmForm%1.cmdButton%2.Caption=Caption number %3 with some words \u00e4")
+                     .arg(i / 40)
+                     .arg(i % 40)
+                     .arg(i);
+    if (sorted) std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return rt::TextCompare(a.section(u'=', 0, 0), b.section(u'=', 0, 0)) < 0;
+    });
+    else std::shuffle(lines.begin(), lines.end(), *QRandomGenerator::global());
+    return rt::ToAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// What any reader of the file has to do: read it, decode it, cut it in lines.
+QStringList readLines(const QString& file) {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QString text = rt::FromAnsi(f.readAll());
+    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    bool ok = true;
+    const int runs = 9;
+
+    // ---- XML table file ---------------------------------------------------------
+    const QString xmlFile = tmp.filePath(QStringLiteral("Progams.xml"));
+    clsBenchPrograms programs;
+    for (int i = 0; i < 10000; ++i) {
+        auto p = programs.NewObject();
+        p->SetProperty("Key", QStringLiteral("Program%1").arg(i, 5, 10, QLatin1Char('0')));
+        p->SetProperty("ProgramType", QStringLiteral("Word"));
+        p->SetProperty("Path", QStringLiteral("\"C:\\Program Files\\Office\\winword.exe\" /n \"$(FullFile)\""));
+        p->SetProperty("WinStyle", i % 7);
+        p->SetProperty("Title", QStringLiteral("Document %1 - Word").arg(i));
+        p->SetProperty("ClassName", QStringLiteral("Word.Application"));
+        programs.Add(p);
+    }
+    if (!mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs)) return 2;
+    const QByteArray path8 = QFile::encodeName(xmlFile);
+    const QByteArray copy8 = QFile::encodeName(tmp.filePath(QStringLiteral("copy.xml")));
+
+    const double parse = timeMs([&] {
+        pugi::xml_document d;
+        d.load_file(path8.constData());
+    }, runs);
+    const double parseSave = timeMs([&] {
+        pugi::xml_document d;
+        d.load_file(path8.constData());
+        d.save_file(copy8.constData(), "", pugi::format_raw | pugi::format_no_declaration);
+    }, runs);
+    int read = 0;
+    const double ourRead = timeMs([&] {
+        clsBenchPrograms back;
+        mdlXml::XmlReadTable(xmlFile, QStringLiteral("Programs"), back);
+        read = back.Count();
+    }, runs);
+    const double ourWrite = timeMs([&] { mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs); }, runs);
+    if (read != 10000) {
+        std::printf("XmlReadTable read %d records\n", read);
+        return 2;
+    }
+    std::printf("XML table file: %lld bytes, 10000 records of 6 fields\n",
+                static_cast<long long>(QFile(xmlFile).size()));
+    ok &= report("XmlReadTable vs pugixml parse", ourRead, parse, 3.0);
+    ok &= report("XmlWriteTable vs pugixml parse + save", ourWrite, parseSave, 3.0);
+
+    // ---- resource texts ---------------------------------------------------------
+    for (const bool sorted : {true, false}) {
+        const QString resFile = tmp.filePath(sorted ? QStringLiteral("sorted.044") : QStringLiteral("shuffled.044"));
+        QFile f(resFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(resourceFile(5000, sorted));
+        f.close();
+        qsizetype lines = 0;
+        const double base = timeMs([&] { lines = readLines(resFile).size(); }, runs * 3);
+        clsResStrs store;
+        const double ours = timeMs([&] { store.Load(resFile); }, runs * 3);
+        if (store.Count() != 5000 || lines != 5000) return 2;
+        ok &= report(sorted ? "clsResStrs.Load, 5000 keys in key order" : "clsResStrs.Load, 5000 keys shuffled", ours,
+                     base, 2.0);
+    }
+
+    // ---- look-up by key -----------------------------------------------------------
+    auto lookupNs = [&](int keys) {
+        const QString resFile = tmp.filePath(QStringLiteral("n%1.044").arg(keys));
+        QFile f(resFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(resourceFile(keys, true));
+        f.close();
+        clsResStrs store;
+        store.Load(resFile);
+        QStringList probe;
+        for (int i = 0; i < 2000; ++i) {
+            const int k = static_cast<int>(QRandomGenerator::global()->bounded(keys));
+            probe << QStringLiteral("FRMFORM%1.CMDBUTTON%2.CAPTION").arg(k / 40).arg(k % 40);
+        }
+        qsizetype sink = 0;
+        const double ms = timeMs([&] {
+            for (const QString& k : probe) sink += store.Item(k).size();
+        }, runs);
+        if (store.Count() != keys) std::printf("lookup added keys (%lld)\n", static_cast<long long>(sink));
+        return ms * 1e6 / probe.size();
+    };
+    const double small = lookupNs(1000), large = lookupNs(64000);
+    // 64 times the keys: a logarithmic look-up takes about 16/10 the time, a
+    // linear one 64 times.
+    std::printf("Item by key: %.0f ns with 1000 keys, %.0f ns with 64000 keys\n", small, large);
+    ok &= report("Item by key, 64000 vs 1000 keys", large, small, 4.0, "ns");
+    return ok ? 0 : 1;
+}

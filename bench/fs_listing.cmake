@@ -1,0 +1,1 @@
+suite_bench(fs_listing DEPS suite_lib)

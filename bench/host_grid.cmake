@@ -1,0 +1,1 @@
+suite_bench(host_grid DEPS host_grid host_jobdb platform_com platform_dao suite_testsupport)

@@ -1,0 +1,613 @@
+#include "host/JobHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include "host/HostData.h"
+#include "host/HostGrid.h"
+#include "host/jobdb.h"
+#include "lib/mdlIniFile.h"
+#include "lib/mdlProperties.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Factory.h"
+#include "platform/fs/HostPath.h"
+#include "platform/fs/Platform.h"
+#include "platform/process/Process.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+#ifdef HOST_HAVE_RSDATA
+#include "lib/clsRsData.h"
+#endif
+
+namespace host {
+
+namespace {
+
+const char* kUsage =
+    "jobhost - the job manager stand-in\n"
+    "\n"
+    "Usage:\n"
+    "  jobhost [--install FOLDER] init FOLDER\n"
+    "  jobhost [--install FOLDER] run CLASS|ADDIN-KEY [--ini FILE] [--job FILENAME] [--select FILENAME,...]\n"
+    "                                 [--parameter TEXT] [--fullfile PATH]\n"
+    "  jobhost [--install FOLDER] call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
+    "  jobhost [--install FOLDER] register LIBRARY [CLASS...]\n"
+    "  jobhost COMMAND --help\n"
+    "\n"
+    "The installation is the platform settings file of NCSUITE_PLATFORM, or\n"
+    "FOLDER/platform.ini with --install. 'jobhost init' makes one.\n";
+
+const char* kInitHelp =
+    "jobhost init FOLDER\n"
+    "  Lays out a sample installation in FOLDER: platform settings (drive table D:,\n"
+    "  common documents, registry file), the manager documents folder with\n"
+    "  marbrin.cfg and AddIns.xml, the host settings file Marbrin.ini with\n"
+    "  Machine.xml beside it, a job database with machines and jobs, job and NC\n"
+    "  folders with files. The add-ins found beside jobhost are registered.\n"
+    "  Then: export NCSUITE_PLATFORM=FOLDER/platform.ini\n";
+
+const char* kRunHelp =
+    "jobhost run CLASS|ADDIN-KEY [options]\n"
+    "  Creates the add-in by its class name (\"<name>.IFace\"; a key of AddIns.xml or a\n"
+    "  bare add-in name works too), sets the properties its Parameters list names\n"
+    "  (names it has no property for are skipped), calls Run, prints the status\n"
+    "  and exits with it.\n"
+    "  --ini FILE         host settings file (default: the installation's)\n"
+    "  --job FILENAME     the job the grid stands on (default: the first)\n"
+    "  --select F1,F2     the selected jobs (default: the current job)\n"
+    "  --parameter TEXT   the Parameter value\n"
+    "  --fullfile PATH    the FullFile value (default: the job's file)\n"
+    "  Exit codes: the status (0..63); 64 usage, 65 missing installation, settings,\n"
+    "  database or job, 66 class cannot be created, 67 Run failed.\n";
+
+const char* kCallHelp =
+    "jobhost call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
+    "  Expands the call line of the job's machine (a column of MACHINE such as\n"
+    "  TorvoCall or DncCall) or of an add-in entry of AddIns.xml as the job manager\n"
+    "  does (job macros, path macros, record fields) and starts it without a\n"
+    "  shell, each value inside its own argument. Waits for it and exits with its\n"
+    "  exit code unless --nowait. An add-in entry that is a library is run as by\n"
+    "  'jobhost run'.\n";
+
+const char* kRegisterHelp =
+    "jobhost register LIBRARY [CLASS...]\n"
+    "  Writes the class entries of a plugin library (its absolute path) into the\n"
+    "  registry of the installation: the classes it names, or those given.\n";
+
+struct Failure {
+    int code;
+    QString text;
+};
+
+[[noreturn]] void fail(int code, const QString& text) { throw Failure{code, text}; }
+
+QString hostFile(const QString& p) { return fs::HostPath(p); }
+
+bool writeFile(const QString& hostPath, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(hostPath).absolutePath());
+    QFile f(hostPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray ansi(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return rt::ToAnsi(text);
+}
+
+QString xmlEscape(QString s) {
+    return s.replace(QLatin1Char('&'), QStringLiteral("&amp;")).replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
+// ---- installation ---------------------------------------------------------------
+
+QString installedHostIni() { return fs::PlatformValue(QStringLiteral("JobHost"), QStringLiteral("HostIniFile")); }
+
+QString requireHostIni(const QString& given) {
+    QString ini = given.isEmpty() ? installedHostIni() : given;
+    if (ini.isEmpty())
+        fail(exitNoInstall, QStringLiteral("No installation: the platform settings (%1) name no host settings file. "
+                                           "Run 'jobhost init FOLDER' and set NCSUITE_PLATFORM=FOLDER/platform.ini, or pass --install FOLDER.")
+                                .arg(fs::PlatformSettingsFile()));
+    if (!QFileInfo(hostFile(ini)).isFile()) fail(exitNoInstall, QStringLiteral("The host settings file %1 does not exist.").arg(ini));
+    if (mdlIniFile::ReadIniKeys(ini, QStringLiteral("MARBRIN")).isEmpty())
+        fail(exitNoInstall, QStringLiteral("The host settings file %1 has no [MARBRIN] section.").arg(ini));
+    return ini;
+}
+
+QString dbNameOf(const QString& ini) {
+    QString db = mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("DbNameCurrent"));
+    if (db.isEmpty()) db = mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("DbName"));
+    if (db.isEmpty()) fail(exitNoInstall, QStringLiteral("The host settings file %1 names no database ([MARBRIN] DbName).").arg(ini));
+    if (!QFileInfo(hostFile(db)).isFile()) fail(exitNoInstall, QStringLiteral("The job database %1 does not exist.").arg(db));
+    return db;
+}
+
+// An entry of the manager's add-in list (AddIns.xml, table "AddIns").
+struct AddInEntry {
+    QString key, programCall;
+    bool isDll = false;
+    bool found = false;
+};
+
+AddInEntry findAddIn(const QString& key) {
+    AddInEntry e;
+    QFile f(hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns.xml")));
+    if (!f.open(QIODevice::ReadOnly)) return e;
+    QXmlStreamReader x(&f);
+    int depth = 0;
+    bool inAddIns = false;
+    AddInEntry row;
+    QString field;
+    while (!x.atEnd()) {
+        auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 3) row = AddInEntry();
+            if (depth == 4) field = x.name().toString();
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (depth == 3 && inAddIns && rt::TextEqual(row.key, key)) {
+                row.found = true;
+                return row;
+            }
+            if (depth == 2) inAddIns = false;
+            --depth;
+        } else if (t == QXmlStreamReader::Characters && !x.isWhitespace()) {
+            QString text = x.text().toString();
+            if (depth == 2) inAddIns = rt::TextEqual(text.trimmed(), QStringLiteral("AddIns"));
+            if (depth == 4 && inAddIns) {
+                if (rt::TextEqual(field, QStringLiteral("Key"))) row.key = text;
+                else if (rt::TextEqual(field, QStringLiteral("ProgramCall"))) row.programCall = text;
+                else if (rt::TextEqual(field, QStringLiteral("IsDll"))) row.isDll = rt::TextEqual(text, QStringLiteral("True")) || text == QLatin1String("-1") || text == QLatin1String("1");
+            }
+        }
+    }
+    return e;
+}
+
+QString baseName(const QString& path) {
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QFileInfo(p).completeBaseName();
+}
+
+QString classFor(const QString& what) {
+    if (what.contains(QLatin1Char('.'))) return what;
+    AddInEntry e = findAddIn(what);
+    if (e.found && e.isDll) return baseName(rt::Trim(e.programCall).remove(QLatin1Char('"'))) + QStringLiteral(".IFace");
+    return what + QStringLiteral(".IFace");
+}
+
+// ---- the job's files and call lines -----------------------------------------------
+
+QString fieldText(dao::Recordset& rs, const QString& name) {
+    if (!rs.GetFields().Exists(name)) return {};
+    return rt::CStr(rt::Nz(rs.Fields(name).Value()));
+}
+
+// Job and NC file of a job (what the job manager shows as its files).
+struct JobFiles {
+    QString fullFileJob, fullFileNc;
+};
+
+#ifdef HOST_HAVE_RSDATA
+JobFiles jobFiles(const QString& db, const QString& job) {
+    clsRsData r;
+    r.Initialize(db, job, QString());
+    return {r.FullFileJob(), r.FullFileNc()};
+}
+
+QString expandCallLine(const QString& db, const QString& job, const QString& line, bool torvo) {
+    clsRsData r;
+    r.Initialize(db, job, QString());
+    return r.GetProgramCall(line, QString(), torvo);
+}
+#else
+QString joinPath(const QString& dir, const QString& name) {
+    if (dir.isEmpty()) return name;
+    QChar sep = dir.contains(QLatin1Char('/')) && !dir.contains(QLatin1Char('\\')) ? QLatin1Char('/') : QLatin1Char('\\');
+    QString d = dir;
+    while (d.endsWith(QLatin1Char('\\')) || d.endsWith(QLatin1Char('/'))) d.chop(1);
+    return d + sep + name;
+}
+
+// Until the library's NC program record is in the build: the job macros from
+// the job and machine rows; every value is inserted with its quotes escaped
+// by the argument rules, so it stays inside its argument.
+struct Macros {
+    QList<std::pair<QString, QString>> list;
+    JobFiles files;
+};
+
+Macros jobMacros(const QString& db, const QString& job) {
+    auto d = dao::DBEngine().OpenDatabase(db);
+    auto jr = d->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE Filename = ?"), {job}, dao::dbOpenSnapshot);
+    Macros m;
+    if (jr->EOF_()) return m;
+    QString machine = fieldText(*jr, QStringLiteral("Machine"));
+    auto mr = d->OpenRecordset(QStringLiteral("SELECT * FROM MACHINE WHERE Machine = ?"), {machine}, dao::dbOpenSnapshot);
+    QString fileName = fieldText(*jr, QStringLiteral("Filename"));
+    QString dirJobBase, dirNcBase, extJob, extNc;
+    bool sub = false;
+    if (!mr->EOF_()) {
+        dirJobBase = mdlProperties::ExpandPathMacros(fieldText(*mr, QStringLiteral("TorvoDirectory")));
+        dirNcBase = mdlProperties::ExpandPathMacros(fieldText(*mr, QStringLiteral("NcDirectory")));
+        extJob = fieldText(*mr, QStringLiteral("TorvoFileExtension"));
+        extNc = fieldText(*mr, QStringLiteral("NcFileExtension"));
+        sub = rt::Val(fieldText(*mr, QStringLiteral("DirectoryType"))) == 1;
+    }
+    QString dirJob = sub ? joinPath(dirJobBase, fileName) : dirJobBase;
+    QString dirNc = sub ? joinPath(dirNcBase, fileName) : dirNcBase;
+    m.files.fullFileJob = joinPath(dirJob, fileName + QLatin1Char('.') + extJob);
+    m.files.fullFileNc = joinPath(dirNc, fileName + QLatin1Char('.') + extNc);
+    auto drive = [](const QString& p) { return p.size() > 1 && p[1] == QLatin1Char(':') ? p.left(2) : QString(); };
+    m.list = {{QStringLiteral("Country"), mdlProperties::GetCountryCode()},
+              {QStringLiteral("FileName"), fileName},
+              {QStringLiteral("FullFileJob"), m.files.fullFileJob},
+              {QStringLiteral("FullFileNc"), m.files.fullFileNc},
+              {QStringLiteral("DriveJob"), drive(dirJobBase)},
+              {QStringLiteral("DriveNc"), drive(dirNcBase)},
+              {QStringLiteral("DirJob"), dirJob},
+              {QStringLiteral("DirNc"), dirNc},
+              {QStringLiteral("ExtJob"), extJob},
+              {QStringLiteral("ExtNc"), extNc},
+              {QStringLiteral("DirJobBase"), dirJobBase},
+              {QStringLiteral("DirNcBase"), dirNcBase}};
+    for (dao::Recordset* rs : {jr.get(), mr.get()}) {
+        if (rs->EOF_()) continue;
+        for (dao::Field& f : rs->GetFields())
+            if (!rt::TextEqual(f.Name(), QStringLiteral("ORDAT_SEQUENCE"))) m.list.append({f.Name(), rt::CStr(rt::Nz(f.Value()))});
+    }
+    return m;
+}
+
+JobFiles jobFiles(const QString& db, const QString& job) { return jobMacros(db, job).files; }
+
+QString escapeForArgument(const QString& v) {
+    // a quote inside a value becomes \" (backslashes before it doubled)
+    QString r;
+    int b = 0;
+    for (QChar c : v) {
+        if (c == QLatin1Char('\\')) { ++b; r += c; continue; }
+        if (c == QLatin1Char('"')) { r += QString(b, QLatin1Char('\\')) + QStringLiteral("\\\""); b = 0; continue; }
+        b = 0;
+        r += c;
+    }
+    return r;
+}
+
+QString expandCallLine(const QString& db, const QString& job, const QString& line, bool) {
+    Macros m = jobMacros(db, job);
+    QString s = mdlProperties::ExpandPathMacros(line);
+    for (const auto& [name, value] : m.list) {
+        QString macro = QStringLiteral("$(") + name + QLatin1Char(')');
+        if (rt::InStr(s, macro, rt::Compare::Text) > 0) s = rt::Replace(s, macro, escapeForArgument(value), 1, -1, rt::Compare::Text);
+    }
+    return s;
+}
+#endif
+
+// ---- commands ---------------------------------------------------------------------
+
+struct RunArgs {
+    QString what, ini, job, parameter, fullFile;
+    QStringList select;
+    bool selectGiven = false, fullFileGiven = false;
+};
+
+int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
+    QString ini = requireHostIni(a.ini);
+    QString db = dbNameOf(ini);
+    mdlProperties::SetHostIniFile(ini);
+    int options = static_cast<int>(rt::Val(mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("OpenRecordsetOptions"))));
+    auto database = dao::DBEngine().OpenDatabase(db);
+    auto grid = HostGrid::Open(database, ReadGridLayout(ini), QStringLiteral("NCDATA"), options);
+    if (!a.job.isEmpty()) {
+        if (grid->RowOfBookmark(a.job) < 0) fail(exitNoInstall, QStringLiteral("No job %1 in %2.").arg(a.job, db));
+        grid->SetBookmark(a.job);
+    }
+    if (a.selectGiven) {
+        for (const QString& s : a.select) {
+            if (grid->RowOfBookmark(s) < 0) fail(exitNoInstall, QStringLiteral("No job %1 in %2.").arg(s, db));
+            grid->SelBookmarks().append(grid->RowBookmark(grid->RowOfBookmark(s)));
+        }
+    } else if (grid->Row() >= 0) {
+        grid->SelectRow(grid->Row());
+    }
+    QString job = grid->Row() >= 0 ? CellTextOf(grid->Bookmark()) : QString();
+    QStringList files;
+    QString fullFile = a.fullFile;
+    for (const rt::Variant& bm : grid->SelBookmarks()) {
+        JobFiles jf = jobFiles(db, bm.ToString());
+        for (const QString& f : {jf.fullFileJob, jf.fullFileNc})
+            if (!f.isEmpty() && QFileInfo(hostFile(f)).isFile()) files << f;
+    }
+    if (!a.fullFileGiven && !job.isEmpty()) fullFile = jobFiles(db, job).fullFileJob;
+    auto data = std::make_shared<HostData>(grid, db);
+
+    QString cls = classFor(a.what);
+    QElapsedTimer timer;
+    timer.start();
+    rt::Variant obj;
+    try {
+        obj = com::CreateObject(cls);
+    } catch (const rt::Error& e) {
+        fail(exitNoClass, QStringLiteral("Cannot create %1: error %2: %3").arg(cls).arg(e.Number()).arg(e.Description()));
+    }
+    QStringList set, skipped;
+    int status = 0;
+    try {
+        QStringList names = com::Get(obj, QStringLiteral("Parameters")).ToString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString n : names) {
+            n = rt::Trim(n);
+            if (!com::HasMember(obj, n)) { skipped << n; continue; }
+            rt::Variant v;
+            if (rt::TextEqual(n, QStringLiteral("IniFile"))) v = ini;
+            else if (rt::TextEqual(n, QStringLiteral("FileName"))) v = job;
+            else if (rt::TextEqual(n, QStringLiteral("SSDBGrid"))) v = rt::Variant(rt::ObjectPtr(grid));
+            else if (rt::TextEqual(n, QStringLiteral("Data"))) v = rt::Variant(rt::ObjectPtr(data));
+            else if (rt::TextEqual(n, QStringLiteral("Parameter"))) v = a.parameter;
+            else if (rt::TextEqual(n, QStringLiteral("FullFile"))) v = fullFile;
+            else if (rt::TextEqual(n, QStringLiteral("CSelFiles"))) v = rt::Variant(rt::ObjectPtr(MakeSelFiles(files)));
+            else { skipped << n; continue; }
+            com::Put(obj, n, v);
+            set << n;
+        }
+        status = com::Call(obj, QStringLiteral("Run")).ToLong();
+        obj = rt::Variant();
+    } catch (const rt::Error& e) {
+        obj = rt::Variant();
+        fail(exitRunFailed, QStringLiteral("The call of %1 failed: error %2: %3").arg(cls).arg(e.Number()).arg(e.Description()));
+    } catch (const std::exception& e) {
+        obj = rt::Variant();
+        fail(exitRunFailed, QStringLiteral("The call of %1 failed: %2").arg(cls, QString::fromLocal8Bit(e.what())));
+    }
+    out << "Class: " << cls << "\n";
+    out << "Set: " << set.join(QStringLiteral(", ")) << "\n";
+    if (!skipped.isEmpty()) out << "Skipped: " << skipped.join(QStringLiteral(", ")) << "\n";
+    out << "Status: " << status << "\n";
+    out << "Time: " << timer.elapsed() << " ms\n";
+    (void)err;
+    if (status < 0 || status >= exitUsage) {
+        out << "(the status does not fit an exit code; exit code " << exitRunFailed << ")\n";
+        return exitRunFailed;
+    }
+    return status;
+}
+
+int callLine(const QString& job, const QString& what, const QString& iniArg, bool wait, QTextStream& out, QTextStream& err) {
+    QString ini = requireHostIni(iniArg);
+    QString db = dbNameOf(ini);
+    mdlProperties::SetHostIniFile(ini);
+    auto database = dao::DBEngine().OpenDatabase(db);
+    auto jr = database->OpenRecordset(QStringLiteral("SELECT Filename, Machine FROM NCDATA WHERE Filename = ?"), {job}, dao::dbOpenSnapshot);
+    if (jr->EOF_()) fail(exitNoInstall, QStringLiteral("No job %1 in %2.").arg(job, db));
+    QString jobName = fieldText(*jr, QStringLiteral("Filename"));
+    QString machine = fieldText(*jr, QStringLiteral("Machine"));
+    jr->Close();
+
+    QString line;
+    bool torvo = false;
+    auto mr = database->OpenRecordset(QStringLiteral("SELECT * FROM MACHINE WHERE Machine = ?"), {machine}, dao::dbOpenSnapshot);
+    if (mr->GetFields().Exists(what)) {
+        if (mr->EOF_()) fail(exitNoInstall, QStringLiteral("The machine %1 of job %2 is not in MACHINE.").arg(machine, jobName));
+        line = fieldText(*mr, what);
+        torvo = rt::TextEqual(what, QStringLiteral("TorvoCall"));
+    } else {
+        AddInEntry e = findAddIn(what);
+        if (!e.found) fail(exitNoInstall, QStringLiteral("'%1' is neither a column of MACHINE nor an add-in key of AddIns.xml.").arg(what));
+        if (e.isDll) {
+            mr->Close();
+            RunArgs a;
+            a.what = what;
+            a.ini = ini;
+            a.job = jobName;
+            return runAddIn(a, out, err);
+        }
+        line = e.programCall;
+    }
+    mr->Close();
+    if (rt::Trim(line).isEmpty()) fail(exitNoInstall, QStringLiteral("The call line %1 of %2 is empty.").arg(what, machine));
+    QString expanded = expandCallLine(db, jobName, line, torvo);
+    QStringList argv = proc::SplitCommandLine(expanded);
+    out << "Call line: " << line << "\n";
+    out << "Program: " << argv.value(0) << "\n";
+    for (int i = 1; i < argv.size(); ++i) out << "Argument " << i << ": " << argv[i] << "\n";
+    out.flush();
+    proc::Process p;
+    if (!p.Start(argv.value(0), argv.mid(1), proc::vbNormalFocus))
+        fail(exitRunFailed, QStringLiteral("The call line cannot be started: %1").arg(p.ErrorText()));
+    if (!wait) {
+        out << "Started: process " << p.Pid() << "\n";
+        return 0;
+    }
+    p.Wait(-1);
+    out << "Exit code: " << p.ExitCode() << "\n";
+    if (p.Crashed()) fail(exitRunFailed, QStringLiteral("The program %1 crashed.").arg(argv.value(0)));
+    int code = p.ExitCode();
+    return code >= 0 && code < exitUsage ? code : exitRunFailed;
+}
+
+}  // namespace
+
+QString InitInstallation(const QString& folderArg, const QString& binDir, QTextStream& out) {
+    QString folder = QDir(folderArg).absolutePath();
+    if (QFileInfo(folder + QStringLiteral("/platform.ini")).exists())
+        rt::Raise(rt::errFileExists, QStringLiteral("%1 already holds an installation (platform.ini).").arg(folder), QStringLiteral("jobhost"));
+    QDir().mkpath(folder);
+    const QString drive = folder + QStringLiteral("/D");
+    const QString docs = folder + QStringLiteral("/Documents");
+    QDir().mkpath(drive);
+    QDir().mkpath(docs);
+    const QString platform = folder + QStringLiteral("/platform.ini");
+    const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
+    const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
+    if (!writeFile(platform, ansi(QStringLiteral("[Drives]\nD=%1\n\n[Folders]\nCommonDocuments=%2\n\n[Environment]\nUsername=demo\n\n"
+                                                 "[Registry]\nFile=registry.reg\n\n[JobHost]\nHostIniFile=%3\n")
+                                      .arg(drive, docs, hostIni))))
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write %1").arg(platform), QStringLiteral("jobhost"));
+    qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
+
+    // host settings file, grid layout, Machine.xml beside it
+    const QString marbrin = QStringLiteral("[MARBRIN]\nDbName=%1\nDbNameCurrent=%1\nOpenRecordsetOptions=0\nUserId=demo\nCountry=044\n"
+                                           "SubFolderCount=0\nSubFolderJob=0\nSubFolderNc=0\nSynchron=0\nKeyValueUpperAndLowerCase=0\n")
+                                .arg(dbName);
+    const QString layout = QStringLiteral(
+        "\n[HostGrid]\nFilename=File name;1;0\nProgramNumber=Program number;1;1\nDataType=Data type;1;2\nMachine=Machine;1;3\n"
+        "Machineset=Machine set;1;4\nName=Name;1;5\nMaterial=Material;1;6\nMaterialthickness=Thickness;1;7\nOrderNumber=Order number;1;8\n"
+        "Adresstext=Address;1;9\nAuthor=Author;1;10\nCreateDate=Created;1;11\nDataComment=Comment;0;12\n");
+    writeFile(hostFile(hostIni), ansi(marbrin + layout));
+    writeFile(hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables</Tables>\n"));
+
+    // job database with machines and jobs, folders with files
+    CreateSampleJobDatabase(dbName, QStringLiteral("D:\\Shop"));
+    mdlProperties::SetHostIniFile(hostIni);
+    QStringList jobs;
+    {
+        auto db = dao::DBEngine().OpenDatabase(dbName);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Filename FROM NCDATA ORDER BY Filename"), dao::dbOpenSnapshot);
+        while (!rs->EOF_()) {
+            jobs << rt::CStr(rs->Fields(0).Value());
+            rs->MoveNext();
+        }
+        rs->Close();
+        db->Close();
+    }
+    for (const QString& j : jobs) {
+        JobFiles f = jobFiles(dbName, j);
+        if (!f.fullFileJob.isEmpty()) writeFile(hostFile(f.fullFileJob), ansi(QStringLiteral("job %1\n").arg(j)));
+        if (!f.fullFileNc.isEmpty()) writeFile(hostFile(f.fullFileNc), ansi(QStringLiteral("%\nO%1\nM30\n").arg(j)));
+    }
+
+    // manager documents folder: marbrin.cfg and the add-in list; add-ins registered
+    const QString managerDocs = mdlProperties::GetComDocsAppPath();
+    writeFile(hostFile(managerDocs + QStringLiteral("/marbrin.cfg")),
+              ansi(marbrin + QStringLiteral("\n[FSO]\nActive=1\nFoldersActive=1\n")));
+    QString rows;
+    QStringList registered;
+    QDirIterator it(binDir + QStringLiteral("/AddIns"), {QStringLiteral("*.so")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString lib = it.next();
+        try {
+            registered += com::RegisterServer(lib);
+        } catch (const rt::Error& e) {
+            out << "Not registered: " << lib << " (" << e.Description() << ")\n";
+            continue;
+        }
+        QString name = QFileInfo(lib).completeBaseName();
+        rows += QStringLiteral("<Row><Key>%1</Key><IsDll>True</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>True</ShowInForm>"
+                               "<Picture></Picture><Extensions></Extensions><FullFile></FullFile><Template></Template>"
+                               "<WinStyle>1</WinStyle><CallMode>0</CallMode></Row>")
+                    .arg(xmlEscape(name), xmlEscape(lib));
+    }
+    writeFile(hostFile(managerDocs + QStringLiteral("/AddIns.xml")),
+              (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>AddIns") + rows +
+               QStringLiteral("</Table></Tables>\n")).toUtf8());
+
+    out << "Sample installation in " << folder << "\n";
+    out << "  platform settings:   " << platform << "  (export NCSUITE_PLATFORM=" << platform << ")\n";
+    out << "  drive D:             " << drive << "\n";
+    out << "  common documents:    " << docs << "\n";
+    out << "  registry:            " << fs::HostPath(folder + QStringLiteral("/registry.reg")) << "\n";
+    out << "  manager documents:   " << hostFile(managerDocs) << "  (marbrin.cfg, AddIns.xml)\n";
+    out << "  host settings file:  " << hostIni << " = " << hostFile(hostIni) << "\n";
+    out << "  local call table:    " << hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")) << "\n";
+    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs " << jobs.join(QStringLiteral(", ")) << ")\n";
+    out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
+    out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", "))) << "\n";
+    return platform;
+}
+
+int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
+    QStringList args = argsIn;
+    try {
+        if (args.size() >= 2 && args[0] == QLatin1String("--install")) {
+            qputenv("NCSUITE_PLATFORM", QFile::encodeName(QDir(args[1]).absolutePath() + QStringLiteral("/platform.ini")));
+            args = args.mid(2);
+        }
+        if (args.isEmpty()) {
+            err << kUsage;
+            return exitUsage;
+        }
+        const QString cmd = args.takeFirst();
+        const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+        if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+            out << kUsage;
+            return 0;
+        }
+        if (cmd == QLatin1String("init")) {
+            if (help) { out << kInitHelp; return 0; }
+            if (args.size() != 1) { err << kInitHelp; return exitUsage; }
+            QString bin = QCoreApplication::applicationDirPath();
+            InitInstallation(args[0], bin, out);
+            return 0;
+        }
+        if (cmd == QLatin1String("register")) {
+            if (help) { out << kRegisterHelp; return 0; }
+            if (args.isEmpty()) { err << kRegisterHelp; return exitUsage; }
+            QStringList done = com::RegisterServer(QFileInfo(args[0]).absoluteFilePath(), args.mid(1));
+            out << "Registered: " << done.join(QStringLiteral(", ")) << "\n";
+            return 0;
+        }
+        if (cmd == QLatin1String("run")) {
+            if (help) { out << kRunHelp; return 0; }
+            RunArgs a;
+            for (int i = 0; i < args.size(); ++i) {
+                const QString& o = args[i];
+                auto value = [&]() -> QString {
+                    if (i + 1 >= args.size()) fail(exitUsage, QStringLiteral("%1 needs a value.").arg(o));
+                    return args[++i];
+                };
+                if (o == QLatin1String("--ini")) a.ini = value();
+                else if (o == QLatin1String("--job")) a.job = value();
+                else if (o == QLatin1String("--select")) { a.select = value().split(QLatin1Char(','), Qt::SkipEmptyParts); a.selectGiven = true; }
+                else if (o == QLatin1String("--parameter")) a.parameter = value();
+                else if (o == QLatin1String("--fullfile")) { a.fullFile = value(); a.fullFileGiven = true; }
+                else if (o.startsWith(QLatin1String("--"))) fail(exitUsage, QStringLiteral("Unknown option %1.").arg(o));
+                else if (a.what.isEmpty()) a.what = o;
+                else fail(exitUsage, QStringLiteral("Unexpected argument %1.").arg(o));
+            }
+            if (a.what.isEmpty()) { err << kRunHelp; return exitUsage; }
+            return runAddIn(a, out, err);
+        }
+        if (cmd == QLatin1String("call")) {
+            if (help) { out << kCallHelp; return 0; }
+            QString ini;
+            bool wait = true;
+            QStringList pos;
+            for (int i = 0; i < args.size(); ++i) {
+                if (args[i] == QLatin1String("--ini")) {
+                    if (i + 1 >= args.size()) fail(exitUsage, QStringLiteral("--ini needs a value."));
+                    ini = args[++i];
+                } else if (args[i] == QLatin1String("--nowait")) {
+                    wait = false;
+                } else if (args[i].startsWith(QLatin1String("--"))) {
+                    fail(exitUsage, QStringLiteral("Unknown option %1.").arg(args[i]));
+                } else {
+                    pos << args[i];
+                }
+            }
+            if (pos.size() != 2) { err << kCallHelp; return exitUsage; }
+            return callLine(pos[0], pos[1], ini, wait, out, err);
+        }
+        err << "Unknown command " << cmd << "\n\n" << kUsage;
+        return exitUsage;
+    } catch (const Failure& f) {
+        err << "jobhost: " << f.text << "\n";
+        return f.code;
+    } catch (const rt::Error& e) {
+        err << "jobhost: error " << e.Number() << ": " << e.Description() << "\n";
+        return exitNoInstall;
+    } catch (const std::exception& e) {
+        err << "jobhost: " << e.what() << "\n";
+        return exitRunFailed;
+    }
+}
+
+}  // namespace host

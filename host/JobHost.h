@@ -1,0 +1,28 @@
+#pragma once
+// The program jobhost: the job manager stand-in on the command line.
+//   jobhost init <folder>                 lays out a sample installation
+//   jobhost run <class|add-in key> ...    runs an add-in as the job manager does
+//   jobhost call <job> <column|add-in key> expands a call line and starts it
+//   jobhost register <library> [class...] writes a plugin's class entries
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace host {
+
+// Exit codes besides an add-in's status (0..63).
+enum JobHostExit : int {
+    exitUsage = 64,        // wrong arguments
+    exitNoInstall = 65,    // no installation, host settings file, database, job or column
+    exitNoClass = 66,      // the class cannot be created
+    exitRunFailed = 67,    // Run (or the started program) failed
+};
+
+int JobHostMain(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Lays out a sample installation in folder for the programs in binDir (add-in
+// plugins under binDir/AddIns/<name>/ are registered). Returns the platform
+// settings file; raises rt::Error on failure.
+QString InitInstallation(const QString& folder, const QString& binDir, QTextStream& out);
+
+}  // namespace host

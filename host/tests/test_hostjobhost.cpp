@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "host/JobHost.h"
+#include "host/jobdb.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/Factory.h"
+#include "platform/dao/Dao.h"
+#include "platform/rt/Error.h"
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+Result jobhost(const QStringList& args, const QProcessEnvironment& extra = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("NCSUITE_PLATFORM");
+    for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
+    p.setProcessEnvironment(env);
+    p.start(JOBHOST_EXE, args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QMap<QString, QString> readReport(const QString& file) {
+    QMap<QString, QString> m;
+    for (const QString& line : QString::fromUtf8(testkit::ReadAll(file)).split('\n', Qt::SkipEmptyParts)) {
+        int eq = line.indexOf('=');
+        m.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return m;
+}
+
+// One sample installation for the whole file (init is what scripts/demo runs).
+class JobHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new testkit::TempDir();
+        install_ = dir_->File("inst");
+        Result r = jobhost({"init", install_});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        initOut_ = r.out;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static Result run(QStringList args, const QProcessEnvironment& env = {}) {
+        args.prepend(install_);
+        args.prepend("--install");
+        return jobhost(args, env);
+    }
+    static QString hostPath(const QString& driveD) { return install_ + "/D/" + QString(driveD).replace('\\', '/'); }
+
+    static testkit::TempDir* dir_;
+    static QString install_, initOut_;
+};
+testkit::TempDir* JobHostTest::dir_ = nullptr;
+QString JobHostTest::install_, JobHostTest::initOut_;
+
+}  // namespace
+
+TEST_F(JobHostTest, InitLaysOutTheInstallation) {
+    for (const char* f : {"platform.ini", "registry.reg", "D/Marbrin/Marbrin.ini", "D/Marbrin/Machine.xml", "D/Marbrin/Jobs.mdb",
+                          "D/Shop/Jobs/A100.job", "D/Shop/Nc/A100.nc"})
+        EXPECT_TRUE(QFile::exists(install_ + "/" + f)) << f;
+    EXPECT_TRUE(initOut_.contains("TestAddIn.IFace")) << initOut_.toStdString();
+    EXPECT_TRUE(initOut_.contains("marbrin.cfg"));
+    // a second init into the same folder refuses and keeps what is there
+    Result again = jobhost({"init", install_});
+    EXPECT_NE(again.code, 0);
+    EXPECT_TRUE(QFile::exists(install_ + "/D/Marbrin/Jobs.mdb"));
+}
+
+TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {
+    QString report = dir_->File("report.txt");
+    QProcessEnvironment env;
+    env.insert("NCSUITE_TESTADDIN_REPORT", report);
+    QElapsedTimer t;
+    t.start();
+    Result r = run({"run", "TestAddIn.IFace", "--job", "a101", "--select", "A101,A103", "--parameter", "/Status=2"}, env);
+    qint64 wall = t.elapsed();
+    ASSERT_EQ(r.code, 2) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Status: 2"));
+    EXPECT_TRUE(r.out.contains("Skipped: RsData"));
+    auto m = readReport(report);
+    EXPECT_EQ(m["ExeName"], "TestAddIn");
+    EXPECT_EQ(m["IniFile"], "D:\\Marbrin\\Marbrin.ini");
+    EXPECT_EQ(m["FileName"], "A101");
+    EXPECT_EQ(m["Parameter"], "/Status=2");
+    EXPECT_EQ(m["Rows"], "5");
+    EXPECT_EQ(m["Current"], "A101");
+    EXPECT_EQ(m["Selected"], "A101|A103");
+    EXPECT_EQ(m["RecordCount"], "5");
+    EXPECT_EQ(m["Machine"], "M1");
+    EXPECT_TRUE(m["FullFile"].endsWith("A101.job")) << m["FullFile"].toStdString();
+    EXPECT_TRUE(m["SelFiles"].contains("A101.job")) << m["SelFiles"].toStdString();
+    // create, six properties, run, release: well under a second (the whole process too)
+    QRegularExpressionMatch ms = QRegularExpression("Time: (\\d+) ms").match(r.out);
+    ASSERT_TRUE(ms.hasMatch());
+    EXPECT_LT(ms.captured(1).toInt(), 500);
+    EXPECT_LT(wall, 5000);
+
+    // the add-in key of AddIns.xml and the bare name both find the class
+    EXPECT_EQ(run({"run", "TestAddIn", "--parameter", "/status=1"}, env).code, 1);
+    EXPECT_EQ(readReport(report)["FileName"], "A100");  // the grid's first job by default
+}
+
+TEST_F(JobHostTest, RunFailuresAreClearErrorsWithExitCodes) {
+    Result unknown = run({"run", "Nobody.IFace"});
+    EXPECT_EQ(unknown.code, host::exitNoClass);
+    EXPECT_TRUE(unknown.err.contains("Cannot create Nobody.IFace")) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains("not registered"));
+
+    Result thrown = run({"run", "TestAddIn.IFace", "--parameter", "/Throw"});
+    EXPECT_EQ(thrown.code, host::exitRunFailed);
+    EXPECT_TRUE(thrown.err.contains("failed on request")) << thrown.err.toStdString();
+
+    Result noJob = run({"run", "TestAddIn.IFace", "--job", "Z999"});
+    EXPECT_EQ(noJob.code, host::exitNoInstall);
+    EXPECT_TRUE(noJob.err.contains("No job Z999"));
+
+    testkit::TempDir empty;
+    Result noInstall = jobhost({"--install", empty.Path(), "run", "TestAddIn.IFace"});
+    EXPECT_EQ(noInstall.code, host::exitNoInstall);
+    EXPECT_TRUE(noInstall.err.contains("No installation")) << noInstall.err.toStdString();
+
+    QString bad = empty.WriteAnsi("bad.ini", "[OTHER]\nDbName=x\n");
+    Result noSection = run({"run", "TestAddIn.IFace", "--ini", bad});
+    EXPECT_EQ(noSection.code, host::exitNoInstall);
+    EXPECT_TRUE(noSection.err.contains("no [MARBRIN] section")) << noSection.err.toStdString();
+
+    EXPECT_EQ(run({"run"}).code, host::exitUsage);
+    EXPECT_EQ(run({"run", "X.IFace", "--bogus"}).code, host::exitUsage);
+    for (const char* cmd : {"init", "run", "call", "register"}) {
+        Result h = jobhost({cmd, "--help"});
+        EXPECT_EQ(h.code, 0) << cmd;
+        EXPECT_TRUE(h.out.startsWith(QString("jobhost ") + cmd)) << h.out.toStdString();
+    }
+    EXPECT_EQ(jobhost({"--help"}).code, 0);
+}
+
+TEST_F(JobHostTest, CallStartsTheExpandedLineWithoutAShell) {
+    {
+        auto db = dao::DBEngine().OpenDatabase(install_ + "/D/Marbrin/Jobs.mdb");
+        db->Execute("UPDATE MACHINE SET TorvoCall = ? WHERE Machine = 'M1'",
+                    {QString("\"%1\" \"$(FullFileJob)\" \"$(Material)\" -n $(FileName) ;echo").arg(ARGV_RECORDER)});
+        db->Execute("UPDATE DATA SET Material = ? WHERE Filename = 'A100'", {"St \"37\" x; rm -rf y"});
+        db->Close();
+    }
+    QString out = dir_->File("argv.txt");
+    QProcessEnvironment env;
+    env.insert("ARGV_RECORDER_OUT", out);
+    env.insert("ARGV_RECORDER_EXIT", "3");
+    Result r = run({"call", "A100", "torvocall"}, env);
+    EXPECT_EQ(r.code, 3) << r.out.toStdString() << r.err.toStdString();
+    QStringList argv = QString::fromUtf8(testkit::ReadAll(out)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 5) << argv.join(" | ").toStdString();
+    EXPECT_TRUE(argv[0].endsWith("A100.job")) << argv[0].toStdString();
+    EXPECT_EQ(argv[1], "St \"37\" x; rm -rf y");
+    EXPECT_EQ(argv[2], "-n");
+    EXPECT_EQ(argv[3], "A100");
+    EXPECT_EQ(argv[4], ";echo");
+
+    EXPECT_EQ(run({"call", "Z999", "TorvoCall"}).code, host::exitNoInstall);
+    Result noColumn = run({"call", "A100", "NoColumn"});
+    EXPECT_EQ(noColumn.code, host::exitNoInstall);
+    EXPECT_TRUE(noColumn.err.contains("neither a column")) << noColumn.err.toStdString();
+    // an add-in key runs the add-in on the job
+    EXPECT_EQ(run({"call", "A102", "TestAddIn"}).code, 0);
+}
+
+TEST(JobHostInProcess, TwoObjectsOfOneAddInShareItsState) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    EXPECT_EQ(com::RegisterServer(TESTADDIN_PLUGIN), QStringList({"TestAddIn.IFace"}));
+    rt::Variant first = com::CreateObject("testaddin.iface");
+    EXPECT_EQ(com::Get(first, "Parameters").ToString(), "IniFile;Filename;RsData;SSDBGrid;Data;Parameter;FullFile;CSelFiles");
+    EXPECT_FALSE(com::HasMember(first, "RsData"));
+    QString ini = dir.WriteAnsi("host.ini", "[MARBRIN]\nDbName=x\n");
+    com::Put(first, "IniFile", ini);
+    com::Put(first, "FILENAME", "A7");
+    rt::Variant second = com::CreateObject("TestAddIn.IFace");
+    qputenv("NCSUITE_TESTADDIN_REPORT", dir.File("r.txt").toLocal8Bit());
+    EXPECT_EQ(com::Call(second, "Run").ToLong(), 0);
+    auto m = readReport(dir.File("r.txt"));
+    EXPECT_EQ(m["IniFile"], ini);
+    EXPECT_EQ(m["FileName"], "A7");
+    // releasing an object clears what the add-in lists
+    first = rt::Variant();
+    com::Put(second, "Parameter", "/Status=5");
+    EXPECT_EQ(com::Call(second, "Run").ToLong(), 5);
+    EXPECT_EQ(readReport(dir.File("r.txt"))["FileName"], "");
+    qunsetenv("NCSUITE_TESTADDIN_REPORT");
+}

@@ -1,0 +1,42 @@
+#include "lib/TrappedError.h"
+
+#include <new>
+
+#include "platform/rt/App.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Prompter.h"
+
+#if __has_include("lib/mdlProperties.h")
+#include "lib/mdlProperties.h"
+#define LIB_HAS_PROPERTIES 1
+#endif
+
+namespace lib {
+
+QString ProgramName() {
+#ifdef LIB_HAS_PROPERTIES
+    return mdlProperties::GetExeName();
+#else
+    return rt::App().title;
+#endif
+}
+
+void ShowTrappedError(const std::exception& e, const QString& procedure) {
+    const QString program = ProgramName();
+    int number = 51;
+    QString description = QString::fromLocal8Bit(e.what());
+    QString source;
+    if (const auto* re = dynamic_cast<const rt::Error*>(&e)) {
+        number = re->Number();
+        description = re->Description();
+        source = re->Source();
+    } else if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        number = rt::errOutOfMemory;
+        description = rt::DefaultDescription(number);
+    }
+    // An error raised without a source names the program, as the runtime's did.
+    if (source.isEmpty()) source = program;
+    rt::ShowErrorBox(number, description, rt::ErrorTitle(program, source, procedure));
+}
+
+}  // namespace lib

@@ -1,0 +1,165 @@
+#include "lib/clsRecordCollection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "lib/TrappedError.h"
+#include "lib/mdlXml.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+
+clsRecordCollection::clsRecordCollection(QString section, QString keyProperty)
+    : section_(std::move(section)), keyProperty_(std::move(keyProperty)) {}
+
+clsRecordCollection::~clsRecordCollection() = default;
+
+int clsRecordCollection::positionOf(const rt::Variant& index) const {
+    if (index.IsString()) {
+        if (keyProperty_.isEmpty() || index.RawString().isEmpty()) return 0;
+        auto it = index_.constFind(lib::FoldedKey{index.RawString()});
+        return it == index_.constEnd() ? 0 : static_cast<int>(it.value()) + 1;
+    }
+    if (index.IsEmpty() || index.IsNull() || index.IsObject() || index.IsArray()) return 0;
+    double d = 0;
+    try {
+        d = index.ToDouble();
+    } catch (const rt::Error&) {
+        return 0;
+    }
+    if (d < 1 || d > Count() + 0.5) return 0;
+    const int pos = rt::RoundToLong(d);
+    return pos >= 1 && pos <= Count() ? pos : 0;
+}
+
+bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
+    if (!item) return false;
+    try {
+        QString key;
+        if (!keyProperty_.isEmpty()) {
+            const int i = item->RecordSchema().IndexOf(keyProperty_);
+            key = i >= 0 ? item->FieldValue(i).ToString() : item->Property(keyProperty_).ToString();
+        }
+        if (!key.isEmpty()) {
+            const qsizetype before = index_.size();
+            size_t& slot = index_[lib::FoldedKey{key}];
+            if (index_.size() == before) return false;  // taken
+            slot = items_.size();
+        }
+        items_.push_back({std::move(item), std::move(key)});
+        return true;
+    } catch (const rt::Error&) {
+        return false;
+    }
+}
+
+void clsRecordCollection::reindex(size_t from) {
+    for (size_t i = from; i < items_.size(); ++i)
+        if (!items_[i].key.isEmpty()) index_[lib::FoldedKey{items_[i].key}] = i;
+}
+
+void clsRecordCollection::Remove(const rt::Variant& index) {
+    const int pos = positionOf(index);
+    if (!pos) return;
+    const size_t i = static_cast<size_t>(pos - 1);
+    if (!items_[i].key.isEmpty()) index_.remove(lib::FoldedKey{items_[i].key});
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    reindex(i);
+}
+
+std::shared_ptr<clsRecord> clsRecordCollection::ItemRecord(const rt::Variant& index) const {
+    const int pos = positionOf(index);
+    return pos ? items_[static_cast<size_t>(pos - 1)].record : nullptr;
+}
+
+bool clsRecordCollection::IsItem(const rt::Variant& index) const { return positionOf(index) != 0; }
+
+bool clsRecordCollection::Find(const QString& Fieldname, const rt::Variant& sMatch, int32_t& FindRow,
+                               int32_t& FindPos) const {
+    const QString match = sMatch.ToString();
+    auto textAt = [&](int row) -> QString {
+        if (row < 1 || row > Count()) rt::Raise(rt::errSubscript);
+        return items_[static_cast<size_t>(row - 1)].record->Property(Fieldname).ToString();
+    };
+    int start = FindPos == 0 ? 1 : FindPos;
+    for (int row = FindRow; row <= Count(); ++row) {
+        if (const int p = rt::InStr(start, textAt(row), match, rt::Compare::Text)) {
+            FindRow = row;
+            FindPos = p;
+            return true;
+        }
+        start = 1;
+    }
+    const int last = FindRow;
+    for (int row = 1; row <= last; ++row) {
+        if (const int p = rt::InStr(1, textAt(row), match, rt::Compare::Text)) {
+            FindRow = row;
+            FindPos = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool clsRecordCollection::ItemCompare(const clsRecord& a, const clsRecord& b, const QStringList& names,
+                                      bool asc) const {
+    for (const QString& name : names) {
+        const rt::Variant va = a.Property(name);
+        const rt::Variant vb = b.Property(name);
+        // The kind of comparison follows a's value; Boolean True is -1.
+        if (va.IsNumberType() || va.IsDate()) {
+            const double x = va.ToDouble(), y = vb.ToDouble();
+            if (x == y) continue;
+            return asc ? x < y : x > y;
+        }
+        const int c = rt::TextCompare(va.ToString(), vb.ToString());
+        if (c == 0) continue;
+        return asc ? c < 0 : c > 0;
+    }
+    return true;
+}
+
+bool clsRecordCollection::Sort(const QString& sCompParams, bool bOrderASC) {
+    const int n = Count();
+    if (n < 2) return false;
+    const QStringList names = rt::Split(sCompParams, QStringLiteral(","));
+    std::vector<Entry> list(items_);
+    // Each record goes in front of the first record of the new list that it
+    // does not sort after, so the new list stays sorted and equal records
+    // land in reverse order: a stable sort of the reversed list.
+    std::reverse(list.begin(), list.end());
+    std::stable_sort(list.begin(), list.end(), [&](const Entry& x, const Entry& y) {
+        return !ItemCompare(*y.record, *x.record, names, bOrderASC);
+    });
+    items_ = std::move(list);
+    reindex(0);
+    return true;
+}
+
+QString clsRecordCollection::GetValue(const rt::Variant& index, const QString& name) const {
+    const auto rec = ItemRecord(index);
+    return rec ? rec->Property(name).ToString() : QString();
+}
+
+void clsRecordCollection::PutValue(const rt::Variant& index, const QString& name, const QString& value) {
+    if (!IsItem(index)) Add(NewRecord());
+    const auto rec = ItemRecord(index);
+    if (!rec) rt::Raise(rt::errSubscript);
+    rec->SetProperty(name, rt::Variant(value));
+}
+
+void clsRecordCollection::Load(const QString& FullFile) {
+    try {
+        Clear();
+        mdlXml::XmlReadTable(FullFile, section_, *this);
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, QStringLiteral("Load"));
+    }
+}
+
+void clsRecordCollection::Save(const QString& FullFile) {
+    try {
+        mdlXml::XmlWriteTable(FullFile, section_, *this);
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, QStringLiteral("Save"));
+    }
+}

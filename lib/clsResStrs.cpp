@@ -1,0 +1,243 @@
+#include "lib/clsResStrs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <algorithm>
+
+#include "lib/TextFold.h"
+#include "lib/TrappedError.h"
+#include "platform/fs/HostPath.h"
+#include "platform/rt/App.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+
+namespace {
+
+bool keyLess(const ClsResStr& a, const ClsResStr& b) { return lib::KeyCompare(a.KeyView(), b.KeyView()) < 0; }
+
+// Windows-1252 unless a byte-order mark (or the NUL bytes of UTF-16 text
+// that lost its mark) says otherwise.
+QString decodeResourceText(const QByteArray& b) {
+    auto decode = [](QStringConverter::Encoding enc, QByteArrayView bytes) {
+        QStringDecoder d(enc, QStringDecoder::Flag::Stateless);
+        return QString(d(bytes));
+    };
+    if (b.startsWith("\xFF\xFE")) return decode(QStringConverter::Utf16LE, QByteArrayView(b).sliced(2));
+    if (b.startsWith("\xFE\xFF")) return decode(QStringConverter::Utf16BE, QByteArrayView(b).sliced(2));
+    if (b.startsWith("\xEF\xBB\xBF")) return decode(QStringConverter::Utf8, QByteArrayView(b).sliced(3));
+    if (b.size() >= 2 && b.size() % 2 == 0 && b.contains('\0')) {
+        qsizetype even = 0, odd = 0;
+        for (qsizetype i = 0; i < b.size(); ++i)
+            if (b[i] == '\0') ++(i % 2 ? odd : even);
+        if (odd > b.size() / 4 && even == 0) return decode(QStringConverter::Utf16LE, b);
+        if (even > b.size() / 4 && odd == 0) return decode(QStringConverter::Utf16BE, b);
+    }
+    return rt::FromAnsi(b);
+}
+
+QStringView trimBlanks(QStringView s) {
+    qsizetype a = 0, e = s.size();
+    while (a < e && s[a] == u' ') ++a;
+    while (e > a && s[e - 1] == u' ') --e;
+    return s.mid(a, e - a);
+}
+
+// Splits text into lines at CR LF, LF or CR and hands each line's start
+// and length to f.
+template <class F>
+void forEachLine(const QString& text, F&& f) {
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c != u'\n' && c != u'\r') continue;
+        f(start, i - start);
+        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) f(start, n - start);
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype i = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return i < 0 ? QString() : path.left(i + 1);
+}
+
+}  // namespace
+
+clsResStrs& clsResStrs::Shared() {
+    static clsResStrs shared;
+    return shared;
+}
+
+QString clsResStrs::KeyGroup(const QString& key) {
+    const qsizetype dot = key.indexOf(u'.');
+    const qsizetype paren = key.indexOf(u'(');
+    qsizetype cut = dot < 0 ? paren : paren < 0 ? dot : std::min(dot, paren);
+    return cut < 0 ? key : key.left(cut);
+}
+
+QString clsResStrs::VersionText() const { return rt::App().VersionText(); }
+
+bool clsResStrs::Load(const QString& sFullFile) {
+    entries_.clear();
+    resFile_ = sFullFile;
+    try {
+        const QString host = fs::HostPath(sFullFile);
+        if (!QFileInfo(host).isFile()) return false;
+        QFile f(host);
+        if (!f.open(QIODevice::ReadOnly))
+            rt::Raise(rt::errPermissionDenied, QStringLiteral("'%1': %2").arg(sFullFile, f.errorString()));
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(sFullFile, f.errorString()));
+        const QString text = decodeResourceText(bytes);
+
+        std::vector<ClsResStr> read;
+        read.reserve(static_cast<size_t>(text.count(u'\n') + 1));
+        forEachLine(text, [&](qsizetype at, qsizetype len) {
+            const QStringView line = QStringView(text).mid(at, len);
+            const QStringView trimmed = trimBlanks(line);
+            if (trimmed.isEmpty() || trimmed.startsWith(u"//")) return;
+            const qsizetype eq = line.indexOf(u'=');
+            const QStringView keyPart = trimBlanks(eq < 0 ? line : line.left(eq));
+            ClsResStr::Piece key(text, at + (keyPart.data() - line.data()), keyPart.size());
+            if (keyPart.contains(u'\t')) key = ClsResStr::Piece(keyPart.toString().remove(u'\t'));
+            ClsResStr::Piece value = eq < 0 ? ClsResStr::Piece() : ClsResStr::Piece(text, at + eq + 1, len - eq - 1);
+            read.push_back(ClsResStr(std::move(key), std::move(value)));
+        });
+        // Files are mostly written in key order already (a check of
+        // neighbours); otherwise sort, keeping file order among equal keys.
+        if (!std::is_sorted(read.begin(), read.end(), keyLess)) std::stable_sort(read.begin(), read.end(), keyLess);
+        // Equal neighbours: the first one (in file order) stays.
+        auto last = std::unique(read.begin(), read.end(), [](const ClsResStr& a, const ClsResStr& b) {
+            return lib::KeyCompare(a.KeyView(), b.KeyView()) == 0;
+        });
+        read.erase(last, read.end());
+        entries_ = std::move(read);
+        return true;
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, QStringLiteral("Load"));
+        return false;
+    }
+}
+
+int clsResStrs::findKey(QStringView key) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, [](const ClsResStr& e, QStringView k) {
+        return lib::KeyCompare(e.KeyView(), k) < 0;
+    });
+    if (it == entries_.end() || lib::KeyCompare(it->KeyView(), key) != 0) return -1;
+    return static_cast<int>(it - entries_.begin());
+}
+
+int clsResStrs::indexOf(const rt::Variant& index) const {
+    if (index.IsString()) return findKey(index.RawString());
+    if (!index.IsNumberType()) return -1;
+    double d = index.ToDouble();
+    if (d < 0.5 || d > Count() + 0.5) return -1;
+    const int pos = rt::RoundToLong(d);
+    return pos >= 1 && pos <= Count() ? pos - 1 : -1;
+}
+
+bool clsResStrs::InsertSorted(ClsResStr entry) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), entry, keyLess);
+    if (it != entries_.end() && lib::KeyCompare(it->KeyView(), entry.KeyView()) == 0) return false;  // first one wins
+    entries_.insert(it, std::move(entry));
+    return true;
+}
+
+void clsResStrs::AddKey(const QString& key) { InsertSorted(ClsResStr(key, QString())); }
+
+QString clsResStrs::Item(const rt::Variant& Index) {
+    const int i = indexOf(Index);
+    if (i >= 0) return entries_[static_cast<size_t>(i)].Text();
+    try {
+        AddKey(Index.ToString());
+    } catch (const rt::Error&) {
+        // An index without a text form cannot become a key.
+    }
+    return QString();
+}
+
+void clsResStrs::SetItem(const rt::Variant& Index, const QString& vNewValue) {
+    const int i = indexOf(Index);
+    if (i >= 0) {
+        entries_[static_cast<size_t>(i)].SetText(vNewValue);
+    } else if (options_.itemSetAddsMissing) {
+        try {
+            InsertSorted(ClsResStr(Index.ToString(), vNewValue));
+        } catch (const rt::Error&) {
+        }
+    }
+}
+
+QString clsResStrs::MsgArgs(const rt::Variant& Index, const QList<rt::Variant>& VarArg) {
+    const int i = indexOf(Index);
+    if (i < 0) {
+        Item(Index);  // adds the key
+        return QString();
+    }
+    QString text = entries_[static_cast<size_t>(i)].Text();
+    if (text.contains(u"/n")) text.replace(QStringLiteral("/n"), QStringLiteral("\r\n"));
+    if (text.contains(u"/t")) text.replace(QStringLiteral("/t"), QStringLiteral("\t"));
+    if (text.contains(u"/v")) text.replace(QStringLiteral("/v"), VersionText());
+    const int n = static_cast<int>(VarArg.size());
+    for (int step = 0; step < n; ++step) {
+        const int k = options_.msgArgumentsInOrder ? step + 1 : n - step;
+        const QString marker = QStringLiteral("/") + QString::number(k);
+        if (!text.contains(marker)) continue;
+        try {
+            text.replace(marker, VarArg[k - 1].ToString());
+        } catch (const rt::Error&) {
+            return text;  // an argument without a text form ends the replacing
+        }
+    }
+    return text;
+}
+
+void clsResStrs::Remove(const rt::Variant& Index) {
+    const int i = indexOf(Index);
+    if (i >= 0) entries_.erase(entries_.begin() + i);
+}
+
+void clsResStrs::Save(bool bSave) {
+    if (resFile_.isEmpty()) return;
+    try {
+        const QString dest = bSave ? resFile_ : folderOf(resFile_) + lib::ProgramName() + QStringLiteral(".999");
+        QString out;
+        out.reserve(static_cast<qsizetype>(entries_.size()) * 48 + 16);
+        const QString eol = QStringLiteral("\r\n");
+        QString group;
+        for (const ClsResStr& e : entries_) {
+            const QString key = e.Key();
+            const QString g = KeyGroup(key);
+            if (group.isEmpty()) {
+                group = g;
+                out += QStringLiteral("//<<< ") + group + eol;
+            } else if (g != group) {
+                out += QStringLiteral("//>>> ") + group + eol + eol;
+                group = g;
+                out += QStringLiteral("//<<< ") + group + eol;
+            }
+            out += key;
+            out += u'=';
+            out += e.text_.View();
+            out += eol;
+        }
+        out += QStringLiteral("//>>> ") + group + eol;
+
+        QByteArray bytes("\xFF\xFE", 2);
+        for (QChar c : out) {
+            bytes.append(static_cast<char>(c.unicode() & 0xFF));
+            bytes.append(static_cast<char>(c.unicode() >> 8));
+        }
+        QSaveFile f(fs::HostPath(dest));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(dest, f.errorString()));
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, QStringLiteral("Save"));
+    }
+}

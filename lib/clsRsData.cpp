@@ -1,0 +1,337 @@
+#include "lib/clsRsData.h"
+
+#include "lib/clsFso.h"
+#include "lib/clsLocalCalls.h"
+#include "lib/mdlDatabase.h"
+#include "lib/mdlProperties.h"
+#include "lib/mdlPublic.h"
+#include "lib/mdlString.h"
+#include "platform/fs/PathText.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+
+namespace {
+
+const QString kFilenameMacro = QStringLiteral("$(Filename)");
+const QString kMacroHead = QStringLiteral("$(");
+
+bool has(const QString& text, const QString& what) { return rt::InStr(text, what, rt::Compare::Text) > 0; }
+QString replaceAll(const QString& text, const QString& find, const QString& with) {
+    return rt::Replace(text, find, with, 1, -1, rt::Compare::Text);
+}
+
+QString text(dao::Recordset& rs, const char* field) {
+    rt::Variant v = rs.Fields(QString::fromLatin1(field)).Value();
+    return v.IsNull() ? QString() : rt::CStr(v);
+}
+int16_t int16(dao::Recordset& rs, const char* field) {
+    rt::Variant v = rs.Fields(QString::fromLatin1(field)).Value();
+    return v.IsNull() ? 0 : rt::CInt(v);
+}
+
+// The quoting rule of the two file macros of a Torvo call line.
+QString quoteMacro(const QString& line, const QString& macro, const QString& value) {
+    if (!value.contains(u' ') || !has(line, macro)) return line;
+    const QString q = QStringLiteral("\"");
+    QString out = replaceAll(line, macro, q + macro + q);
+    return replaceAll(out, q + q + macro + q + q, q + macro + q);
+}
+
+}  // namespace
+
+// ---- folder setters --------------------------------------------------------------
+
+void clsRsData::SetDirJobBase(const QString& v) { dirJobBase_ = mdlPublic::StripBackslashes(v); }
+void clsRsData::SetDirNcBase(const QString& v) { dirNcBase_ = mdlPublic::StripBackslashes(v); }
+void clsRsData::SetDirJob(const QString& v) { dirJob_ = mdlPublic::StripBackslashes(v); }
+void clsRsData::SetDirNc(const QString& v) { dirNc_ = mdlPublic::StripBackslashes(v); }
+void clsRsData::SetDirOpt(const QString& v) { dirOpt_ = mdlPublic::StripBackslashes(v); }
+
+QChar clsRsData::sepOf(const QString& base) const { return fs::SeparatorOf(base); }
+
+// ---- derived names ----------------------------------------------------------------
+
+bool clsRsData::IsDatFile() const { return !extDat_.isEmpty() && mdlProperties::GetFso().FileExists(FullFileDat()); }
+bool clsRsData::IsRefElectrode() const { return !rt::TextEqual(fileName_, orgFilename_); }
+QString clsRsData::FullFileJob() const { return dirJob_ + sepOf(dirJob_) + fileName_ + u'.' + extJob_; }
+QString clsRsData::FullFileJobBak() const { return dirJob_ + sepOf(dirJob_) + fileName_ + u'.' + extJobBak_; }
+QString clsRsData::FullFilePic() const { return dirJob_ + sepOf(dirJob_) + fileName_ + QStringLiteral(".jpg"); }
+QString clsRsData::FullFileDat() const { return dirNc_ + sepOf(dirNc_) + fileName_ + u'.' + extDat_; }
+QString clsRsData::FullFileNc() const {
+    if (IsDatFile()) return FullFileDat();
+    return dirNc_ + sepOf(dirNc_) + fileName_ + u'.' + extNc_;
+}
+
+QString clsRsData::FullFileSet() const {
+    QString p = dirNc_ + sepOf(dirNc_) + fileName_ + u'.' + extSet_;
+    if (!rt::TextEqual(extSet_, QStringLiteral("pdf"))) return p;
+    clsFso& fso = mdlProperties::GetFso();
+    if (fso.FileExists(p) || extDat_.isEmpty()) return p;
+    if (fso.FileExists(FullFileDat())) return FullFileDat();
+    return p;
+}
+
+QString clsRsData::GetFullFileOpt(const QString& sFullFileNc) const {
+    clsFso& fso = mdlProperties::GetFso();
+    QString base = fso.GetBaseName(sFullFileNc);
+    QString folder = fso.GetParentFolderName(sFullFileNc);
+    QChar sep = sepOf(folder);
+    if (dirOpt_.isEmpty()) return folder + sep + base + u'.' + extOpt_;
+    QString drive = fso.GetDriveName(dirOpt_);
+    if (!drive.isEmpty() && fso.DriveExists(drive)) return dirOpt_ + sepOf(dirOpt_) + base + u'.' + extOpt_;
+    return folder + sep + dirOpt_ + sep + base + u'.' + extOpt_;
+}
+
+// ---- reading ----------------------------------------------------------------------
+
+void clsRsData::ClearFields() {
+    machine_.clear(); machineset_.clear(); machinesetMax_.clear(); owner_.clear();
+    ordernumber_.clear(); material_.clear(); name_.clear();
+    dirJobBase_.clear(); dirNcBase_.clear(); dirOpt_.clear();
+    extDat_.clear(); extJob_.clear(); extJobBak_.clear(); extNc_.clear(); extSet_.clear();
+    dirJob_.clear(); dirNc_.clear(); torvoCall_.clear(); dncCall_.clear(); templateFile_.clear(); dfltNestGap_.clear();
+    dataArchive_ = 0; released_ = 0; materialthickness_ = 0; dirType_ = 0;
+    // A reused record must not report the previous job's values.
+    ncDataType_ = 0; nestStatus_ = 0;
+    extOpt_.clear(); dirNcExport_.clear(); extsNcExport_.clear(); dirExport_.clear();
+}
+
+dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase(dbName_); }
+
+QString clsRsData::ExpandPaths(const QString& t) const { return mdlProperties::ExpandPathMacros(t); }
+
+dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName) const {
+    return db.OpenRecordset(mdlDatabase::BuildNcDataSelect(QStringLiteral("*"), -1, QStringLiteral("filename = ?"), true, QString(), false),
+                            {fileName}, dao::dbOpenForwardOnly, mdlProperties::GetOpenRecordsetOptions());
+}
+
+dao::RecordsetPtr clsRsData::OpenMachineRow(dao::Database& db, const QString& machine) const {
+    return db.OpenRecordset(mdlDatabase::BuildMachineSelect(QStringLiteral("*"), QStringLiteral("Machine = ?"), true, QString(), false),
+                            {machine}, dao::dbOpenForwardOnly, mdlProperties::GetOpenRecordsetOptions());
+}
+
+void clsRsData::ReadJobRow(dao::Recordset& rs) {
+    machine_ = text(rs, "Machine");
+    machineset_ = text(rs, "Machineset");
+    machinesetMax_ = text(rs, "MachinesetMax");
+    owner_ = text(rs, "Programmer");
+    if (owner_.isEmpty()) owner_ = text(rs, "Author");
+    dataArchive_ = int16(rs, "DataArchive");
+    nestStatus_ = int16(rs, "NestStatus");
+    released_ = int16(rs, "Released");
+    ordernumber_ = text(rs, "Ordernumber");
+    material_ = text(rs, "Material");
+    rt::Variant t = rs.Fields(QStringLiteral("Materialthickness")).Value();
+    materialthickness_ = t.IsNull() ? 0 : rt::CDbl(t);
+    name_ = text(rs, "Name");
+}
+
+void clsRsData::ReadMachineRow(dao::Recordset& rs) {
+    dirType_ = int16(rs, "DirectoryType");
+    SetDirJobBase(text(rs, "TorvoDirectory"));
+    SetDirNcBase(text(rs, "NcDirectory"));
+    SetDirOpt(text(rs, "OptNcDirectory"));
+    extDat_ = text(rs, "DatFileExtension");
+    extJob_ = text(rs, "TorvoFileExtension");
+    extJobBak_ = text(rs, "TorvoBakFileExtension");
+    extNc_ = text(rs, "NcFileExtension");
+    extSet_ = text(rs, "SetFileExtension");
+    extOpt_ = text(rs, "OptNcFileExtension");
+}
+
+void clsRsData::ReadLocalCalls(const QString& machineRowName) {
+    clsLocalCalls calls;
+    // Machine names ignore letter case, table names of Machine.xml do not:
+    // the machine's own spelling first, then the job's.
+    calls.SetSection(machineRowName + QStringLiteral("_LocalCalls"));
+    calls.Load(mdlProperties::GetMachineXmlFile());
+    if (calls.Count() == 0 && machineRowName != machine_) {
+        calls.SetSection(machine_ + QStringLiteral("_LocalCalls"));
+        calls.Load(mdlProperties::GetMachineXmlFile());
+    }
+    torvoCall_ = calls.Value(1, QStringLiteral("TorvoCall"));
+    dirNcExport_ = calls.Value(1, QStringLiteral("NCExportDirectory"));
+    dfltNestGap_ = calls.Value(1, QStringLiteral("DfltNestGap"));
+}
+
+void clsRsData::ReadMachineRowAfterLocalCalls(dao::Recordset& rs) {
+    if (torvoCall_.isEmpty()) torvoCall_ = text(rs, "TorvoCall");
+    if (dirNcExport_.isEmpty()) dirNcExport_ = text(rs, "NCExportDirectory");
+    extsNcExport_ = text(rs, "NCExportFileExtensions");
+    dncCall_ = text(rs, "DncCall");
+    templateFile_ = ExpandPaths(text(rs, "TemplateFile"));
+    dirExport_ = text(rs, "ExportDirectory");
+}
+
+void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, const QString& sMachine) {
+    SetDbName(sDbName);
+    SetOrgFilename(sFileName);
+    SetFileName(sFileName);
+    ClearFields();
+    if (orgFilename_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return;
+
+    dao::DatabasePtr db = OpenDatabase();
+    struct Closer { dao::Database* d; ~Closer() { if (d) d->Close(); } } closer{db.get()};
+    {
+        auto rs = OpenJobRow(*db, fileName_);
+        if (!rs->EOF_()) {
+            rt::Variant type = rs->Fields(QStringLiteral("DataType")).Value();
+            ncDataType_ = type.IsNull() ? 0 : rt::CLng(type);
+            if (ncDataType_ == 5) {
+                rt::Variant ref = rs->Fields(QStringLiteral("ElecRefFilename")).Value();
+                SetFileName(ref.IsNull() ? orgFilename_ : rt::CStr(ref));
+            }
+        }
+        rs->Close();
+    }
+    {
+        auto rs = OpenJobRow(*db, fileName_);
+        if (!rs->EOF_()) ReadJobRow(*rs);
+        rs->Close();
+    }
+    if (!sMachine.isEmpty()) SetMachine(sMachine);
+    {
+        auto rs = OpenMachineRow(*db, machine_);
+        if (!rs->EOF_()) {
+            ReadMachineRow(*rs);
+            ReadLocalCalls(text(*rs, "Machine"));
+            ReadMachineRowAfterLocalCalls(*rs);
+        }
+        rs->Close();
+    }
+    db->Close();
+    closer.d = nullptr;
+
+    dirJobBase_ = ExpandPaths(dirJobBase_);
+    dirNcBase_ = ExpandPaths(dirNcBase_);
+    if (dirType_ == 1) {
+        if (!dirJobBase_.isEmpty() && !has(dirJobBase_, kFilenameMacro)) dirJobBase_ += sepOf(dirJobBase_) + kFilenameMacro;
+        if (!dirNcBase_.isEmpty() && !has(dirNcBase_, kFilenameMacro)) dirNcBase_ += sepOf(dirNcBase_) + kFilenameMacro;
+    }
+    dirJobBase_ = expandFolder(dirJobBase_);
+    dirJobBase_ = ReplaceDbParams(dirJobBase_, true, true);
+    dirNcBase_ = expandFolder(dirNcBase_);
+    dirNcBase_ = ReplaceDbParams(dirNcBase_, true, true);
+    dirNcExport_ = expandFolder(dirNcExport_);
+    dirExport_ = expandFolder(dirExport_);
+
+    if (machineset_.isEmpty()) {
+        SetDirJob(dirJobBase_);
+        SetDirNc(dirNcBase_);
+    } else {
+        SetDirJob(dirJobBase_.isEmpty() ? QString() : dirJobBase_ + sepOf(dirJobBase_) + machineset_);
+        SetDirNc(dirNcBase_.isEmpty() ? QString() : dirNcBase_ + sepOf(dirNcBase_) + machineset_);
+    }
+}
+
+QString clsRsData::expandFolder(const QString& dir) {
+    QString d = mdlString::ExpandLeftMacros(dir, fileName_);
+    d = mdlString::ExpandRightMacros(d, fileName_);
+    d = mdlString::ExpandMidMacros(d, fileName_);
+    return replaceAll(d, kFilenameMacro, fileName_);
+}
+
+void clsRsData::Requery() { Initialize(dbName_, orgFilename_, QString()); }
+
+// ---- macros -------------------------------------------------------------------------
+
+QString clsRsData::FolderValue(const QString& value) const {
+    QString v = mdlPublic::EncodeFileName(value);
+    // "." and ".." would lead out of the base folder.
+    if (v == QLatin1StringView(".") || v == QLatin1StringView("..")) v.replace(u'.', QStringLiteral("Chr(46)"));
+    return v;
+}
+
+QString clsRsData::ArgumentValue(const QString& value) const {
+    if (!value.contains(u'"')) return value;
+    QString out;
+    int slashes = 0;
+    for (QChar c : value) {
+        if (c == u'\\') { ++slashes; out += c; continue; }
+        if (c == u'"') out += QString(slashes + 1, u'\\');
+        slashes = 0;
+        out += c;
+    }
+    return out;
+}
+
+QString clsRsData::ReplaceDbParams(const QString& sPath, bool bDefault, bool bFolder) {
+    return replaceDbParams(sPath, bDefault, bFolder, false);
+}
+
+QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFolder, bool bArgument) {
+    if (!sPath.contains(kMacroHead)) return sPath;
+    // Without a database there is nothing to look up; other macros stay.
+    if (dbName_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return sPath;
+    QString out = sPath;
+    dao::DatabasePtr db = OpenDatabase();
+    struct Closer { dao::Database* d; ~Closer() { d->Close(); } } closer{db.get()};
+    auto apply = [&](dao::Recordset& rs) {
+        if (rs.EOF_()) return;
+        for (dao::Field& f : rs.GetFields()) {
+            if (rt::TextEqual(f.Name(), QStringLiteral("ORDAT_SEQUENCE"))) continue;
+            const QString macro = kMacroHead + f.Name() + u')';
+            if (has(out, macro)) {
+                rt::Variant v = f.Value();
+                QString value = rt::Trim(v.IsNull() ? QString() : rt::CStr(v));
+                if (!value.isEmpty() || !bDefault) {
+                    if (bFolder) value = FolderValue(value);
+                    if (bArgument) value = ArgumentValue(value);
+                    out = replaceAll(out, macro, value);
+                } else {
+                    out = replaceAll(out, macro, f.Name());
+                }
+            }
+            if (!out.contains(kMacroHead)) return;
+        }
+    };
+    if (out.contains(kMacroHead)) {
+        auto rs = OpenJobRow(*db, fileName_);
+        apply(*rs);
+        rs->Close();
+    }
+    if (out.contains(kMacroHead)) {
+        auto rs = OpenMachineRow(*db, machine_);
+        apply(*rs);
+        rs->Close();
+    }
+    return out;
+}
+
+QString clsRsData::GetProgramCall(const QString& sProgramCall, const QString& sFullFile, bool bIsTorvoCall) {
+    QString s = replaceAll(sProgramCall, QStringLiteral("$(Country)"), mdlProperties::GetCountryCode());
+    s = ExpandPaths(s);
+    clsFso& fso = mdlProperties::GetFso();
+    QString fileName, fullJob, fullNc, driveJob, driveNc, dirJob, dirNc, extJob, extNc;
+    if (!sFullFile.isEmpty()) {
+        fileName = fso.GetBaseName(sFullFile);
+        fullJob = fullNc = sFullFile;
+        driveJob = driveNc = fso.GetDriveName(sFullFile);
+        dirJob = dirNc = fso.GetParentFolderName(sFullFile);
+        extJob = extNc = fso.GetExtensionName(sFullFile);
+    } else {
+        fileName = fileName_;
+        fullJob = FullFileJob();
+        fullNc = FullFileNc();
+        driveJob = fso.GetDriveName(dirJobBase_);
+        driveNc = fso.GetDriveName(dirNcBase_);
+        dirJob = dirJob_;
+        dirNc = dirNc_;
+        extJob = extJob_;
+        extNc = extNc_;
+    }
+    if (bIsTorvoCall) {
+        s = quoteMacro(s, QStringLiteral("$(FileName)"), fileName);
+        s = quoteMacro(s, QStringLiteral("$(FullFileJob)"), fullJob);
+    }
+    const std::pair<const char*, const QString*> macros[] = {
+        {"$(FileName)", &fileName}, {"$(FullFileJob)", &fullJob}, {"$(FullFileNc)", &fullNc},
+        {"$(DriveJob)", &driveJob}, {"$(DriveNc)", &driveNc},      {"$(DirJob)", &dirJob},
+        {"$(DirNc)", &dirNc},       {"$(ExtJob)", &extJob},        {"$(ExtNc)", &extNc},
+    };
+    for (const auto& [m, v] : macros) s = replaceAll(s, QString::fromLatin1(m), ArgumentValue(*v));
+    s = replaceAll(s, QStringLiteral("$(DirJobBase)"), ArgumentValue(dirJobBase_));
+    s = replaceAll(s, QStringLiteral("$(DirNcBase)"), ArgumentValue(dirNcBase_));
+    s = replaceDbParams(s, false, false, true);
+    return ExpandPaths(s);
+}

@@ -1,0 +1,327 @@
+#include "lib/mdlXml.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "lib/TrappedError.h"
+#include "lib/clsRecordCollection.h"
+#include "platform/fs/HostPath.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+#include "platform/xml/Xml.h"
+
+namespace mdlXml {
+
+namespace {
+
+const QString kRoot = QStringLiteral("Tables");
+const QString kTable = QStringLiteral("Table");
+constexpr int kWriteAttempts = 3;
+
+bool fileExists(const QString& file) { return QFileInfo(fs::HostPath(file)).isFile(); }
+
+// Resolves field names to positions of a record class once per class.
+class FieldMap {
+public:
+    explicit FieldMap(const QStringList& names) : names_(names) {}
+    // Position of name j in the record's fields, -1 for a computed property.
+    int Index(const clsRecord& rec, int j) {
+        if (&rec.RecordSchema() != schema_) {
+            schema_ = &rec.RecordSchema();
+            idx_.clear();
+            for (const QString& n : names_) idx_.push_back(schema_->IndexOf(n));
+        }
+        return idx_[static_cast<size_t>(j)];
+    }
+
+private:
+    QStringList names_;
+    const clsRecord::Schema* schema_ = nullptr;
+    std::vector<int> idx_;
+};
+
+bool isNumberKind(rt::VarType t) {
+    switch (t) {
+    case rt::VarType::Integer: case rt::VarType::Long: case rt::VarType::Single: case rt::VarType::Double:
+    case rt::VarType::Currency: case rt::VarType::Byte: case rt::VarType::LongLong:
+        return true;
+    default: return false;
+    }
+}
+
+QString generalNumber(double d, int digits) {
+    if (d == 0) return QStringLiteral("0");
+    QString s = QString::number(d, 'g', digits);
+    const qsizetype e = s.indexOf(u'e');
+    if (e >= 0) s[e] = u'E';
+    return s;
+}
+
+// A field's text as checked UTF-8 in buf (reused, so short texts cost no
+// allocation); rt::Error 5 for characters XML cannot carry.
+void textToUtf8(const QString& s, QByteArray& buf) {
+    const qsizetype n = s.size();
+    buf.resize(n);
+    char* out = buf.data();
+    const QChar* in = s.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c >= 0x80 || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')) {
+            if (!xml::Document::IsValidText(s))
+                rt::Raise(rt::errInvalidCall, QStringLiteral("The text '%1' holds characters that XML cannot store")
+                                                  .arg(s.left(40)));
+            buf = s.toUtf8();
+            return;
+        }
+        out[i] = static_cast<char>(c);
+    }
+}
+
+void valueToUtf8(const rt::Variant& v, QByteArray& buf) {
+    switch (v.Type()) {
+    case rt::VarType::String: textToUtf8(v.RawString(), buf); return;
+    case rt::VarType::Integer: case rt::VarType::Long: case rt::VarType::Byte: case rt::VarType::LongLong: {
+        char tmp[24];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, static_cast<long long>(v.RawInt()));
+        buf = QByteArray(tmp, r.ptr - tmp);
+        return;
+    }
+    case rt::VarType::Boolean: buf = v.RawInt() ? QByteArray("1") : QByteArray("0"); return;
+    case rt::VarType::Empty: case rt::VarType::Null: buf.clear(); return;
+    default: textToUtf8(XmlValueToText(v), buf); return;
+    }
+}
+
+// A plain whole number (what the writer puts for number fields).
+bool plainWholeNumber(const char* s, double* out) {
+    const bool neg = *s == '-';
+    const char* p = neg ? s + 1 : s;
+    if (!*p) return false;
+    long long v = 0;
+    int digits = 0;
+    for (; *p; ++p, ++digits) {
+        if (*p < '0' || *p > '9' || digits >= 15) return false;
+        v = v * 10 + (*p - '0');
+    }
+    *out = static_cast<double>(neg ? -v : v);
+    return true;
+}
+
+// "mm-dd-yyyy hh:nn:ss" exactly, as the writer puts it.
+bool parseWriterDate(const QString& text, double* serial) {
+    const QString t = text.trimmed();
+    if (t.size() != 19) return false;
+    static const char pattern[] = "00-00-0000 00:00:00";
+    for (int i = 0; i < 19; ++i) {
+        const QChar c = t[i];
+        if (pattern[i] == '0' ? !(c >= u'0' && c <= u'9') : c != QLatin1Char(pattern[i])) return false;
+    }
+    auto num = [&](int from, int len) { return QStringView(t).mid(from, len).toInt(); };
+    const int mo = num(0, 2), d = num(3, 2), y = num(6, 4), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
+    if (!QDate(y, mo, d).isValid() || h > 23 || mi > 59 || s > 59) return false;
+    const double days = rt::DateSerial(y, mo, d);
+    const double frac = rt::TimeSerial(h, mi, s);
+    *serial = days >= 0 ? days + frac : days - frac;
+    return true;
+}
+
+// The text child of the document node that the table root query finds.
+xml::Node findRoot(const xml::Document& doc) { return doc.Root().FindElement(kRoot, kRoot); }
+
+bool writeOnce(const QString& host, const QString& sFile, const QString& sSection, const clsRecordCollection& coll,
+               const QStringList& names, const std::vector<QByteArray>& names8) {
+    const bool existed = fileExists(sFile);
+    xml::Document doc;
+    if (existed) {
+        QFile f(host);
+        if (!f.open(QIODevice::ReadOnly))
+            rt::Raise(rt::errPermissionDenied, QStringLiteral("'%1' cannot be read: %2").arg(sFile, f.errorString()));
+        const QByteArray bytes = f.readAll();
+        // An empty file holds no tables to lose; a damaged one would lose
+        // every other table, so it is left for repair.
+        if (!doc.LoadBytes(bytes) && !bytes.trimmed().isEmpty())
+            rt::Raise(rt::errPathFileAccess,
+                      QStringLiteral("'%1' is not a well-formed XML file (%2); it was left unchanged")
+                          .arg(sFile, doc.ErrorText()));
+    }
+    xml::Node root = findRoot(doc);
+    if (!root) {
+        if (doc.DocumentElement())
+            rt::Raise(rt::errInvalidCall, QStringLiteral("'%1' is not an XML table file (its root is not \"Tables\" with the text \"Tables\"); "
+                                                         "it was left unchanged").arg(sFile));
+        root = doc.Root().AppendElement(kRoot);
+        root.AppendText(kRoot);
+    }
+    if (xml::Node old = root.FindElement(kTable, sSection)) root.RemoveChild(old);
+    xml::Node table = root.AppendElementUtf8("Table");
+    table.AppendText(sSection);
+
+    FieldMap map(names);
+    QByteArray buf;
+    for (const std::shared_ptr<clsRecord>& rec : coll) {
+        xml::Node row = table.AppendElementUtf8("Row");
+        for (int j = 0; j < names.size(); ++j) {
+            const int i = map.Index(*rec, j);
+            xml::Node field = row.AppendElementUtf8(names8[static_cast<size_t>(j)].constData());
+            if (i >= 0) valueToUtf8(rec->FieldValue(i), buf);
+            else valueToUtf8(rec->Property(names[j]), buf);
+            field.AppendTextUtf8(buf.constData(), static_cast<size_t>(buf.size()));
+        }
+    }
+    return doc.SaveIfUnchanged(host, doc.LoadedBytes(), existed);
+}
+
+}  // namespace
+
+QString XmlValueToText(const rt::Variant& v) {
+    switch (v.Type()) {
+    case rt::VarType::Integer: case rt::VarType::Long: case rt::VarType::Byte: case rt::VarType::LongLong:
+        return QString::number(v.RawInt());
+    case rt::VarType::Single: return generalNumber(v.RawDouble(), 7);
+    case rt::VarType::Double: case rt::VarType::Currency: return generalNumber(v.RawDouble(), 15);
+    case rt::VarType::Date: return rt::DateText(v.RawDouble());
+    case rt::VarType::Boolean: return v.RawInt() ? QStringLiteral("1") : QStringLiteral("0");
+    case rt::VarType::Empty: case rt::VarType::Null: return QString();
+    case rt::VarType::String: return v.RawString();
+    default: return v.ToString();  // objects and arrays have no text: type mismatch
+    }
+}
+
+rt::Variant XmlTextToValue(const rt::Variant& sample, const QString& text) {
+    const rt::VarType t = sample.Type();
+    if (isNumberKind(t)) {
+        // Plain whole numbers (what the writer puts for them) need no Val.
+        const qsizetype n = text.size();
+        if (n > 0 && n <= 15) {
+            qsizetype i = text[0] == u'-' ? 1 : 0;
+            long long v = 0;
+            bool digits = i < n;
+            for (; i < n && digits; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                v = v * 10 + (c - u'0');
+            }
+            if (digits) return rt::Variant(static_cast<double>(text[0] == u'-' ? -v : v));
+        }
+        return rt::Variant(rt::Val(text));
+    }
+    if (t == rt::VarType::Date) {
+        // Our own pattern first, so the order of day and month never depends
+        // on the locale; then the general conversion.
+        double serial = 0;
+        if (parseWriterDate(text, &serial)) return rt::Variant::Date(serial);
+        return rt::Variant::Date(rt::Variant(text).ToDateSerial());
+    }
+    if (t == rt::VarType::Boolean) return rt::Variant(rt::TextToBool(text));
+    return rt::Variant(text);
+}
+
+bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecordCollection& oCollection) {
+    if (sSection.isEmpty()) return false;
+    try {
+        const QStringList names = rt::Split(oCollection.Keys(), QStringLiteral(";"));
+        std::vector<QByteArray> names8;
+        for (const QString& n : names) {
+            if (!xml::Document::IsName(n))
+                rt::Raise(rt::errInvalidCall, QStringLiteral("'%1' cannot be a field name of an XML table").arg(n));
+            names8.push_back(n.toUtf8());
+        }
+        const QString host = fs::HostPath(sFile);
+        for (int attempt = 0; attempt < kWriteAttempts; ++attempt)
+            if (writeOnce(host, sFile, sSection, oCollection, names, names8)) return true;
+        rt::Raise(rt::errPathFileAccess,
+                  QStringLiteral("'%1' kept changing while it was written; the table was not saved").arg(sFile));
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, QStringLiteral("XmlWriteTable"));
+    }
+    return false;
+}
+
+bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection) {
+    try {
+        if (!fileExists(sFile)) return false;
+        xml::Document doc;
+        if (!doc.Load(fs::HostPath(sFile))) return false;
+        const xml::Node root = findRoot(doc);
+        if (!root) return false;
+        const xml::Node table = root.FindElement(kTable, sSection);
+        if (!table) return false;
+
+        // Field element name -> position, per record class.
+        struct Slot {
+            QByteArray name;
+            int index;
+            QByteArray lastUtf8;
+            QString lastText;
+        };
+        qsizetype rows = 0;
+        for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) ++rows;
+        oCollection.Reserve(oCollection.Count() + static_cast<int32_t>(rows));
+        std::vector<Slot> known;
+        const clsRecord::Schema* schema = nullptr;
+        for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
+            std::shared_ptr<clsRecord> rec = oCollection.NewRecord();
+            if (&rec->RecordSchema() != schema) {
+                schema = &rec->RecordSchema();
+                known.clear();
+            }
+            size_t guess = 0;
+            for (xml::Node f = row.FirstElement(); f; f = f.NextElement()) {
+                const char* name = f.NameUtf8();
+                // Rows mostly repeat the field order of the row before.
+                int index = -2;
+                size_t slot = guess;
+                if (slot >= known.size() || std::strcmp(known[slot].name.constData(), name) != 0) {
+                    for (slot = 0; slot < known.size(); ++slot)
+                        if (std::strcmp(known[slot].name.constData(), name) == 0) break;
+                }
+                if (slot < known.size()) {
+                    index = known[slot].index;
+                } else {
+                    index = schema->IndexOf(QString::fromUtf8(name));
+                    known.push_back({QByteArray(name), index, QByteArray(), QString()});
+                }
+                guess = slot + 1;
+                if (index >= 0) {
+                    const rt::Variant& sample = rec->FieldValue(index);
+                    const char* raw = f.SimpleTextUtf8();
+                    double number = 0;
+                    if (raw && isNumberKind(sample.Type()) && plainWholeNumber(raw, &number)) {
+                        rec->SetFieldValue(index, rt::Variant(number));
+                        continue;
+                    }
+                    QString text;
+                    if (!raw) {
+                        text = f.Text();
+                    } else if (*raw) {
+                        // Repeated values (types, class names, flags) share one text.
+                        Slot& s = known[static_cast<size_t>(slot)];
+                        if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
+                            s.lastUtf8 = QByteArray(raw);
+                            s.lastText = QString::fromUtf8(s.lastUtf8);
+                        }
+                        text = s.lastText;
+                    }
+                    if (sample.IsString()) rec->SetFieldValue(index, rt::Variant(std::move(text)));
+                    else rec->SetFieldValue(index, XmlTextToValue(sample, text));
+                } else {
+                    // Not a declared field: a computed property refuses the
+                    // set, an unknown name has no property at all.
+                    const QString prop = QString::fromUtf8(name);
+                    rec->SetProperty(prop, XmlTextToValue(rec->Property(prop), f.Text()));
+                }
+            }
+            oCollection.Add(std::move(rec));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, QStringLiteral("XmlReadTable"));
+    }
+    return false;
+}
+
+}  // namespace mdlXml

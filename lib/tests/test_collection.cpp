@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <functional>
+
+#include "RecordFixture.h"
+#include "lib/clsLocalCalls.h"
+#include "lib/mdlProperties.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+QStringList keysOf(const clsRecordCollection& c) {
+    QStringList out;
+    for (const auto& r : c) out << r->Property("Key").ToString();
+    return out;
+}
+
+template <class C>
+void fill(C& c, const QStringList& keys) {
+    for (const QString& k : keys) c.Add(MakeItem(k));
+}
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+class Collection : public ::testing::Test {
+protected:
+    void SetUp() override { mdlProperties::SetExeNameOverride(QStringLiteral("Tavrel")); }
+    void TearDown() override { mdlProperties::SetExeNameOverride({}); }
+    testkit::TempDir dir_;
+    testkit::ScriptedPrompterScope prompter_;
+};
+
+}  // namespace
+
+TEST_F(Collection, RecordPropertiesByName) {
+    clsTestItem r;
+    EXPECT_EQ(r.Property("key"), rt::Variant(""));
+    EXPECT_EQ(r.Property("WinStyle").Type(), rt::VarType::Integer);
+    r.SetProperty("WINSTYLE", "7");
+    EXPECT_EQ(r.Property("WinStyle"), rt::Variant::Integer(7));
+    r.SetProperty("Active", "True");
+    EXPECT_EQ(r.Property("Active"), rt::Variant(true));
+    r.SetKey("word");
+    EXPECT_EQ(r.Property("Upper"), rt::Variant("WORD"));
+    EXPECT_TRUE(r.HasProperty("upper"));
+    EXPECT_FALSE(r.HasProperty("Colour"));
+    EXPECT_EQ(errorOf([&] { r.Property("Colour"); }), rt::errNoSuchMember);
+    EXPECT_EQ(errorOf([&] { r.SetProperty("Upper", "x"); }), 383);
+    EXPECT_EQ(errorOf([&] { r.SetProperty("WinStyle", "abc"); }), rt::errTypeMismatch);
+    EXPECT_EQ(errorOf([&] { r.SetProperty("WinStyle", 40000); }), rt::errOverflow);
+    EXPECT_EQ(r.Property("WinStyle"), rt::Variant::Integer(7));  // a failed set changes nothing
+    EXPECT_EQ(clsTestItems().Keys(), "Key;WinStyle;Active;Changed;Size;Count;Note");
+}
+
+TEST_F(Collection, KeyedAddItemIsItemRemove) {
+    clsTestItems c;
+    EXPECT_TRUE(c.Add(MakeItem("Word", 1)));
+    EXPECT_TRUE(c.Add(MakeItem("Excel", 2)));
+    EXPECT_FALSE(c.Add(MakeItem("WORD", 3)));  // a taken key, any letter case
+    EXPECT_FALSE(c.Add(nullptr));
+    EXPECT_TRUE(c.Add(MakeItem("", 4)));       // no key: reachable by position
+    EXPECT_TRUE(c.Add(MakeItem("", 5)));
+    ASSERT_EQ(c.Count(), 4);
+    EXPECT_EQ(c.Item("word")->Property("WinStyle"), rt::Variant::Integer(1));
+    EXPECT_EQ(c.Item(2)->Key(), "Excel");
+    EXPECT_TRUE(c.IsItem("EXCEL"));
+    EXPECT_TRUE(c.IsItem(4));
+    for (const rt::Variant& missing : {rt::Variant("Access"), rt::Variant(0), rt::Variant(5), rt::Variant(""),
+                                       rt::Variant(), rt::Variant::Null()}) {
+        EXPECT_FALSE(c.IsItem(missing));
+        EXPECT_EQ(c.Item(missing), nullptr);
+        c.Remove(missing);
+    }
+    EXPECT_EQ(c.Count(), 4);
+    c.Remove("WORD");
+    EXPECT_FALSE(c.IsItem("Word"));
+    EXPECT_EQ(c.Item(1)->Key(), "Excel");
+    c.Remove(1);
+    EXPECT_FALSE(c.IsItem("Excel"));
+    EXPECT_EQ(c.Count(), 2);
+
+    // A collection without a key property reaches records by position only.
+    clsTestRows rows;
+    fill(rows, {"a", "a"});
+    EXPECT_EQ(rows.Count(), 2);
+    EXPECT_FALSE(rows.IsItem("a"));
+}
+
+TEST_F(Collection, FindWrapsAroundFromTheStartRow) {
+    clsTestRows c;
+    fill(c, {"none here", "xyABCdef", "nothing", "zzz"});
+    int32_t row = 2, pos = 5;
+    EXPECT_TRUE(c.Find("Key", "abc", row, pos));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(pos, 3);
+    // The same place again finds the same match; behind it, it wraps to it.
+    EXPECT_TRUE(c.Find("Key", "abc", row, pos));
+    EXPECT_EQ(pos, 3);
+    pos = 4;
+    EXPECT_TRUE(c.Find("Key", "ABC", row, pos));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(pos, 3);
+    row = 3, pos = 0;
+    EXPECT_TRUE(c.Find("Key", "HERE", row, pos));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(pos, 6);
+    row = 1, pos = 0;
+    EXPECT_TRUE(c.Find("Key", "z", row, pos));
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(pos, 1);
+    row = 3, pos = 2;
+    EXPECT_FALSE(c.Find("Key", "missing", row, pos));
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(pos, 2);
+    // A number is searched as its text.
+    c.Item(3)->SetProperty("Count", 12345);
+    row = 1, pos = 0;
+    EXPECT_TRUE(c.Find("Count", 34, row, pos));
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(pos, 3);
+}
+
+TEST_F(Collection, FindErrorsReachTheCaller) {
+    clsTestRows c;
+    fill(c, {"a", "b"});
+    int32_t row = 0, pos = 0;
+    EXPECT_EQ(errorOf([&] { c.Find("Key", "a", row, pos); }), rt::errSubscript);
+    row = 1, pos = -1;
+    EXPECT_EQ(errorOf([&] { c.Find("Key", "a", row, pos); }), rt::errInvalidCall);
+    row = 1, pos = 0;
+    EXPECT_EQ(errorOf([&] { c.Find("Colour", "a", row, pos); }), rt::errNoSuchMember);
+    row = 5, pos = 0;
+    EXPECT_EQ(errorOf([&] { c.Find("Key", "x", row, pos); }), rt::errSubscript);
+    EXPECT_TRUE(c.Find("Key", "b", row, pos));  // found before the missing row is reached
+    EXPECT_EQ(row, 2);
+}
+
+TEST_F(Collection, SortFollowsTheInsertionRule) {
+    struct Rec {
+        const char* key;
+        const char* note;  // group
+        int size;
+        bool active;
+    };
+    const Rec recs[] = {{"b", "g2", 3, false}, {"C", "g1", 1, true}, {"a", "g2", 2, true},
+                        {"d", "g1", 1, false}, {"e", "g2", 3, true}};
+    const struct {
+        const char* params;
+        bool asc;
+        QStringList expected;
+    } cases[] = {
+        {"Key", true, {"a", "b", "C", "d", "e"}},
+        {"Key", false, {"e", "d", "C", "b", "a"}},
+        {"Active", true, {"e", "a", "C", "d", "b"}},  // True (-1) first; equal ones reversed
+        {"Note,Size", true, {"d", "C", "a", "e", "b"}},
+        {"Note,Size", false, {"e", "b", "a", "d", "C"}},
+        {"Size,Key", false, {"e", "b", "a", "d", "C"}},
+        {"", true, {"e", "d", "a", "C", "b"}},  // no names: the list is reversed
+    };
+    for (const auto& c : cases) {
+        clsTestItems items;
+        for (const Rec& r : recs) {
+            auto item = MakeItem(r.key, 0, r.active, r.size);
+            item->SetProperty("Note", r.note);
+            items.Add(item);
+        }
+        ASSERT_TRUE(items.Sort(c.params, c.asc)) << c.params;
+        EXPECT_EQ(keysOf(items), c.expected) << c.params << (c.asc ? " asc" : " desc");
+        // Keys still reach their records after the sort.
+        EXPECT_EQ(items.Item("c")->Key(), "C");
+        EXPECT_EQ(items.Item(1)->Key(), c.expected.first());
+    }
+}
+
+// The sort as first described: each record goes in front of the first record
+// of the new list for which ItemCompare is true.
+QStringList insertionSort(const clsRecordCollection& c, const QStringList& names, bool asc) {
+    auto less = [&](const clsRecord& a, const clsRecord& b) {
+        for (const QString& n : names) {
+            const rt::Variant va = a.Property(n), vb = b.Property(n);
+            if (va.IsNumberType()) {
+                if (va.ToDouble() != vb.ToDouble()) return asc ? va.ToDouble() < vb.ToDouble() : va.ToDouble() > vb.ToDouble();
+            } else if (const int r = rt::TextCompare(va.ToString(), vb.ToString())) {
+                return asc ? r < 0 : r > 0;
+            }
+        }
+        return true;
+    };
+    QList<std::shared_ptr<clsRecord>> out;
+    for (const auto& r : c) {
+        qsizetype at = 0;
+        while (at < out.size() && !less(*r, *out[at])) ++at;
+        out.insert(at, r);
+    }
+    QStringList ids;
+    for (const auto& r : out) ids << r->Property("Note").ToString();
+    return ids;
+}
+
+TEST_F(Collection, SortAgreesWithTheInsertionRuleOnMixedData) {
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 20; ++round) {
+        clsTestRows rows;
+        for (int i = 0; i < 40; ++i) {
+            auto r = MakeItem(QStringLiteral("k%1").arg(rng.bounded(4)), static_cast<int>(rng.bounded(3)),
+                              rng.bounded(2) == 1, static_cast<double>(rng.bounded(3)) / 2);
+            if (rng.bounded(2)) r->SetKey(r->Key().toUpper());
+            r->SetProperty("Note", QString::number(i));
+            rows.Add(r);
+        }
+        const QString params = QStringList{"Key,Size", "Active,WinStyle,Key", "Size", ""}[round % 4];
+        const bool asc = round % 3 != 0;
+        const QStringList expected = insertionSort(rows, rt::Split(params, ","), asc);
+        ASSERT_TRUE(rows.Sort(params, asc));
+        QStringList got;
+        for (const auto& r : rows) got << r->Property("Note").ToString();
+        EXPECT_EQ(got, expected) << params.toStdString() << (asc ? " asc" : " desc");
+    }
+}
+
+TEST_F(Collection, SortEdges) {
+    clsTestItems one;
+    fill(one, {"x"});
+    EXPECT_FALSE(one.Sort("Key", true));
+    clsTestRows two;
+    fill(two, {"same", "same"});
+    auto first = two.Item(1);
+    EXPECT_TRUE(two.Sort("Key", true));
+    EXPECT_EQ(two.Item(2), first);  // two equal records swap
+    // " Size" is no property; it is reached once two keys are equal.
+    clsTestRows items;
+    fill(items, {"b", "a", "b"});
+    EXPECT_EQ(errorOf([&] { items.Sort("Key, Size", true); }), rt::errNoSuchMember);
+    EXPECT_EQ(keysOf(items), (QStringList{"b", "a", "b"}));  // unchanged after the error
+}
+
+TEST_F(Collection, LoadAndSaveThroughTheTableFile) {
+    const QString file = dir_.File("Progams.xml");
+    clsTestItems items;
+    fill(items, {"Word", "Excel"});
+    items.Item("Excel")->SetProperty("Changed", rt::Variant::Date(rt::DateSerial(2025, 12, 31)));
+    items.Save(file);
+    clsTestItems back;
+    back.Add(MakeItem("Stale"));
+    back.Load(file);
+    EXPECT_EQ(keysOf(back), (QStringList{"Word", "Excel"}));
+    EXPECT_EQ(back.Item("excel")->Property("Changed"), rt::Variant::Date(rt::DateSerial(2025, 12, 31)));
+
+    // Duplicate keys in the file: the first one is kept.
+    const QString dup = dir_.Write("Dup.xml", "<Tables>Tables<Table>Programs<Row><Key>Word</Key><Count>1</Count></Row>"
+                                              "<Row><Key>WORD</Key><Count>2</Count></Row></Table></Tables>");
+    back.Load(dup);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Item("word")->Property("Count"), rt::Variant::Long(1));
+    // A file without the table, or no file at all, leaves the list empty.
+    back.SetSection("Other");
+    back.Load(dup);
+    EXPECT_EQ(back.Count(), 0);
+    back.Add(MakeItem("x"));
+    back.Load(dir_.File("missing.xml"));
+    EXPECT_EQ(back.Count(), 0);
+    EXPECT_TRUE(prompter_->shown.isEmpty());
+}
+
+TEST_F(Collection, LocalCallsOfMachineXml) {
+    clsLocalCalls calls;
+    EXPECT_EQ(calls.Keys(), "TorvoCall;NCExportDirectory;DfltNestGap");
+    EXPECT_EQ(calls.Section(), "");
+    EXPECT_EQ(calls.Value(1, "TorvoCall"), "");
+    calls.SetValue(1, "TorvoCall", "torvo.exe /m");
+    calls.SetValue(1, "DfltNestGap", "2.5");
+    EXPECT_EQ(calls.Count(), 1);
+    EXPECT_EQ(calls.Item(1)->TorvoCall(), "torvo.exe /m");
+    EXPECT_EQ(calls.Value(1, "dfltnestgap"), "2.5");
+    EXPECT_EQ(errorOf([&] { calls.SetValue(3, "TorvoCall", "x"); }), rt::errSubscript);
+    EXPECT_EQ(calls.Count(), 2);  // the record appended on the way stays, as before
+    EXPECT_EQ(errorOf([&] { calls.Value(1, "Colour"); }), rt::errNoSuchMember);
+
+    const QString file = dir_.File("Machine.xml");
+    calls.SetSection("M1_LocalCalls");
+    calls.Save(file);
+    clsLocalCalls other;
+    other.SetSection("M2_LocalCalls");
+    other.SetValue(1, "NCExportDirectory", "D:\\NC\\M2");
+    other.Save(file);
+    clsLocalCalls m1;
+    m1.SetSection("M1_LocalCalls");
+    m1.Load(file);
+    ASSERT_EQ(m1.Count(), 2);
+    EXPECT_EQ(m1.Value(1, "TorvoCall"), "torvo.exe /m");
+    EXPECT_EQ(m1.Value(1, "DfltNestGap"), "2.5");
+    EXPECT_EQ(m1.Value(1, "NCExportDirectory"), "");
+    EXPECT_TRUE(testkit::ReadAll(file).endsWith(
+        "<Table>M2_LocalCalls<Row><TorvoCall/><NCExportDirectory>D:\\NC\\M2</NCExportDirectory>"
+        "<DfltNestGap/></Row></Table></Tables>"));
+}
+
+TEST_F(Collection, SaveLeavesTheErrorBoxToTheXmlProcedure) {
+    clsTestItems items;
+    fill(items, {"a"});
+    const QByteArray damaged = "<Tables>Tables<Table>";
+    const QString file = dir_.Write("AddIns.xml", damaged);
+    prompter_->QueueMsgBox(rt::vbOK);
+    items.Save(file);
+    ASSERT_EQ(prompter_->shown.size(), 1);
+    EXPECT_EQ(prompter_->shown[0].title, "Tavrel / Tavrel / XmlWriteTable");
+    EXPECT_EQ(testkit::ReadAll(file), damaged);
+}

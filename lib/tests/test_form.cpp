@@ -1,0 +1,189 @@
+// Window captions from the resource texts, window placement in the user
+// layout file, control names, the folder picker.
+#include <QDir>
+
+#include "UiFixture.h"
+#include "lib/mdlBrowseForFolder.h"
+#include "lib/mdlForm.h"
+#include "lib/mdlIniFile.h"
+#include "platform/rt/Error.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Grid.h"
+
+using namespace ui;
+
+namespace {
+
+class frmMain : public Form {
+public:
+    frmMain() : Form("frmMain") {
+        Option1_0 = new OptionButton(this, "Option1", 0);
+        Option1_1 = new OptionButton(this, "Option1", 1);
+        Label1 = new Label(this, "Label1");
+        Frame1 = new Frame(this, "Frame1");
+        Check1 = new CheckBox(Frame1, "Check1");
+        Command1 = new CommandButton(this, "Command1");
+        Text1 = new TextBox(this, "Text1");
+        mnuFile = new MenuItem(this, "mnuFile");
+        Grid = new SSDBGrid(this, "SSDBGrid1");
+        Grids1 = new SSDBGrid(this, "SSDBGrid2", 1);
+        for (const char* n : {"Key", "Title"}) {
+            Grid->Columns().Add().SetName(n);
+            Grids1->Columns().Add().SetName(n);
+        }
+        Grid->Columns()[0].SetCaption("design");
+        Text1->SetText("typed");
+        Label1->SetCaption("design");
+    }
+    OptionButton *Option1_0, *Option1_1;
+    Label* Label1;
+    Frame* Frame1;
+    CheckBox* Check1;
+    CommandButton* Command1;
+    TextBox* Text1;
+    MenuItem* mnuFile;
+    SSDBGrid *Grid, *Grids1;
+};
+
+using FormTest = UiFixture;
+
+TEST_F(FormTest, TranslateFormTakesCaptionsByTheExactKeys) {
+    LoadTexts("frmMain.Caption=Programs/tlist\n"
+              "frmMain.Option1(0).Caption=First\n"
+              "frmMain.Option1(1).Caption=Second\n"
+              "frmMain.Label1.Caption=Name/n\n"
+              "frmMain.Check1.Caption=Active\n"
+              "frmMain.mnuFile.Caption=&File\n"
+              "frmMain.Text1.Caption=never\n"
+              "frmMain.SSDBGrid1.Columns(Key).Caption=Program key\n"
+              "frmMain.SSDBGrid2(1).Columns(Title).Caption=Indexed title\n");
+    frmMain f;
+    mdlForm::TranslateForm(f);  // library form: grids untouched
+    EXPECT_EQ(f.Caption(), "Programs\tlist");       // Msg expands escapes
+    EXPECT_EQ(f.Label1->Caption(), "Name/n");       // Item does not
+    EXPECT_EQ(f.Option1_0->Caption(), "First");
+    EXPECT_EQ(f.Option1_1->Caption(), "Second");
+    EXPECT_EQ(f.Check1->Caption(), "Active");
+    EXPECT_EQ(f.mnuFile->Caption(), "&File");
+    EXPECT_EQ(f.Command1->Caption(), "");           // missing key: empty
+    EXPECT_EQ(f.Frame1->Caption(), "");
+    EXPECT_EQ(f.Text1->Text(), "typed");            // text boxes are left alone
+    EXPECT_EQ(f.Grid->Columns()[0].Caption(), "design");
+
+    mdlForm::TranslateFormLauncher(f);
+    EXPECT_EQ(f.Grid->Columns()[0].Caption(), "Program key");
+    EXPECT_EQ(f.Grid->Columns()[1].Caption(), "Title");  // missing: the column's name
+    EXPECT_EQ(f.Grids1->Columns()[1].Caption(), "Indexed title");
+    EXPECT_EQ(f.Grids1->Columns()[0].Caption(), "Key");
+    // Every key looked up is now in the collection (the dump lists them).
+    EXPECT_EQ(clsResStrs::Shared().Item("frmMain.Command1.Caption"), "");
+    bool listed = false;
+    for (const ClsResStr& r : clsResStrs::Shared()) listed |= r.Key() == "frmMain.Frame1.Caption";
+    EXPECT_TRUE(listed);
+    f.resize(400, 300);
+    f.show();
+    testkit::SaveScreenshot(&f, "lib_translate_form");
+}
+
+TEST_F(FormTest, TranslateFormWithoutTextsAndTheKeepOption) {
+    frmMain f;
+    f.SetCaption("design caption");
+    mdlForm::TranslateForm(f, mdlForm::TranslateOptions{true, true});
+    EXPECT_EQ(f.Caption(), "design caption");
+    EXPECT_EQ(f.Label1->Caption(), "design");
+    EXPECT_EQ(f.Grid->Columns()[0].Caption(), "design");
+    mdlForm::TranslateFormLauncher(f);
+    EXPECT_EQ(f.Caption(), "");
+    EXPECT_EQ(f.Label1->Caption(), "");
+    EXPECT_EQ(f.Grid->Columns()[0].Caption(), "Key");
+}
+
+TEST_F(FormTest, SaveFormPositionWritesTheExactKeysInTwips) {
+    frmMain f;
+    f.SetLeft(1200);
+    f.SetTop(600);
+    f.SetWidth(6000);
+    f.SetHeight(4500);
+    mdlForm::SaveFormPosition(f);
+    EXPECT_EQ(ReadLayout(), "[frmMain]\r\nWindowState=0\r\nTop=600\r\nLeft=1200\r\nHeight=4500\r\nWidth=6000\r\n");
+
+    f.SetWindowState(vbMaximized);
+    mdlForm::SaveFormPosition(f);  // only the state changes
+    EXPECT_EQ(ReadLayout(), "[frmMain]\r\nWindowState=2\r\nTop=600\r\nLeft=1200\r\nHeight=4500\r\nWidth=6000\r\n");
+}
+
+TEST_F(FormTest, LoadFormPositionAppliesOnlyPositiveValuesOfANormalWindow) {
+    frmMain f;
+    f.SetLeft(300);
+    f.SetTop(450);
+    f.SetWidth(3000);
+    f.SetHeight(3000);
+    mdlForm::LoadFormPosition(f);  // no layout file: design placement
+    EXPECT_EQ(f.Top(), 450);
+
+    mdlIniFile::WriteIni(userIni, "frmMain", "Top", "0");
+    mdlIniFile::WriteIni(userIni, "frmMain", "Left", "1500 twips");
+    mdlIniFile::WriteIni(userIni, "frmMain", "Width", "-60");
+    mdlIniFile::WriteIni(userIni, "frmMain", "Height", "4500");
+    mdlForm::LoadFormPosition(f);
+    EXPECT_EQ(f.WindowState(), vbNormal);  // missing key: normal
+    EXPECT_EQ(f.Top(), 450);
+    EXPECT_EQ(f.Left(), 1500);
+    EXPECT_EQ(f.Width(), 3000);
+    EXPECT_EQ(f.Height(), 4500);
+
+    mdlIniFile::WriteIni(userIni, "frmMain", "WindowState", "2");
+    mdlIniFile::WriteIni(userIni, "frmMain", "Top", "3000");
+    mdlForm::LoadFormPosition(f);
+    EXPECT_EQ(f.WindowState(), vbMaximized);
+    EXPECT_EQ(f.Top(), 450);  // the normal placement was not applied
+
+    mdlIniFile::WriteIni(userIni, "frmMain", "WindowState", "5");
+    EXPECT_THROW(mdlForm::LoadFormPosition(f), rt::Error);  // a state the window refuses reaches the caller
+}
+
+TEST_F(FormTest, SavedPlacementComesBackInTheNextWindow) {
+    {
+        frmMain f;
+        f.SetLeft(900);
+        f.SetTop(1800);
+        f.SetWidth(7500);
+        f.SetHeight(5250);
+        mdlForm::SaveFormPosition(f);
+    }
+    frmMain g;
+    mdlForm::LoadFormPosition(g);
+    EXPECT_EQ(g.Left(), 900);
+    EXPECT_EQ(g.Top(), 1800);
+    EXPECT_EQ(g.Width(), 7500);
+    EXPECT_EQ(g.Height(), 5250);
+}
+
+TEST_F(FormTest, NamesForStoredSettings) {
+    frmMain f;
+    TextBox t3(f.Frame1, "Text1", 3);
+    EXPECT_EQ(mdlForm::GetControlName(t3), "Text1(3)");
+    EXPECT_EQ(mdlForm::GetControlName(*f.Text1), "Text1");
+    EXPECT_EQ(mdlForm::GetParentFormName(*f.Check1), "frmMain");  // through the frame
+    EXPECT_EQ(mdlForm::GetParentFormName(*f.Grid), "frmMain");
+    Label orphan(nullptr, "Label9");
+    EXPECT_THROW(mdlForm::GetParentFormName(orphan), rt::Error);
+}
+
+TEST_F(FormTest, BrowseForFolderGivesTheChosenFolderOrEmpty) {
+    QString jobs = dir.Mkdir("c/Jobs");
+    prompter->QueueText("BrowseFolder", "C:\\Jobs");
+    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", "C:\\Jobs"), "C:\\Jobs");
+    EXPECT_EQ(prompter->shown.last().initialDir, "C:\\Jobs");
+    EXPECT_EQ(prompter->shown.last().title, "Pick");
+    prompter->QueueText("BrowseFolder", "");
+    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", "C:\\Missing"), "");  // cancel
+    EXPECT_EQ(prompter->shown.last().initialDir, "");  // a missing start folder is not handed on
+    prompter->QueueText("BrowseFolder", "::{Printers}");
+    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", ""), "");  // no file-system folder
+    EXPECT_TRUE(prompter->unexpected.isEmpty());
+    (void)jobs;
+}
+
+}  // namespace

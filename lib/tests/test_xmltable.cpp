@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "RecordFixture.h"
+#include "lib/mdlProperties.h"
+#include "lib/mdlXml.h"
+#include "platform/rt/Error.h"
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+// Only two of the record's fields go to the file, as Keys says.
+class clsShortItems : public clsRecordsOf<clsTestItem> {
+public:
+    explicit clsShortItems(const QString& section) : clsRecordsOf(section, QStringLiteral("Key")) {}
+    QString Keys() const override { return QStringLiteral("Key;WinStyle"); }
+};
+
+const QByteArray kTwoTables =
+    "<?xml version=\"1.0\"?><!--kept--><Tables>Tables"
+    "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table>"
+    "<Table>AddIns<Row><Key>Old</Key><WinStyle>1</WinStyle></Row></Table>"
+    "</Tables>";
+
+class XmlTable : public ::testing::Test {
+protected:
+    void SetUp() override { mdlProperties::SetExeNameOverride(QStringLiteral("Tavrel")); }
+    void TearDown() override {
+        mdlProperties::SetExeNameOverride({});
+        EXPECT_TRUE(prompter_->unexpected.isEmpty()) << prompter_->unexpected.join(u'\n').toStdString();
+    }
+    // Expects exactly one error box of the procedure.
+    void ExpectErrorBox(const QString& procedure, int number) {
+        ASSERT_EQ(prompter_->shown.size(), 1);
+        EXPECT_EQ(prompter_->shown[0].title, "Tavrel / Tavrel / " + procedure);
+        EXPECT_TRUE(prompter_->shown[0].text.startsWith(QString::number(number) + "\r\n")) << prompter_->shown[0].text.toStdString();
+        EXPECT_EQ(prompter_->shown[0].style & rt::vbCritical, rt::vbCritical);
+        prompter_->shown.clear();
+    }
+    testkit::TempDir dir_;
+    testkit::ScriptedPrompterScope prompter_;
+};
+
+}  // namespace
+
+TEST_F(XmlTable, RewritingOneTableKeepsTheOthersAndMovesItLast) {
+    const QString file = dir_.Write("AddIns.xml", kTwoTables);
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem("Report", 1));
+    addIns.Add(MakeItem("Export", 0));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+    EXPECT_EQ(testkit::ReadAll(file),
+              QByteArray("<?xml version=\"1.0\"?><!--kept--><Tables>Tables"
+                         "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table>"
+                         "<Table>AddIns<Row><Key>Report</Key><WinStyle>1</WinStyle></Row>"
+                         "<Row><Key>Export</Key><WinStyle>0</WinStyle></Row></Table></Tables>"));
+    // Rewriting "Programs" now moves it behind "AddIns".
+    clsShortItems programs("Programs");
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", programs));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Programs", programs));
+    EXPECT_TRUE(testkit::ReadAll(file).endsWith(
+        "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table></Tables>"));
+}
+
+TEST_F(XmlTable, NewFileEmptyValuesAndEmptyTables) {
+    const QString file = dir_.File("Progams.xml");
+    clsShortItems programs("Programs");
+    programs.Add(MakeItem("", 1));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Programs", programs));
+    EXPECT_EQ(testkit::ReadAll(file),
+              QByteArray("<Tables>Tables<Table>Programs<Row><Key/><WinStyle>1</WinStyle></Row></Table></Tables>"));
+
+    clsShortItems none("Empty");
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Empty", none));
+    EXPECT_TRUE(testkit::ReadAll(file).endsWith("<Table>Empty</Table></Tables>"));
+    clsShortItems back("Empty");
+    EXPECT_TRUE(mdlXml::XmlReadTable(file, "Empty", back));
+    EXPECT_EQ(back.Count(), 0);
+
+    // An empty section writes nothing at all.
+    EXPECT_FALSE(mdlXml::XmlWriteTable(dir_.File("never.xml"), "", programs));
+    EXPECT_FALSE(QFile::exists(dir_.File("never.xml")));
+    EXPECT_TRUE(prompter_->shown.isEmpty());
+}
+
+TEST_F(XmlTable, ValuesRoundTripInEveryFieldType) {
+    const QString file = dir_.File("t.xml");
+    // Another locale must not change the written form.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    clsTestRows rows;
+    auto r = MakeItem(QStringLiteral("a<b & \"c\" \u00e4\u20ac\r\nline"), -7, true, 1.5);
+    r->SetProperty("Changed", rt::Variant::Date(rt::DateSerial(2026, 3, 4) + rt::TimeSerial(5, 6, 7)));
+    r->SetProperty("Count", 2147483647);
+    r->SetProperty("Note", QStringLiteral("free"));
+    rows.Add(r);
+    auto big = MakeItem("big", 0, false, 1e20);
+    big->SetProperty("Size", -0.000012);
+    big->SetProperty("Note", 12);
+    rows.Add(big);
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Rows", rows));
+    QLocale::setDefault(saved);
+    const QByteArray bytes = testkit::ReadAll(file);
+    EXPECT_TRUE(bytes.contains("<WinStyle>-7</WinStyle><Active>1</Active><Changed>03-04-2026 05:06:07</Changed>"
+                               "<Size>1.5</Size><Count>2147483647</Count><Note>free</Note>"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<Active>0</Active><Changed>12-30-1899 00:00:00</Changed><Size>-1.2E-05</Size><Count>0</Count><Note>12</Note>"))
+        << bytes.toStdString();
+
+    clsTestRows back;
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Rows", back));
+    ASSERT_EQ(back.Count(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        for (const QString& name : clsTestItem::Fields().KeysText().split(u';')) {
+            EXPECT_EQ(back.Item(i)->Property(name), rows.Item(i)->Property(name)) << name.toStdString();
+            // A Variant field has no type to convert to: it reads back as text.
+            if (name != "Note") {
+                EXPECT_EQ(back.Item(i)->Property(name).Type(), rows.Item(i)->Property(name).Type()) << name.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(XmlTable, TextToValueFollowsTheSampleType) {
+    using mdlXml::XmlTextToValue;
+    const rt::Variant boolean(false), integer = rt::Variant::Integer(0), date = rt::Variant::Date(0), text("");
+    const struct {
+        rt::Variant sample;
+        const char* text;
+        rt::Variant expected;
+    } cases[] = {
+        {boolean, "1", rt::Variant(true)},
+        {boolean, "0", rt::Variant(false)},
+        {boolean, "True", rt::Variant(true)},
+        {boolean, "false", rt::Variant(false)},
+        {boolean, "-1", rt::Variant(true)},
+        {integer, "  42abc", rt::Variant(42.0)},
+        {integer, "1,5", rt::Variant(1.0)},
+        {integer, "x", rt::Variant(0.0)},
+        {rt::Variant(0.0), "2.5E+3", rt::Variant(2500.0)},
+        {date, "03-04-2026 05:06:07", rt::Variant::Date(rt::DateSerial(2026, 3, 4) + rt::TimeSerial(5, 6, 7))},
+        {date, "2026-03-04", rt::Variant::Date(rt::DateSerial(2026, 3, 4))},
+        {text, " as is ", rt::Variant(" as is ")},
+        {rt::Variant(), "7", rt::Variant("7")},
+    };
+    for (const auto& c : cases) {
+        const rt::Variant v = XmlTextToValue(c.sample, QString::fromUtf8(c.text));
+        EXPECT_EQ(v, c.expected) << c.text;
+        EXPECT_EQ(v.Type(), c.expected.Type()) << c.text;
+    }
+    EXPECT_THROW(XmlTextToValue(boolean, "yes"), rt::Error);
+    EXPECT_THROW(XmlTextToValue(date, "13-45-2026 00:00:00"), rt::Error);
+}
+
+TEST_F(XmlTable, FindsTablesByTheirExactName) {
+    const QString name = QStringLiteral("O'Brien's \"M1\"_LocalCalls");
+    const QString file = dir_.File("Machine.xml");
+    clsShortItems a(name);
+    a.Add(MakeItem("quoted", 2));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, name, a));
+    clsShortItems b(name);
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "O", b));  // a prefix of the name is another table
+    clsShortItems back(name);
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, name, back));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Item(1)->Key(), "quoted");
+
+    // A hand-indented table name carries its line break: not found, and a
+    // write adds a second table of that name.
+    const QString indented = dir_.Write("Indented.xml",
+                                        "<Tables>Tables<Table>Programs\n    <Row><Key>Word</Key></Row>\n  </Table>\n"
+                                        "</Tables>\n");
+    clsShortItems p("Programs");
+    EXPECT_FALSE(mdlXml::XmlReadTable(indented, "Programs", p));
+    EXPECT_FALSE(mdlXml::XmlReadTable(indented, " Programs", p));
+    p.Add(MakeItem("Excel", 1));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(indented, "Programs", p));
+    EXPECT_EQ(testkit::ReadAll(indented),
+              QByteArray("<Tables>Tables<Table>Programs\n    <Row><Key>Word</Key></Row></Table>"
+                         "<Table>Programs<Row><Key>Excel</Key><WinStyle>1</WinStyle></Row></Table></Tables>"));
+    // When the root's own text carries the line break the file has no table root.
+    const QByteArray noRoot = "<Tables>Tables\n  <Table>Programs</Table>\n</Tables>\n";
+    const QString rootIndented = dir_.Write("RootIndented.xml", noRoot);
+    EXPECT_FALSE(mdlXml::XmlReadTable(rootIndented, "Programs", p));
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable(rootIndented, "Programs", p));
+    ExpectErrorBox("XmlWriteTable", rt::errInvalidCall);
+    EXPECT_EQ(testkit::ReadAll(rootIndented), noRoot);
+}
+
+TEST_F(XmlTable, AnyRowElementIsARecordAndFieldsComeInAnyOrder) {
+    const QString file = dir_.Write("x.xml",
+                                    "<Tables>Tables<Table>Programs"
+                                    "<Record><WinStyle>4</WinStyle><key>A</key></Record>"
+                                    "<!--skip--><Row><Key>B</Key></Row>"
+                                    "<Row><Key>a</Key><WinStyle>9</WinStyle></Row>"  // key taken: dropped
+                                    "</Table></Tables>");
+    clsTestItems items;
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", items));
+    ASSERT_EQ(items.Count(), 2);
+    EXPECT_EQ(items.Item("A")->Property("WinStyle"), rt::Variant::Integer(4));
+    EXPECT_EQ(items.Item("b")->Property("WinStyle"), rt::Variant::Integer(0));  // missing field keeps its initial value
+    EXPECT_EQ(items.Item(2)->Key(), "B");
+}
+
+TEST_F(XmlTable, ADamagedFileIsNeverReplaced) {
+    const QByteArray damaged = kTwoTables.left(kTwoTables.size() - 10);
+    const QString file = dir_.Write("AddIns.xml", damaged);
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem("Report", 1));
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+    ExpectErrorBox("XmlWriteTable", rt::errPathFileAccess);
+    EXPECT_EQ(testkit::ReadAll(file), damaged);
+    // Reading it gives false quietly.
+    EXPECT_FALSE(mdlXml::XmlReadTable(file, "Programs", addIns));
+    EXPECT_TRUE(prompter_->shown.isEmpty());
+
+    // Another root is not ours to extend.
+    const QString other = dir_.Write("Other.xml", "<Config><Tables>Tables</Tables></Config>");
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable(other, "AddIns", addIns));
+    ExpectErrorBox("XmlWriteTable", rt::errInvalidCall);
+    EXPECT_EQ(testkit::ReadAll(other), QByteArray("<Config><Tables>Tables</Tables></Config>"));
+    EXPECT_FALSE(mdlXml::XmlReadTable(other, "AddIns", addIns));
+
+    // An empty file holds nothing to lose and is written.
+    const QString empty = dir_.Write("Empty.xml", "");
+    EXPECT_TRUE(mdlXml::XmlWriteTable(empty, "AddIns", addIns));
+    EXPECT_TRUE(testkit::ReadAll(empty).startsWith("<Tables>Tables<Table>AddIns<Row>"));
+}
+
+TEST_F(XmlTable, AValueXmlCannotCarryLeavesTheFileAsItWas) {
+    const QString file = dir_.Write("AddIns.xml", kTwoTables);
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem(QStringLiteral("bell\x07"), 1));
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+    ExpectErrorBox("XmlWriteTable", rt::errInvalidCall);
+    EXPECT_EQ(testkit::ReadAll(file), kTwoTables);
+}
+
+TEST_F(XmlTable, BadFieldsEndTheReadWithTheErrorBox) {
+    const struct {
+        const char* name;
+        const char* rows;
+        int number;
+    } cases[] = {
+        {"unknown field", "<Row><Key>A</Key></Row><Row><Key>B</Key><Colour>red</Colour></Row><Row><Key>C</Key></Row>",
+         rt::errNoSuchMember},
+        {"Boolean word", "<Row><Key>A</Key></Row><Row><Key>B</Key><Active>yes</Active></Row>", rt::errTypeMismatch},
+        {"date text", "<Row><Key>A</Key></Row><Row><Key>B</Key><Changed>soon</Changed></Row>", rt::errTypeMismatch},
+        {"number too big", "<Row><Key>A</Key></Row><Row><Key>B</Key><WinStyle>70000</WinStyle></Row>",
+         rt::errOverflow},
+        {"computed property", "<Row><Key>A</Key></Row><Row><Key>B</Key><Upper>B</Upper></Row>", 383},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray("<Tables>Tables<Table>Programs") + c.rows + "</Table></Tables>";
+        const QString file = dir_.Write("bad.xml", bytes);
+        clsTestItems items;
+        prompter_->QueueMsgBox(rt::vbOK);
+        EXPECT_FALSE(mdlXml::XmlReadTable(file, "Programs", items)) << c.name;
+        ExpectErrorBox("XmlReadTable", c.number);
+        ASSERT_EQ(items.Count(), 1) << c.name;  // the records before stay, the current one is not added
+        EXPECT_EQ(items.Item(1)->Key(), "A");
+        EXPECT_EQ(testkit::ReadAll(file), bytes);
+    }
+}

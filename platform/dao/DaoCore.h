@@ -1,0 +1,140 @@
+#pragma once
+// Internals shared by the DAO stand-in's sources (not for other layers).
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/dao/Dao.h"
+
+namespace dao {
+
+// Storage classes of declared column types.
+enum Kind : int { kNone = 0, kBool, kInt16, kInt32, kDouble, kDate, kText, kMemo, kByte, kBlob };
+
+struct ColumnType {
+    int kind = kNone;
+    int daoType = dbText;
+    int size = 0;
+};
+ColumnType ClassifyDecltype(const char* decltype_);
+
+// Fields of a prepared statement, kept with it so that a statement taken
+// from the cache needs no second look at its columns.
+struct FieldsMeta {
+    int columns = 0;
+    Fields fields;
+};
+
+// One SQLite connection, kept by the engine for reuse after Close.
+struct Conn {
+    QHash<sqlite3_stmt*, std::shared_ptr<FieldsMeta>> meta;
+    sqlite3* db = nullptr;
+    QString hostPath;
+    bool readOnly = false;
+    quint64 dev = 0, ino = 0;
+    QHash<QString, Translation> translations;        // Jet text -> SQLite text
+    QHash<QString, std::vector<sqlite3_stmt*>> idle;  // SQLite text -> prepared, unused
+    int idleCount = 0;
+    ~Conn();
+};
+
+// A prepared statement on loan from a connection's cache.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(std::shared_ptr<Conn> c, const QString& sql);
+    ~Stmt() { release(); }
+    Stmt(Stmt&& o) noexcept { *this = std::move(o); }
+    Stmt& operator=(Stmt&& o) noexcept;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() const { return s_; }
+    void release();
+
+private:
+    std::shared_ptr<Conn> conn_;
+    QString sql_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+struct DbCore : std::enable_shared_from_this<DbCore> {
+    std::shared_ptr<Conn> conn;
+    QString name;
+    bool open = true;
+    int affected = 0;
+    int savepoints = 0;
+    std::vector<std::weak_ptr<RsCore>> recordsets;
+    ~DbCore();
+
+    sqlite3* handle() const;
+    void check() const;  // error 3420 when closed
+    const Translation& translate(const QString& jet);
+    Stmt prepare(const QString& sqliteText);
+    void bind(sqlite3_stmt* s, const Params& params, bool all = true);
+    void run(const QString& jet, const Params& params);
+    void close();
+    QString objectType(const QString& name);  // "table", "view" or ""
+};
+
+// State of one recordset. Forward-only recordsets read from their statement;
+// the others hold their rows (with a hidden key column when updatable).
+struct RsCore : std::enable_shared_from_this<RsCore> {
+    std::shared_ptr<DbCore> db;
+    int type = dbOpenDynaset;
+    int options = 0;
+    QString source;       // as given
+    QString sql;          // SQLite text of the rows
+    Params params;
+    bool closed = false;
+    bool readOnly = true;
+    // forward-only
+    Stmt stmt;
+    bool fwdEof = true;
+    int fwdCount = 0;
+    // held rows
+    std::vector<std::vector<rt::Variant>> rows;
+    std::vector<char> deleted;
+    int pos = -1;          // current row; -1 before the first, rows.size() after the last
+    int keyCols = 0;       // 1 when column 0 is the hidden key
+    QString table;         // updatable table or view
+    QString keyName;       // "rowid" or the view's key column
+    int keyField = -1;     // visible field that holds the key of a view
+    // editing
+    int editMode = dbEditNone;
+    std::vector<rt::Variant> buffer;
+    std::vector<char> changed;
+    bool noMatch = false;
+    int lastModified = -1;
+    // FindFirst evaluator
+    QString findCriteria;
+    Stmt findStmt;
+    Fields fields;
+
+    void open();
+    void closeNow();
+    void resetStatement();
+    void check() const;
+    bool held() const { return type != dbOpenForwardOnly; }
+    void requireCurrent() const;
+    rt::Variant value(int field) const;
+    void setValue(int field, const rt::Variant& v);
+    void load();
+    void step();
+    int count() const;
+    void moveTo(int p, int dir);
+    bool find(const QString& criteria, int from, int dir);
+    void refreshRow(int row, const rt::Variant& key);
+};
+
+[[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source);
+[[noreturn]] void RaiseDao(int number, const QString& description, const QString& source);
+void BindVariant(sqlite3_stmt* s, int index, const rt::Variant& v);
+rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind);
+rt::Variant ValueOf(sqlite3_value* v, int kind);
+bool ParseStorageDate(const char* text, int len, double* serial);
+void RegisterJetFunctions(sqlite3* db);
+
+}  // namespace dao

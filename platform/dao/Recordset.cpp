@@ -1,0 +1,667 @@
+#include <QRegularExpression>
+#include <cstring>
+
+#include "platform/dao/DaoCore.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+
+namespace dao {
+
+namespace {
+
+const QString kSrc = QStringLiteral("DAO.Recordset");
+const QString kSrcField = QStringLiteral("DAO.Field");
+const QString kKeyAlias = QStringLiteral("__dao_key__");
+
+[[noreturn]] void noCurrent() { RaiseDao(errNoCurrentRecord, QStringLiteral("No current record."), kSrc); }
+[[noreturn]] void invalidOp() { RaiseDao(errInvalidOperation, QStringLiteral("Invalid operation."), kSrc); }
+
+QByteArray bookmarkOf(int row) {
+    QByteArray b(4, 0);
+    std::memcpy(b.data(), &row, 4);
+    return b;
+}
+
+bool isBareName(const QString& s, QString* name) {
+    // Statements have blanks or punctuation; names have neither.
+    for (QChar c : s)
+        if (c == u' ' || c == u'(' || c == u'=' || c == u'*') {
+            QString t = s.trimmed();
+            if (t.startsWith(u'[') && t.endsWith(u']') && t.count(u'[') == 1) break;
+            return false;
+        }
+    static const QRegularExpression re(QStringLiteral("^\\s*(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*;?\\s*$"));
+    auto m = re.match(s);
+    if (!m.hasMatch()) return false;
+    *name = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    return true;
+}
+
+// The one table or view a SELECT reads, when its rows can be updated.
+bool singleSource(const QString& sql, QString* table, int* selectEnd) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*SELECT\\s+(.*?)\\s+FROM\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*(?:(WHERE|ORDER\\s+BY)\\b.*)?;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    auto m = re.match(sql);
+    if (!m.hasMatch()) return false;
+    QString list = m.captured(1);
+    static const QRegularExpression bad(QStringLiteral("\\b(DISTINCT|count|max|min|sum|avg|group_concat|total)\\b\\s*\\(?|\\bUNION\\b|\\bGROUP\\s+BY\\b|\\bJOIN\\b|\\bSELECT\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (bad.match(list).hasMatch() || bad.match(sql.mid(m.capturedEnd(1))).hasMatch()) return false;
+    *table = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    *selectEnd = m.capturedStart(1);
+    return true;
+}
+
+}  // namespace
+
+// ---- RsCore --------------------------------------------------------------------
+
+void RsCore::check() const {
+    if (closed || !db || !db->open) RaiseDao(errObjectClosed, QStringLiteral("Object invalid or no longer set."), kSrc);
+}
+
+void RsCore::open() {
+    QString name;
+    bool bare = isBareName(source, &name);
+    if (options & dbForwardOnly) type = dbOpenForwardOnly;
+    QString objType;
+    if (bare) {
+        objType = db->objectType(name);
+        if (objType.isEmpty())
+            RaiseDao(errInputTable, QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(name), kSrc);
+        if (type == 0) type = objType == QLatin1StringView("table") ? dbOpenTable : dbOpenDynaset;
+        if (type == dbOpenTable && objType != QLatin1StringView("table")) invalidOp();
+        sql = QStringLiteral("SELECT * FROM [%1]").arg(name);
+    } else {
+        if (type == dbOpenTable) invalidOp();
+        if (type == 0) type = dbOpenDynaset;
+        const Translation& t = db->translate(source);
+        sql = t.sql;
+    }
+    readOnly = type == dbOpenSnapshot || type == dbOpenForwardOnly || (options & dbReadOnly) || db->conn->readOnly;
+    QString rowsSql = sql;
+    if (!readOnly) {
+        int selEnd = 0;
+        QString tbl;
+        if (singleSource(sql, &tbl, &selEnd)) {
+            if (objType.isEmpty()) objType = db->objectType(tbl);
+            if (objType == QLatin1StringView("table")) {
+                keyName = QStringLiteral("rowid");
+            } else if (objType == QLatin1StringView("view")) {
+                // A view's rows are identified by its first column (NCDATA: Filename).
+                Stmt info = db->prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid LIMIT 1"));
+                BindVariant(info.get(), 1, rt::Variant(tbl));
+                if (sqlite3_step(info.get()) == SQLITE_ROW)
+                    keyName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
+            }
+            if (!keyName.isEmpty()) {
+                table = tbl;
+                keyCols = 1;
+                QString keyExpr = keyName == QLatin1StringView("rowid") ? QStringLiteral("[%1].rowid").arg(tbl) : QStringLiteral("[%1].[%2]").arg(tbl, keyName);
+                rowsSql = sql.left(selEnd) + keyExpr + QStringLiteral(" AS ") + kKeyAlias + QStringLiteral(", ") + sql.mid(selEnd);
+            }
+        }
+        if (table.isEmpty()) readOnly = true;
+    }
+    sql = rowsSql;
+    stmt = db->prepare(sql);
+    db->bind(stmt.get(), params);
+    sqlite3_stmt* s = stmt.get();
+    int n = sqlite3_column_count(s);
+    auto& meta = db->conn->meta[s];
+    if (!meta || meta->columns != n) {
+        meta = std::make_shared<FieldsMeta>();
+        meta->columns = n;
+        Fields& mf = meta->fields;
+        for (int c = keyCols; c < n; ++c) {
+            Field f;
+            f.index_ = c - keyCols;
+            f.column_ = c;
+            f.name_ = QString::fromUtf8(sqlite3_column_name(s, c));
+            ColumnType ct = ClassifyDecltype(sqlite3_column_decltype(s, c));
+            f.kind_ = ct.kind;
+            f.type_ = ct.daoType;
+            f.size_ = ct.size;
+            QString key = rt::TextKey(f.name_);
+            if (!mf.byName_.contains(key)) mf.byName_.insert(key, f.index_);
+            if (!mf.byExact_.contains(f.name_)) mf.byExact_.insert(f.name_, f.index_);
+            mf.list_.push_back(f);
+        }
+    }
+    fields = meta->fields;
+    for (auto& f : fields.list_) f.rs_ = this;
+    if (keyCols && keyName != QLatin1StringView("rowid")) keyField = fields.IndexOf(keyName);
+    if (type == dbOpenForwardOnly) {
+        fwdCount = 0;
+        step();
+        // Columns without a declared type take the type of their first value.
+        for (auto& f : fields.list_)
+            if (f.kind_ == kNone && !fwdEof) {
+                switch (sqlite3_column_type(s, f.column_)) {
+                case SQLITE_INTEGER: f.type_ = dbLong; f.size_ = 4; break;
+                case SQLITE_FLOAT: f.type_ = dbDouble; f.size_ = 8; break;
+                default: break;
+                }
+            }
+    } else {
+        load();
+    }
+}
+
+void RsCore::step() {
+    int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        fwdEof = false;
+        ++fwdCount;
+        return;
+    }
+    fwdEof = true;
+    if (rc != SQLITE_DONE) {
+        int ext = sqlite3_extended_errcode(db->conn->db);
+        stmt.release();
+        RaiseSqlite(db->conn->db, ext, source, kSrc);
+    }
+    stmt.release();
+}
+
+void RsCore::load() {
+    rows.clear();
+    deleted.clear();
+    sqlite3_stmt* s = stmt.get();
+    int n = sqlite3_column_count(s);
+    if (!(options & dbAppendOnly)) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            std::vector<rt::Variant> row(n);
+            for (int c = 0; c < n; ++c) row[c] = ColumnValue(s, c, c < keyCols ? kNone : fields.list_[c - keyCols].kind_);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            int ext = sqlite3_extended_errcode(db->conn->db);
+            stmt.release();
+            RaiseSqlite(db->conn->db, ext, source, kSrc);
+        }
+    }
+    stmt.release();
+    deleted.assign(rows.size(), 0);
+    for (auto& f : fields.list_)
+        if (f.kind_ == kNone && !rows.empty()) {
+            const rt::Variant& v = rows[0][f.column_];
+            if (v.Type() == rt::VarType::Long || v.Type() == rt::VarType::LongLong) { f.type_ = dbLong; f.size_ = 4; }
+            else if (v.Type() == rt::VarType::Double) { f.type_ = dbDouble; f.size_ = 8; }
+            else if (v.IsDate()) { f.type_ = dbDate; f.size_ = 8; }
+        }
+    pos = rows.empty() ? 0 : 0;
+}
+
+void RsCore::closeNow() {
+    stmt.release();
+    findStmt.release();
+    closed = true;
+    rows.clear();
+    deleted.clear();
+}
+
+void RsCore::resetStatement() {
+    // After a rollback a forward-only read cannot go on.
+    if (type == dbOpenForwardOnly && stmt.get()) {
+        stmt.release();
+        fwdEof = true;
+    }
+}
+
+int RsCore::count() const {
+    if (!held()) return fwdCount;
+    int n = 0;
+    for (char d : deleted) n += d ? 0 : 1;
+    return n;
+}
+
+void RsCore::requireCurrent() const {
+    check();
+    if (!held()) {
+        if (fwdEof) noCurrent();
+        return;
+    }
+    if (pos < 0 || pos >= static_cast<int>(rows.size())) noCurrent();
+    if (deleted[pos]) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+}
+
+rt::Variant RsCore::value(int i) const {
+    const Field& f = fields.list_[i];
+    if (editMode != dbEditNone) {
+        check();
+        if (changed[i]) return buffer[i];
+        if (editMode == dbEditAdd) return rt::Variant::Null();
+    }
+    requireCurrent();
+    if (!held()) return ColumnValue(stmt.get(), f.column_, f.kind_);
+    return rows[pos][f.column_];
+}
+
+void RsCore::setValue(int i, const rt::Variant& v) {
+    check();
+    if (editMode == dbEditNone) RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrcField);
+    const Field& f = fields.list_[i];
+    rt::Variant val = v;
+    if (v.IsEmpty()) val = rt::Variant::Null();
+    try {
+        if (!val.IsNull()) {
+            switch (f.kind_) {
+            case kBool: val = rt::Variant(rt::CBool(val)); break;
+            case kInt16: val = rt::Variant::Integer(rt::CInt(val)); break;
+            case kByte: val = rt::Variant::Byte(val.ToByte()); break;
+            case kInt32: val = rt::Variant::Long(rt::CLng(val)); break;
+            case kDouble: val = rt::Variant(rt::CDbl(val)); break;
+            case kDate: val = rt::Variant::Date(rt::CDate(val)); break;
+            case kText:
+            case kMemo: val = rt::Variant(rt::CStr(val)); break;
+            default: break;
+            }
+        }
+    } catch (const rt::Error&) {
+        RaiseDao(errConversion, QStringLiteral("Data type conversion error."), kSrcField);
+    }
+    if (f.kind_ == kText && f.size_ > 0 && val.IsString() && val.RawString().size() > f.size_)
+        RaiseDao(errFieldTooSmall, QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name_), kSrcField);
+    buffer[i] = val;
+    changed[i] = 1;
+}
+
+void RsCore::moveTo(int p, int dir) {
+    // Skips deleted rows in the direction of the move.
+    int n = static_cast<int>(rows.size());
+    while (p >= 0 && p < n && deleted[p]) p += dir;
+    if (p < -1) p = -1;
+    if (p > n) p = n;
+    pos = p;
+}
+
+void RsCore::refreshRow(int row, const rt::Variant& key) {
+    QString q = QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?").arg(sql, kKeyAlias);
+    Stmt st = db->prepare(q);
+    db->bind(st.get(), params, false);
+    BindVariant(st.get(), sqlite3_bind_parameter_count(st.get()), key);
+    if (sqlite3_step(st.get()) == SQLITE_ROW) {
+        int n = sqlite3_column_count(st.get());
+        for (int c = 0; c < n && c < static_cast<int>(rows[row].size()); ++c)
+            rows[row][c] = ColumnValue(st.get(), c, c < keyCols ? kNone : fields.list_[c - keyCols].kind_);
+    }
+}
+
+bool RsCore::find(const QString& criteria, int from, int dir) {
+    check();
+    if (!held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (criteria != findCriteria || !findStmt.get()) {
+        findStmt.release();
+        QStringList cols;
+        QSet<QString> seen;
+        for (const Field& f : fields.list_) {
+            QString k = rt::TextKey(f.name_);
+            QString alias = seen.contains(k) ? QStringLiteral("__dao_%1").arg(f.index_) : f.name_;
+            seen.insert(k);
+            bool text = f.kind_ == kText || f.kind_ == kMemo || f.kind_ == kNone;
+            cols << QStringLiteral("?%1%2 AS [%3]").arg(f.index_ + 1).arg(text ? QStringLiteral(" COLLATE NOCASE") : QString(), alias);
+        }
+        Translation t = JetToSqlite(criteria);
+        QString q = QStringLiteral("SELECT CASE WHEN (%1) THEN 1 ELSE 0 END FROM (SELECT %2)").arg(t.sql, cols.join(u','));
+        try {
+            findStmt = db->prepare(q);
+        } catch (const rt::Error& e) {
+            RaiseDao(errCriteria, QStringLiteral("Syntax error in criteria '%1'. (%2)").arg(criteria, e.Description()), kSrc);
+        }
+        findCriteria = criteria;
+    }
+    sqlite3_stmt* s = findStmt.get();
+    int n = static_cast<int>(rows.size());
+    for (int r = from; r >= 0 && r < n; r += dir) {
+        if (deleted[r]) continue;
+        sqlite3_reset(s);
+        for (const Field& f : fields.list_) BindVariant(s, f.index_ + 1, rows[r][f.column_]);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            if (sqlite3_column_int(s, 0)) {
+                sqlite3_reset(s);
+                pos = r;
+                noMatch = false;
+                return true;
+            }
+        } else {
+            int ext = sqlite3_extended_errcode(db->conn->db);
+            sqlite3_reset(s);
+            RaiseSqlite(db->conn->db, ext, criteria, kSrc);
+        }
+    }
+    sqlite3_reset(s);
+    noMatch = true;
+    return false;
+}
+
+// ---- Field and Fields ---------------------------------------------------------
+
+rt::Variant Field::Value() const { return rs_->value(index_); }
+void Field::SetValue(const rt::Variant& v) { rs_->setValue(index_, v); }
+
+Field& Fields::operator[](int i) {
+    if (i < 0 || i >= Count()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kSrc);
+    return list_[i];
+}
+
+Field& Fields::operator[](const QString& name) {
+    auto exact = byExact_.constFind(name);
+    if (exact != byExact_.constEnd()) return list_[*exact];
+    auto it = byName_.find(rt::TextKey(name));
+    if (it == byName_.end()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), kSrc);
+    return list_[*it];
+}
+
+bool Fields::Exists(const QString& name) const { return byName_.contains(rt::TextKey(name)); }
+int Fields::IndexOf(const QString& name) const { return byName_.value(rt::TextKey(name), -1); }
+
+// ---- Recordset -------------------------------------------------------------------
+
+Recordset::Recordset(std::shared_ptr<RsCore> core) : core_(std::move(core)) {}
+Recordset::~Recordset() {
+    if (core_) core_->closeNow();
+}
+
+int Recordset::Type() const { return core_->type; }
+::dao::Fields& Recordset::GetFields() { core_->check(); return core_->fields; }
+
+bool Recordset::EOF_() const {
+    core_->check();
+    if (!core_->held()) return core_->fwdEof;
+    int n = static_cast<int>(core_->rows.size());
+    return core_->count() == 0 || core_->pos >= n;
+}
+
+bool Recordset::BOF() const {
+    core_->check();
+    if (!core_->held()) return core_->fwdCount == 0;
+    return core_->count() == 0 || core_->pos < 0;
+}
+
+void Recordset::MoveFirst() {
+    auto& c = *core_;
+    c.check();
+    if (c.editMode != dbEditNone) CancelUpdate();
+    if (!c.held()) {
+        if (c.fwdCount <= 1) { if (c.fwdEof) noCurrent(); return; }
+        invalidOp();
+    }
+    if (c.count() == 0) noCurrent();
+    c.moveTo(0, 1);
+}
+
+void Recordset::MoveLast() {
+    auto& c = *core_;
+    c.check();
+    if (c.editMode != dbEditNone) CancelUpdate();
+    if (!c.held()) invalidOp();
+    if (c.count() == 0) noCurrent();
+    c.moveTo(static_cast<int>(c.rows.size()) - 1, -1);
+}
+
+void Recordset::MoveNext() {
+    auto& c = *core_;
+    c.check();
+    if (c.editMode != dbEditNone) CancelUpdate();
+    if (!c.held()) {
+        if (c.fwdEof) noCurrent();
+        c.step();
+        return;
+    }
+    if (EOF_()) noCurrent();
+    c.moveTo(c.pos + 1, 1);
+}
+
+void Recordset::MovePrevious() {
+    auto& c = *core_;
+    c.check();
+    if (!c.held()) invalidOp();
+    if (c.editMode != dbEditNone) CancelUpdate();
+    if (BOF()) noCurrent();
+    c.moveTo(c.pos - 1, -1);
+}
+
+void Recordset::Move(int n) {
+    if (n == 0) { core_->requireCurrent(); return; }
+    for (int i = 0; i < n; ++i) { if (EOF_()) break; MoveNext(); }
+    for (int i = 0; i > n; --i) { if (BOF()) break; MovePrevious(); }
+}
+
+int Recordset::RecordCount() const { core_->check(); return core_->count(); }
+
+int Recordset::AbsolutePosition() const {
+    auto& c = *core_;
+    c.check();
+    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (c.pos < 0 || c.pos >= static_cast<int>(c.rows.size()) || c.deleted[c.pos]) return -1;
+    int p = 0;
+    for (int i = 0; i < c.pos; ++i) p += c.deleted[i] ? 0 : 1;
+    return p;
+}
+
+void Recordset::SetAbsolutePosition(int target) {
+    auto& c = *core_;
+    c.check();
+    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (target < 0 || target >= c.count()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
+    int p = -1;
+    for (int i = 0; i < static_cast<int>(c.rows.size()); ++i)
+        if (!c.deleted[i] && ++p == target) { c.pos = i; return; }
+}
+
+bool Recordset::Bookmarkable() const { return core_->held(); }
+
+QByteArray Recordset::Bookmark() const {
+    auto& c = *core_;
+    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    c.requireCurrent();
+    return bookmarkOf(c.pos);
+}
+
+void Recordset::SetBookmark(const QByteArray& b) {
+    auto& c = *core_;
+    c.check();
+    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    int row = -1;
+    if (b.size() == 4) std::memcpy(&row, b.constData(), 4);
+    if (row < 0 || row >= static_cast<int>(c.rows.size())) RaiseDao(errBookmark, QStringLiteral("Not a valid bookmark."), kSrc);
+    if (c.deleted[row]) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+    if (c.editMode != dbEditNone) CancelUpdate();
+    c.pos = row;
+}
+
+QByteArray Recordset::LastModified() const {
+    if (core_->lastModified < 0) noCurrent();
+    return bookmarkOf(core_->lastModified);
+}
+
+bool Recordset::NoMatch() const { return core_->noMatch; }
+
+void Recordset::FindFirst(const QString& criteria) { core_->find(criteria, 0, 1); }
+void Recordset::FindLast(const QString& criteria) { core_->find(criteria, static_cast<int>(core_->rows.size()) - 1, -1); }
+void Recordset::FindNext(const QString& criteria) {
+    int from = core_->pos < 0 ? 0 : core_->pos + 1;
+    core_->find(criteria, from, 1);
+}
+void Recordset::FindPrevious(const QString& criteria) {
+    int n = static_cast<int>(core_->rows.size());
+    core_->find(criteria, core_->pos >= n ? n - 1 : core_->pos - 1, -1);
+}
+
+rt::Variant Recordset::GetRows(int n) {
+    auto& c = *core_;
+    c.check();
+    std::vector<std::vector<rt::Variant>> got;
+    int nf = c.fields.Count();
+    while ((n < 0 || static_cast<int>(got.size()) < n) && !EOF_()) {
+        std::vector<rt::Variant> row(nf);
+        for (int i = 0; i < nf; ++i) row[i] = c.value(i);
+        got.push_back(std::move(row));
+        MoveNext();
+    }
+    if (got.empty()) return rt::Variant();
+    rt::Variant a = rt::Variant::NewArray2(0, nf, 0, static_cast<int>(got.size()));
+    auto arr = a.RawArray();
+    for (int r = 0; r < static_cast<int>(got.size()); ++r)
+        for (int f = 0; f < nf; ++f) arr->At(f, r) = got[r][f];
+    return a;
+}
+
+bool Recordset::Updatable() const { return !core_->readOnly; }
+int Recordset::EditMode() const { return core_->editMode; }
+
+void Recordset::AddNew() {
+    auto& c = *core_;
+    c.check();
+    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
+    c.editMode = dbEditAdd;
+    c.buffer.assign(c.fields.Count(), rt::Variant::Null());
+    c.changed.assign(c.fields.Count(), 0);
+}
+
+void Recordset::Edit() {
+    auto& c = *core_;
+    c.check();
+    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
+    c.editMode = dbEditNone;
+    c.requireCurrent();
+    c.editMode = dbEditInProgress;
+    c.buffer.assign(c.fields.Count(), rt::Variant::Null());
+    c.changed.assign(c.fields.Count(), 0);
+}
+
+void Recordset::CancelUpdate() {
+    auto& c = *core_;
+    c.check();
+    if (c.editMode == dbEditNone) RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
+    c.editMode = dbEditNone;
+}
+
+void Recordset::Update() {
+    auto& c = *core_;
+    c.check();
+    if (c.editMode == dbEditNone) RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
+    QStringList cols;
+    Params vals;
+    for (int i = 0; i < c.fields.Count(); ++i)
+        if (c.changed[i]) { cols << QStringLiteral("[%1]").arg(c.fields.list_[i].name_); vals << c.buffer[i]; }
+    sqlite3* h = c.db->handle();
+    if (c.editMode == dbEditAdd) {
+        QString q;
+        if (cols.isEmpty()) q = QStringLiteral("INSERT INTO [%1] DEFAULT VALUES").arg(c.table);
+        else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+            q = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)").arg(c.table, cols.join(u','), marks.join(u','));
+        }
+        Stmt st = c.db->prepare(q);
+        c.db->bind(st.get(), vals);
+        if (sqlite3_step(st.get()) != SQLITE_DONE) {
+            int ext = sqlite3_extended_errcode(h);
+            st.release();
+            RaiseSqlite(h, ext, q, kSrc);
+        }
+        rt::Variant key = c.keyName == QLatin1StringView("rowid") ? rt::Variant(static_cast<long long>(sqlite3_last_insert_rowid(h)))
+                                                                   : (c.keyField >= 0 ? c.buffer[c.keyField] : rt::Variant::Null());
+        std::vector<rt::Variant> row(c.keyCols + c.fields.Count(), rt::Variant::Null());
+        if (c.keyCols) row[0] = key;
+        for (int i = 0; i < c.fields.Count(); ++i)
+            if (c.changed[i]) row[c.fields.list_[i].column_] = c.buffer[i];
+        c.rows.push_back(std::move(row));
+        c.deleted.push_back(0);
+        int added = static_cast<int>(c.rows.size()) - 1;
+        if (c.pos >= added) c.pos = added + 1;  // stays after the end
+        c.editMode = dbEditNone;
+        c.lastModified = added;
+        if (!key.IsNull()) c.refreshRow(added, key);
+        return;
+    }
+    int row = c.pos;
+    rt::Variant key = c.rows[row][0];
+    if (!cols.isEmpty()) {
+        QStringList sets;
+        for (const QString& col : cols) sets << col + QStringLiteral(" = ?");
+        QString q = QStringLiteral("UPDATE [%1] SET %2 WHERE [%3] = ?").arg(c.table, sets.join(u','), c.keyName);
+        Stmt st = c.db->prepare(q);
+        c.db->bind(st.get(), vals, false);
+        BindVariant(st.get(), static_cast<int>(vals.size()) + 1, key);
+        if (sqlite3_step(st.get()) != SQLITE_DONE) {
+            int ext = sqlite3_extended_errcode(h);
+            st.release();
+            RaiseSqlite(h, ext, q, kSrc);
+        }
+        for (int i = 0; i < c.fields.Count(); ++i)
+            if (c.changed[i]) c.rows[row][c.fields.list_[i].column_] = c.buffer[i];
+        if (c.keyField >= 0 && c.changed[c.keyField]) {
+            key = c.buffer[c.keyField];
+            c.rows[row][0] = key;
+        }
+    }
+    c.editMode = dbEditNone;
+    c.lastModified = row;
+    c.refreshRow(row, key);
+}
+
+void Recordset::Delete() {
+    auto& c = *core_;
+    c.check();
+    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
+    if (c.editMode != dbEditNone) c.editMode = dbEditNone;
+    c.requireCurrent();
+    QString q = QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(c.table, c.keyName);
+    Stmt st = c.db->prepare(q);
+    BindVariant(st.get(), 1, c.rows[c.pos][0]);
+    sqlite3* h = c.db->handle();
+    if (sqlite3_step(st.get()) != SQLITE_DONE) {
+        int ext = sqlite3_extended_errcode(h);
+        st.release();
+        RaiseSqlite(h, ext, q, kSrc);
+    }
+    c.deleted[c.pos] = 1;
+}
+
+void Recordset::Requery() {
+    auto& c = *core_;
+    c.check();
+    c.editMode = dbEditNone;
+    c.stmt.release();
+    c.findStmt.release();
+    c.findCriteria.clear();
+    c.stmt = c.db->prepare(c.sql);
+    c.db->bind(c.stmt.get(), c.params);
+    if (c.held()) {
+        c.load();
+    } else {
+        c.fwdCount = 0;
+        c.step();
+    }
+    c.noMatch = false;
+}
+
+void Recordset::Close() { core_->closeNow(); }
+
+// ---- Database::OpenRecordset ---------------------------------------------------
+
+RecordsetPtr Database::OpenRecordset(const QString& source, int type, int options, int lockEdits) {
+    return OpenRecordset(source, Params{}, type, options);
+}
+
+RecordsetPtr Database::OpenRecordset(const QString& sql, const Params& params, int type, int options) {
+    core_->check();
+    auto rc = std::make_shared<RsCore>();
+    rc->db = core_;
+    rc->type = type;
+    rc->options = options;
+    rc->source = sql;
+    rc->params = params;
+    rc->open();
+    std::erase_if(core_->recordsets, [](const std::weak_ptr<RsCore>& w) { auto p = w.lock(); return !p || p->closed; });
+    core_->recordsets.push_back(rc);
+    return RecordsetPtr(new Recordset(rc));
+}
+
+}  // namespace dao

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "platform/dao/Dao.h"
+#include "platform/rt/Error.h"
+#include "platform/testkit/TestKit.h"
+
+using dao::Params;
+using rt::Variant;
+
+namespace {
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+class DaoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.File(QStringLiteral("t.db"));
+        auto db = dao::DBEngine().CreateDatabase(path);
+        sqlite3_exec(db->Handle(),
+                     "CREATE TABLE Parts (Name VARCHAR(10) COLLATE NOCASE PRIMARY KEY, Qty SMALLINT, Price DOUBLE, "
+                     "Made DATETIME, Ok BOOLEAN, Note LONGTEXT COLLATE NOCASE);"
+                     "CREATE TABLE Child (Name VARCHAR(10) COLLATE NOCASE REFERENCES Parts (Name) ON DELETE CASCADE, Pos INTEGER);"
+                     "INSERT INTO Parts VALUES ('A1', 3, 1.5, '2024-03-01 10:00:00', -1, NULL);"
+                     "INSERT INTO Parts VALUES ('b2', 7, 2.25, '2024-03-02 11:30:00', 0, 'second');"
+                     "INSERT INTO Parts VALUES ('C3', 1, NULL, NULL, 0, 'third');",
+                     nullptr, nullptr, nullptr);
+        db->Close();
+        this->db = dao::DBEngine().OpenDatabase(path);
+    }
+    void TearDown() override {
+        if (db) db->Close();
+    }
+    int count(const QString& where = QStringLiteral("1=1")) {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM Parts WHERE ") + where, dao::dbOpenForwardOnly);
+        return rs->Fields(0).Value().ToLong();
+    }
+    testkit::TempDir dir;
+    QString path;
+    dao::DatabasePtr db;
+};
+
+TEST_F(DaoTest, FieldsReportNameTypeSizeAndValuesInColumnOrder) {
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts ORDER BY Name"), dao::dbOpenSnapshot);
+    struct { const char* name; int type; int size; } want[] = {
+        {"Name", dao::dbText, 10}, {"Qty", dao::dbInteger, 2}, {"Price", dao::dbDouble, 8},
+        {"Made", dao::dbDate, 8}, {"Ok", dao::dbBoolean, 1}, {"Note", dao::dbMemo, 0}};
+    ASSERT_EQ(rs->GetFields().Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rs->Fields(i).Name(), QString::fromLatin1(want[i].name));
+        EXPECT_EQ(rs->Fields(i).Type(), want[i].type) << want[i].name;
+        EXPECT_EQ(rs->Fields(i).Size(), want[i].size) << want[i].name;
+    }
+    EXPECT_EQ(rs->Fields("qty").Value().Type(), rt::VarType::Integer);
+    EXPECT_EQ(rs->Fields("OK").Value().Type(), rt::VarType::Boolean);
+    EXPECT_EQ(rs->Fields("Ok").Value().ToLong(), -1);
+    EXPECT_TRUE(rs->Fields("made").Value().IsDate());
+    EXPECT_EQ(rt::DateText(rs->Fields("made").Value().ToDateSerial()), QStringLiteral("03-01-2024 10:00:00"));
+    EXPECT_TRUE(rs->Fields("Note").Value().IsNull());
+    EXPECT_EQ(errorOf([&] { rs->Fields("NoSuch"); }), dao::errItemNotFound);
+}
+
+TEST_F(DaoTest, JetDialectIsTranslated) {
+    struct { const char* where; int rows; } cases[] = {
+        {"Name = \"a1\"", 1},                        // double-quoted literal, text without case
+        {"Made >= #03/02/2024#", 1},                 // date literal
+        {"Made > #03-01-2024 10:00:00#", 1},
+        {"Name LIKE 'a*'", 1},                       // Jet wildcards
+        {"Name LIKE '?#'", 3},
+        {"Name LIKE '??#'", 0},
+        {"Name LIKE '[a-b]#'", 2},
+        {"Name LIKE '[!a]*'", 2},
+        {"Nz(Price, 0) = 0", 1},
+        {"Nz(Note) = ''", 1},
+        {"Ok = True", 1},
+        {"Ok = False", 2},
+        {"Name & \"x\" = 'b2x'", 1},
+        {"IIf(IsNumeric(Mid(Name, 2)), CDbl(Mid(Name, 2)), 0) > 1", 2},
+        {"Val(Name) = 0 AND Left(Name, 1) = 'C' AND Right(Name, 1) = '3'", 1},
+        {"Len(Trim(UCase(Name))) = 2 AND InStr(Name, 'B') = 1", 1},
+        {"Format(Made, 'yyyy') = '2024'", 2},
+        {"Not(Note Is Null)", 2},
+        {"CLng(Qty) Mod 2 = 1", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(count(QString::fromUtf8(c.where)), c.rows) << c.where;
+    // A double-quoted name is a literal, never a column.
+    EXPECT_EQ(count(QStringLiteral("\"Name\" = 'Name'")), 3);
+    db->Execute(QStringLiteral("DELETE * FROM Parts WHERE Name = \"C3\""));
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    auto top = db->OpenRecordset(QStringLiteral("SELECT TOP 1 Name FROM Parts ORDER BY Name DESC"), dao::dbOpenSnapshot);
+    EXPECT_EQ(top->RecordCount(), 1);
+    EXPECT_EQ(top->Fields(0).Value().ToString(), QStringLiteral("b2"));
+}
+
+TEST_F(DaoTest, NowStoresTheDateForm) {
+    db->Execute(QStringLiteral("UPDATE Parts SET Made = Now() WHERE Name = ?"), {QStringLiteral("C3")});
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Made FROM Parts WHERE Name = 'c3'"), dao::dbOpenForwardOnly);
+    Variant v = rs->Fields(0).Value();
+    ASSERT_TRUE(v.IsDate());
+    EXPECT_NEAR(v.ToDateSerial(), rt::Now(), 1.0 / 1440);
+}
+
+TEST_F(DaoTest, BoundParametersCarryQuotesAndTypes) {
+    const QString odd = QStringLiteral("O'Neil\"x");
+    db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty, Made, Ok) VALUES (?, ?, ?, ?)"),
+                {odd, Variant::Integer(5), Variant::Date(rt::DateSerial(2025, 1, 2)), Variant(true)});
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts WHERE Name = ?"), Params{odd}, dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields("Qty").Value().ToLong(), 5);
+    EXPECT_EQ(rs->Fields("Ok").Value().ToLong(), -1);
+    EXPECT_EQ(rs->Fields("Made").Value().ToDateSerial(), rt::DateSerial(2025, 1, 2));
+    auto qd = db->CreateQueryDef(QString(), QStringLiteral("PARAMETERS [Part Name] Text, MinQty Short; SELECT Name FROM Parts WHERE Name = [Part Name] OR Qty >= MinQty"));
+    ASSERT_EQ(qd->ParameterCount(), 2);
+    qd->SetParameter(QStringLiteral("part name"), odd);
+    qd->SetParameter(QStringLiteral("MINQTY"), 7);
+    EXPECT_EQ(qd->OpenRecordset(dao::dbOpenSnapshot)->RecordCount(), 2);
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE Parts SET Qty = ? WHERE Name = ?"), {1}); }), dao::errParameters);
+}
+
+TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Qty FROM Parts ORDER BY Name"), dao::dbOpenDynaset);
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_FALSE(rs->BOF());
+    EXPECT_EQ(rs->AbsolutePosition(), 0);
+    rs->MoveLast();
+    EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("C3"));
+    QByteArray last = rs->Bookmark();
+    rs->MovePrevious();
+    rs->MovePrevious();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->BOF());
+    EXPECT_EQ(errorOf([&] { rs->Fields(0).Value(); }), dao::errNoCurrentRecord);
+    rs->SetBookmark(last);
+    EXPECT_EQ(rs->AbsolutePosition(), 2);
+    rs->FindFirst(QStringLiteral("Name = 'B2'"));
+    EXPECT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->Fields("Qty").Value().ToLong(), 7);
+    rs->FindNext(QStringLiteral("Qty < 5"));
+    EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("C3"));
+    rs->FindNext(QStringLiteral("Qty < 5"));
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_EQ(errorOf([&] { rs->FindFirst(QStringLiteral("Qty <")); }), dao::errCriteria);
+    rs->MoveFirst();
+    Variant rows = rs->GetRows(2);
+    ASSERT_TRUE(rows.IsArray());
+    EXPECT_EQ(rows.RawArray()->UBound(1), 1);
+    EXPECT_EQ(rows.RawArray()->UBound(2), 1);
+    EXPECT_EQ(rows.RawArray()->At(0, 1).ToString(), QStringLiteral("b2"));
+    EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("C3"));
+    rs->MoveNext();
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_EQ(errorOf([&] { rs->MoveNext(); }), dao::errNoCurrentRecord);
+}
+
+TEST_F(DaoTest, ForwardOnlyReadsOnceAndRefusesBackwardMoves) {
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM Parts ORDER BY Name"), dao::dbOpenForwardOnly);
+    int n = 0;
+    while (!rs->EOF_()) { ++n; rs->MoveNext(); }
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(errorOf([&] { rs->MovePrevious(); }), dao::errInvalidOperation);
+    EXPECT_EQ(errorOf([&] { rs->Edit(); }), dao::errReadOnly);
+    auto empty = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts WHERE 0"), dao::dbOpenForwardOnly);
+    EXPECT_TRUE(empty->EOF_());
+    EXPECT_TRUE(empty->BOF());
+}
+
+TEST_F(DaoTest, DynasetEditsAddsAndDeletes) {
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts WHERE Qty > ? ORDER BY Name"), Params{2});
+    ASSERT_EQ(rs->RecordCount(), 2);
+    rs->Edit();
+    rs->Fields("Qty").SetValue(QStringLiteral("12"));  // converted by the field's type
+    rs->Fields("Note").SetValue(QStringLiteral("edited"));
+    rs->Update();
+    EXPECT_EQ(rs->Fields("Qty").Value().Type(), rt::VarType::Integer);
+    EXPECT_EQ(count(QStringLiteral("Qty = 12 AND Note = 'EDITED'")), 1);
+
+    rs->AddNew();
+    EXPECT_EQ(rs->EditMode(), dao::dbEditAdd);
+    rs->Fields("Name").SetValue(QStringLiteral("D4"));
+    rs->Fields("Made").SetValue(QStringLiteral("04-05-2024 06:07:08"));
+    EXPECT_EQ(errorOf([&] { rs->Fields("Name").SetValue(QStringLiteral("much too long")); }), dao::errFieldTooSmall);
+    EXPECT_EQ(errorOf([&] { rs->Fields("Qty").SetValue(QStringLiteral("abc")); }), dao::errConversion);
+    rs->Update();
+    rs->SetBookmark(rs->LastModified());
+    EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("D4"));
+    EXPECT_EQ(count(QStringLiteral("Made = #04/05/2024 06:07:08#")), 1);
+
+    rs->AddNew();
+    rs->Fields("Name").SetValue(QStringLiteral("a1"));  // duplicate without regard to case
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), dao::errDuplicateKey);
+    rs->CancelUpdate();
+
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(errorOf([&] { rs->Fields(0).Value(); }), dao::errRecordDeleted);
+    rs->MoveNext();
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), dao::errUpdateWithoutEdit);
+
+    auto snap = db->OpenRecordset(QStringLiteral("Parts"), dao::dbOpenSnapshot);
+    EXPECT_EQ(errorOf([&] { snap->Edit(); }), dao::errReadOnly);
+    auto table = db->OpenRecordset(QStringLiteral("Parts"));
+    EXPECT_EQ(table->Type(), dao::dbOpenTable);
+    EXPECT_TRUE(table->Updatable());
+}
+
+TEST_F(DaoTest, TransactionsRollBackEverything) {
+    auto& ws = dao::DBEngine().DefaultWorkspace();
+    ws.BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty) VALUES ('E5', 1)"));
+    db->Execute(QStringLiteral("UPDATE Parts SET Qty = 99"));
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Parts (Name) VALUES ('e5')"), dao::dbFailOnError); }),
+              dao::errDuplicateKey);
+    ws.Rollback();
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(count(QStringLiteral("Qty = 99")), 0);
+    ws.BeginTrans();
+    db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty) VALUES ('E5', 1)"));
+    ws.CommitTrans();
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(errorOf([&] { ws.CommitTrans(); }), dao::errNoTransaction);
+}
+
+TEST_F(DaoTest, ForeignKeysAreOnForEveryConnection) {
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Child VALUES ('nobody', 1)")); }), dao::errRelatedRequired);
+    db->Execute(QStringLiteral("INSERT INTO Child VALUES ('a1', 1)"));
+    db->Execute(QStringLiteral("DELETE FROM Parts WHERE Name = 'A1'"));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Child"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("n").Value().ToLong(), 0);
+    auto rel = db->Relations();
+    ASSERT_EQ(rel.size(), 1);
+    EXPECT_EQ(rel[0].name, QStringLiteral("PartsChild"));
+    EXPECT_TRUE(rel[0].cascadeDelete);
+}
+
+TEST_F(DaoTest, TableAndQueryDefinitions) {
+    auto tds = db->GetTableDefs();
+    EXPECT_TRUE(tds.Exists(QStringLiteral("parts")));
+    EXPECT_FALSE(tds.Exists(QStringLiteral("Nothing")));
+    dao::TableDef def;
+    def.name = QStringLiteral("Made");
+    def.CreateField(QStringLiteral("Key"), dao::dbText, 20);
+    def.CreateField(QStringLiteral("Count"), dao::dbLong);
+    def.CreateField(QStringLiteral("When"), dao::dbDate);
+    def.CreateIndex(QStringLiteral("PrimaryKey"), {QStringLiteral("Key")}, true);
+    def.CreateIndex(QStringLiteral("ByCount"), {QStringLiteral("Count")}, false, true);
+    tds.Append(def);
+    dao::TableDef back = tds.Item(QStringLiteral("MADE"));
+    ASSERT_EQ(back.fields.size(), 3);
+    EXPECT_EQ(back.fields[0].size, 20);
+    EXPECT_EQ(back.fields[2].type, dao::dbDate);
+    ASSERT_EQ(back.indexes.size(), 2);
+    EXPECT_TRUE(back.indexes[0].primary);
+    EXPECT_TRUE(back.indexes[1].unique);
+    EXPECT_EQ(errorOf([&] { tds.Append(def); }), dao::errTableExists);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM NoSuchTable")); }), dao::errInputTable);
+
+    db->CreateQueryDef(QStringLiteral("Cheap"), QStringLiteral("SELECT Name FROM Parts WHERE Price < 2"));
+    auto qds = db->GetQueryDefs();
+    EXPECT_TRUE(qds.Exists(QStringLiteral("cheap")));
+    EXPECT_FALSE(tds.Exists(QStringLiteral("Cheap")));
+    EXPECT_EQ(db->OpenRecordset(QStringLiteral("Cheap"))->RecordCount(), 1);
+    qds.Delete(QStringLiteral("Cheap"));
+    EXPECT_FALSE(qds.Exists(QStringLiteral("Cheap")));
+}
+
+TEST(DaoOpen, BadFilesGiveTheirErrors) {
+    testkit::TempDir dir;
+    EXPECT_EQ(errorOf([&] { dao::DBEngine().OpenDatabase(dir.File(QStringLiteral("missing.db"))); }), dao::errFileNotFound);
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("missing.db"))));
+    QString junk = dir.Write(QStringLiteral("junk.db"), QByteArray(4096, 'x'));
+    EXPECT_EQ(errorOf([&] { dao::DBEngine().OpenDatabase(junk); }), dao::errUnrecognizedFormat);
+    EXPECT_EQ(testkit::ReadAll(junk), QByteArray(4096, 'x'));
+    EXPECT_EQ(errorOf([&] { dao::DBEngine().OpenDatabase(dir.Path()); }), dao::errCannotOpen);
+
+    // Locked by another connection that is writing.
+    QString path = dir.File(QStringLiteral("locked.db"));
+    dao::DBEngine().CreateDatabase(path)->Execute(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    sqlite3* other = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &other);
+    sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO T VALUES (1);", nullptr, nullptr, nullptr);
+    int saved = dao::DBEngine().BusyTimeout();
+    dao::DBEngine().SetBusyTimeout(50);
+    int err = errorOf([&] {
+        auto db = dao::DBEngine().OpenDatabase(path);
+        db->Execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+    });
+    EXPECT_TRUE(err == dao::errFileInUse || err == dao::errLocked) << err;
+    dao::DBEngine().SetBusyTimeout(saved);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+TEST(DaoOpen, ClosedDatabaseAndRecordsetsRefuseWork) {
+    testkit::TempDir dir;
+    auto db = dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("c.db")));
+    db->Execute(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    db->Execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT A FROM T"), dao::dbOpenForwardOnly);
+    db->Close();
+    EXPECT_EQ(errorOf([&] { rs->Fields(0).Value(); }), dao::errObjectClosed);
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("DELETE FROM T")); }), dao::errObjectClosed);
+    EXPECT_EQ(errorOf([&] { dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("c.db"))); }), dao::errDatabaseExists);
+}
+
+TEST(DaoTranslate, LiteralsAndNames) {
+    struct { const char* jet; const char* sql; } cases[] = {
+        {"SELECT * FROM T WHERE A = \"it's \"\"x\"\"\"", "SELECT * FROM T WHERE A = 'it''s \"x\"'"},
+        {"WHERE D = #12/31/2024 23:59:58#", "WHERE D = '2024-12-31 23:59:58'"},
+        {"WHERE [Date] = Date() AND B = True", "WHERE [Date] = Date() AND B = -1"},
+        {"DELETE * FROM T", "DELETE FROM T"},
+        {"DELETE T.* FROM T", "DELETE FROM T"},
+        {"WHERE A LIKE 'a*#' & 'x'", "WHERE A LIKE 'a*#' || 'x'"},
+        {"SELECT Left(A, 2), Right(A, 1) FROM T", "SELECT jet_Left(A, 2), jet_Right(A, 1) FROM T"},
+        {"CREATE UNIQUE INDEX PrimaryKey ON L (A)WITH DISALLOW NULL;", "CREATE UNIQUE INDEX PrimaryKey ON L (A);"},
+        {"SELECT T.True FROM T", "SELECT T.True FROM T"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dao::JetToSqlite(QString::fromUtf8(c.jet)).sql.simplified(), QString::fromUtf8(c.sql)) << c.jet;
+    EXPECT_EQ(errorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = \"open")); }), dao::errExpression);
+    EXPECT_EQ(errorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = #no date#")); }), dao::errExpression);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Folder listings on host paths with the Windows file-name pattern rules.
+#include <QList>
+#include <QString>
+
+namespace fs {
+
+// Windows file-name pattern rules: "*" any run, "?" one character (or none at the end of
+// the name or before a dot), letter case ignored; "*.*" matches every name,
+// "*." names without a dot, "name.*" also "name".
+bool MatchPattern(const QString& name, const QString& pattern);
+// True when the text holds "*" or "?".
+bool HasWildcards(const QString& text);
+
+struct DirEntry {
+    QString name;
+    bool isDir = false;
+    bool isLink = false;
+    bool hidden = false;  // leading "." or the DOS hidden bit
+    bool system = false;  // the DOS system bit
+};
+
+// The entries of a host folder without "." and "..". Symbolic links report
+// the type of their target; dangling links and entries that vanish while the
+// folder is read are left out. With attributes, hidden and system are read
+// (user.DOSATTRIB as Files.h describes it). Returns false (and no entries)
+// when the folder cannot be opened.
+bool ReadDir(const QString& hostDir, QList<DirEntry>* out, bool attributes = false);
+
+// Fills hidden and system of one entry of ReadDir (for callers that read the
+// attributes only of the entries they keep).
+void ReadDosAttributes(const QByteArray& hostDir, DirEntry* entry);
+
+
+}  // namespace fs

@@ -1,0 +1,33 @@
+#pragma once
+// Help-file viewer stand-in. The viewer is the command line of the platform
+// settings, [Help] Viewer, e.g.  Viewer=xdg-open %1  or
+// Viewer=/opt/chmview --topic %2 %1 : %1 becomes the help file (host path),
+// %2 the topic or context number. Each placeholder stays inside its own
+// argument; the viewer is started without a shell.
+#include <QString>
+#include <QStringList>
+
+namespace help {
+
+enum HelpCommand : int {
+    HH_DISPLAY_TOPIC = 0,   // data: topic path inside the file, or empty
+    HH_HELP_CONTEXT = 15,   // data: context number
+    HH_CLOSE_ALL = 18,
+};
+
+// The argument vector the viewer gets (empty when no viewer is set or the
+// file is empty). Exposed for tests.
+QStringList ViewerArguments(const QString& helpFile, const QString& topic);
+
+// Starts the viewer on a topic of the help file; false when there is no
+// file, no viewer or the viewer did not start.
+bool ShowTopic(const QString& helpFile, const QString& topic = {});
+bool ShowContext(const QString& helpFile, int contextId);
+// The runtime's HtmlHelp call: display topic, help context, close all.
+bool HtmlHelp(const QString& helpFile, int command, const QString& data = {});
+// Ends the viewers this program started; returns how many were running.
+int CloseAll();
+// Viewers started and still running.
+int RunningViewers();
+
+}  // namespace help

@@ -1,0 +1,214 @@
+#include "platform/process/Process.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include "platform/fs/HostPath.h"
+#include "platform/rt/Error.h"
+
+namespace proc {
+
+namespace {
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+}
+
+QStringList SplitCommandLine(const QString& s) {
+    QStringList out;
+    int i = 0, n = s.size();
+    while (i < n && isBlank(s[i])) ++i;
+    if (i >= n) return out;
+    // program name
+    QString prog;
+    if (s[i] == QLatin1Char('"')) {
+        ++i;
+        while (i < n && s[i] != QLatin1Char('"')) prog += s[i++];
+        if (i < n) ++i;
+    }
+    while (i < n && !isBlank(s[i])) {
+        if (s[i] == QLatin1Char('"')) { ++i; continue; }
+        prog += s[i++];
+    }
+    out << prog;
+    while (true) {
+        while (i < n && isBlank(s[i])) ++i;
+        if (i >= n) break;
+        QString arg;
+        bool inQ = false;
+        while (i < n) {
+            QChar c = s[i];
+            if (c == QLatin1Char('\\')) {
+                int b = 0;
+                while (i < n && s[i] == QLatin1Char('\\')) { ++b; ++i; }
+                if (i < n && s[i] == QLatin1Char('"')) {
+                    arg += QString(b / 2, QLatin1Char('\\'));
+                    if (b % 2) { arg += QLatin1Char('"'); ++i; }
+                    // even: the quote is handled below as a quote
+                } else {
+                    arg += QString(b, QLatin1Char('\\'));
+                }
+                continue;
+            }
+            if (c == QLatin1Char('"')) {
+                if (inQ && i + 1 < n && s[i + 1] == QLatin1Char('"')) { arg += QLatin1Char('"'); i += 2; continue; }
+                inQ = !inQ;
+                ++i;
+                continue;
+            }
+            if (!inQ && isBlank(c)) break;
+            arg += c;
+            ++i;
+        }
+        out << arg;
+    }
+    return out;
+}
+
+QString QuoteArgument(const QString& arg) {
+    if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')) && !arg.contains(QLatin1Char('\t')) &&
+        !arg.contains(QLatin1Char('"')))
+        return arg;
+    QString r = QStringLiteral("\"");
+    int b = 0;
+    for (QChar c : arg) {
+        if (c == QLatin1Char('\\')) { ++b; continue; }
+        if (c == QLatin1Char('"')) { r += QString(2 * b + 1, QLatin1Char('\\')) + QLatin1Char('"'); b = 0; continue; }
+        r += QString(b, QLatin1Char('\\')) + c;
+        b = 0;
+    }
+    r += QString(2 * b, QLatin1Char('\\')) + QLatin1Char('"');
+    return r;
+}
+
+QString JoinCommandLine(const QStringList& argv) {
+    QStringList parts;
+    for (int i = 0; i < argv.size(); ++i)
+        parts << (i == 0 && !argv[0].contains(QLatin1Char('"')) && argv[0].contains(QLatin1Char(' '))
+                      ? QLatin1Char('"') + argv[0] + QLatin1Char('"')
+                      : QuoteArgument(argv[i]));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ResolveProgram(const QString& program) {
+    if (program.isEmpty()) return {};
+    bool hasPath = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')) ||
+                   (program.size() > 1 && program[1] == QLatin1Char(':'));
+    if (!hasPath) {
+        QString found = QStandardPaths::findExecutable(program);
+        if (found.isEmpty() && program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+            found = QStandardPaths::findExecutable(program.left(program.size() - 4));
+        return found;
+    }
+    QString host = fs::HostPath(program);
+    if (QFileInfo(host).isFile()) return host;
+    if (host.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+        QString bare = host.left(host.size() - 4);
+        if (QFileInfo(bare).isFile()) return bare;
+        QString bare2 = fs::HostPath(program.left(program.size() - 4));
+        if (QFileInfo(bare2).isFile()) return bare2;
+    }
+    return {};
+}
+
+Process::Process() = default;
+
+Process::~Process() {
+    if (p_ && p_->state() != QProcess::NotRunning) {
+        // keep the child: the original Shell never ended what it started
+        p_->setParent(nullptr);
+        (void)p_.release();
+    }
+}
+
+bool Process::Start(const QString& program, const QStringList& args, WindowStyle style, const QString& workDir) {
+    error_.clear();
+    program_ = program;
+    args_ = args;
+    QString host = ResolveProgram(program);
+    if (host.isEmpty()) {
+        error_ = QStringLiteral("File not found: %1").arg(program);
+        return false;
+    }
+    p_ = std::make_unique<QProcess>();
+    p_->setProgram(host);
+    p_->setArguments(args);
+    p_->setProcessChannelMode(QProcess::ForwardedChannels);
+    p_->setInputChannelMode(QProcess::ForwardedInputChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_WINDOW_STYLE"), QString::number(static_cast<int>(style)));
+    p_->setProcessEnvironment(env);
+    if (!workDir.isEmpty()) p_->setWorkingDirectory(fs::HostPath(workDir));
+    p_->start();
+    if (!p_->waitForStarted(10000)) {
+        error_ = QStringLiteral("%1 cannot be started: %2").arg(program, p_->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Process::StartCommandLine(const QString& commandLine, WindowStyle style, const QString& workDir) {
+    QStringList argv = SplitCommandLine(commandLine);
+    if (argv.isEmpty() || argv[0].isEmpty()) {
+        error_ = QStringLiteral("Empty command line");
+        return false;
+    }
+    QString prog = argv.takeFirst();
+    return Start(prog, argv, style, workDir);
+}
+
+bool Process::Wait(int timeoutMs) {
+    if (!p_) return true;
+    if (p_->state() == QProcess::NotRunning) return true;
+    return p_->waitForFinished(timeoutMs < 0 ? -1 : timeoutMs);
+}
+
+bool Process::Running() const { return p_ && p_->state() != QProcess::NotRunning; }
+
+int Process::ExitCode() const {
+    if (!p_ || Running() || p_->exitStatus() != QProcess::NormalExit) return -1;
+    return p_->exitCode();
+}
+
+bool Process::Crashed() const { return p_ && !Running() && p_->exitStatus() == QProcess::CrashExit; }
+
+qint64 Process::Pid() const { return p_ ? p_->processId() : 0; }
+
+void Process::Kill() {
+    if (Running()) {
+        p_->kill();
+        p_->waitForFinished(5000);
+    }
+}
+
+qint64 Shell(const QString& commandLine, WindowStyle style) {
+    QStringList argv = SplitCommandLine(commandLine);
+    if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
+    QString host = ResolveProgram(argv[0]);
+    if (host.isEmpty()) rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(argv[0]), QStringLiteral("Shell"));
+    QProcess p;
+    p.setProgram(host);
+    p.setArguments(argv.mid(1));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_WINDOW_STYLE"), QString::number(static_cast<int>(style)));
+    p.setProcessEnvironment(env);
+    qint64 pid = 0;
+    if (!p.startDetached(&pid))
+        rt::Raise(rt::errFileNotFound, QStringLiteral("%1 cannot be started").arg(argv[0]), QStringLiteral("Shell"));
+    return pid;
+}
+
+int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, bool* timedOut) {
+    if (timedOut) *timedOut = false;
+    auto p = std::make_unique<Process>();
+    QStringList argv = SplitCommandLine(commandLine);
+    if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
+    if (!p->StartCommandLine(commandLine, style))
+        rt::Raise(rt::errFileNotFound, p->ErrorText(), QStringLiteral("Shell"));
+    if (!p->Wait(timeoutMs)) {
+        if (timedOut) *timedOut = true;
+        return -1;
+    }
+    return p->ExitCode();
+}
+
+}  // namespace proc

@@ -1,0 +1,109 @@
+#pragma once
+// Starting programs. A command line is split into arguments by the Windows
+// command-line rules and the program is started without a shell, so text
+// inside one argument can never add arguments or commands. The window style
+// is passed to the child as a hint (environment NCSUITE_WINDOW_STYLE).
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace proc {
+
+// The runtime's window styles (vbHide ... vbMinimizedNoFocus).
+enum WindowStyle : int {
+    vbHide = 0, vbNormalFocus = 1, vbMinimizedFocus = 2, vbMaximizedFocus = 3,
+    vbNormalNoFocus = 4, vbMinimizedNoFocus = 6,
+};
+
+// Windows rules: the program name ends at the first blank or is quoted (no
+// escapes in it); in arguments, 2n backslashes before a quote give n and the
+// quote toggles quoting, 2n+1 give n and a literal quote, "" inside quotes is
+// a literal quote, other backslashes are literal.
+QStringList SplitCommandLine(const QString& commandLine);
+// The inverse for one argument: quoted when it holds blanks or quotes.
+QString QuoteArgument(const QString& arg);
+QString JoinCommandLine(const QStringList& argv);
+
+// The host program for a program name of the suite's form: drive and UNC
+// paths through the drive table; a missing "x.exe" falls back to "x"; a bare
+// name is looked up on PATH. Empty when nothing is found.
+QString ResolveProgram(const QString& program);
+
+class Process {
+public:
+    Process();
+    ~Process();  // leaves a still-running child running
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // False with ErrorText() when the program cannot be started.
+    bool Start(const QString& program, const QStringList& args, WindowStyle style = vbNormalFocus,
+               const QString& workDir = {});
+    bool StartCommandLine(const QString& commandLine, WindowStyle style = vbNormalFocus,
+                          const QString& workDir = {});
+    // True when the process ended within the time (ms; -1 waits without end).
+    bool Wait(int timeoutMs);
+    bool Running() const;
+    int ExitCode() const;     // -1 after a crash or while running
+    bool Crashed() const;
+    qint64 Pid() const;
+    void Kill();
+    QString ErrorText() const { return error_; }
+    QString Program() const { return program_; }
+    QStringList Arguments() const { return args_; }
+
+private:
+    std::unique_ptr<QProcess> p_;
+    QString error_, program_;
+    QStringList args_;
+    bool detached_ = false;
+};
+
+// The runtime's Shell: starts the command line and returns the process id;
+// error 53 when the program does not exist, 5 for an empty line.
+qint64 Shell(const QString& commandLine, WindowStyle style = vbMinimizedFocus);
+// Starts the command line and waits; the exit code, or -1 on time-out (the
+// process keeps running) with *timedOut set. Errors as Shell.
+int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, bool* timedOut = nullptr);
+
+}  // namespace proc
+
+namespace proc {
+
+// Open-with-associated-program (the shell's "open" verb) for a file in the
+// suite's form. The program comes from [Associations] of the platform
+// settings (".pdf=okular %1", "%1" the host path of the file, appended when
+// missing; ".*" for any extension), else xdg-open. Returns a value above 32
+// on success, else the Windows codes: 2 file not found, 3 path not found,
+// 31 no program for the file, 8 out of resources (start failed).
+int OpenWithAssociated(const QString& file, WindowStyle style = vbNormalFocus, const QString& workDir = {});
+
+struct ProcessInfo {
+    qint64 pid = 0;
+    QString name;  // program file name ("torvo")
+    QString path;  // host path of the program file, when readable
+};
+// The running processes of this machine (from /proc).
+QList<ProcessInfo> ProcessList();
+bool ProcessExists(qint64 pid);
+// Processes whose program name equals name without regard to case; a
+// Windows name "torvo.exe" also matches "torvo".
+QList<ProcessInfo> FindProcesses(const QString& name);
+
+// One instance per name and user: the first object to Acquire holds it until
+// it ends; a later one (in any process) is refused.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& name);
+    ~SingleInstance();
+    bool Acquire();
+    bool Held() const { return held_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    bool held_ = false;
+};
+
+}  // namespace proc

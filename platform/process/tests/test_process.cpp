@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QThread>
+
+#include "platform/process/Process.h"
+#include "platform/rt/Error.h"
+#include "platform/testkit/TestKit.h"
+
+TEST(Process, SplitsByWindowsRules) {
+    struct Case { const char* line; QStringList argv; };
+    const Case cases[] = {
+        {R"(prog a b)", {"prog", "a", "b"}},
+        {R"("C:\Program Files\x.exe" "a b" c)", {"C:\\Program Files\\x.exe", "a b", "c"}},
+        {R"(C:\x\y.exe C:\dir\ "q")", {"C:\\x\\y.exe", "C:\\dir\\", "q"}},
+        {R"(p a\\\"b)", {"p", "a\\\"b"}},
+        {R"(p "a\\" b)", {"p", "a\\", "b"}},
+        {R"(p "a ""quoted"" b")", {"p", "a \"quoted\" b"}},
+        {R"(p a\"b c)", {"p", "a\"b", "c"}},
+        {R"(p "" x)", {"p", "", "x"}},
+        {"  p\t a  ", {"p", "a"}},
+        {R"(p -D"C:\Jobs\A 1.nc" -S2)", {"p", "-DC:\\Jobs\\A 1.nc", "-S2"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(proc::SplitCommandLine(c.line), c.argv) << c.line;
+    EXPECT_TRUE(proc::SplitCommandLine("   ").isEmpty());
+
+    // quoting is the inverse of splitting
+    const QStringList args = {"plain", "with blank", "quote\"inside", "trail\\", "both \\\" x", ""};
+    QStringList argv = {"prog"};
+    argv += args;
+    EXPECT_EQ(proc::SplitCommandLine(proc::JoinCommandLine(argv)), argv);
+}
+
+TEST(Process, StartsWithoutShellAndWaits) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    QString out = dir.File("out.txt");
+    // the shell here is only the program being run; its arguments stay as given
+    proc::Process p;
+    ASSERT_TRUE(p.Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; echo $NCSUITE_WINDOW_STYLE >> \"$0\"", out,
+                                    "a;b", "$(x) `y`", "c d"},
+                        proc::vbHide));
+    ASSERT_TRUE(p.Wait(5000));
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_EQ(testkit::ReadAll(out), "a;b|$(x) `y`|c d|0\n");
+
+    bool timedOut = false;
+    EXPECT_EQ(proc::ShellAndWait("/bin/sh -c \"exit 7\"", proc::vbNormalFocus, 5000, &timedOut), 7);
+    EXPECT_FALSE(timedOut);
+
+    proc::Process slow;
+    ASSERT_TRUE(slow.StartCommandLine("/bin/sleep 5"));
+    EXPECT_FALSE(slow.Wait(100));
+    EXPECT_TRUE(slow.Running());
+    slow.Kill();
+    EXPECT_FALSE(slow.Running());
+
+    proc::Process missing;
+    EXPECT_FALSE(missing.StartCommandLine(dir.File("nothing.exe") + " x"));
+    EXPECT_FALSE(missing.ErrorText().isEmpty());
+    try {
+        proc::Shell("\"" + dir.File("nothing.exe") + "\"");
+        FAIL();
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.Number(), 53);
+    }
+
+    // "x.exe" falls back to "x"
+    QString tool = dir.Write("bin/tool", "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    EXPECT_EQ(proc::ShellAndWait(tool + ".exe", proc::vbHide, 5000), 3);
+}
+
+TEST(Process, OpenWithAssociatedProgram) {
+    testkit::TempDir dir;
+    QString out = dir.File("opened.txt");
+    QString opener = dir.Write("bin/opener", ("#!/bin/sh\necho \"$1\" > " + out + "\n").toUtf8());
+    QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
+    testkit::PlatformSettings ps(dir, "[Associations]\n.pdf=" + opener + " \"%1\"\n");
+    QString doc = dir.Write("docs/a b.pdf", "x");
+    EXPECT_GT(proc::OpenWithAssociated(doc), 32);
+    for (int i = 0; i < 100 && !QFile::exists(out); ++i) QThread::msleep(20);
+    EXPECT_EQ(testkit::ReadAll(out), (doc + "\n").toUtf8());
+    EXPECT_EQ(proc::OpenWithAssociated(dir.File("docs/missing.pdf")), 2);
+    EXPECT_EQ(proc::OpenWithAssociated(dir.File("nodir/missing.pdf")), 3);
+}
+
+TEST(Process, ProcessListAndSingleInstance) {
+    proc::Process p;
+    ASSERT_TRUE(p.Start("/bin/sleep", {"5"}));
+    EXPECT_TRUE(proc::ProcessExists(p.Pid()));
+    bool found = false;
+    for (const auto& i : proc::FindProcesses("SLEEP.exe")) found = found || i.pid == p.Pid();
+    EXPECT_TRUE(found);
+    p.Kill();
+
+    proc::SingleInstance a("test.instance"), b("test.instance");
+    EXPECT_TRUE(a.Acquire());
+    EXPECT_FALSE(b.Acquire());
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Registry stand-in: one REGEDIT4 text file (Windows-1252) holds the root keys
+// HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS and
+// HKEY_CURRENT_CONFIG. The file is named by [Registry] File of the platform
+// settings, else "registry.reg" beside the platform settings file.
+//
+// Views: the 64-bit view sees keys as written; the 32-bit view redirects
+// HKLM\SOFTWARE\<x> to HKLM\SOFTWARE\WOW6432Node\<x> and HKCR\<x> to
+// HKCR\WOW6432Node\<x>, as 64-bit Windows does for a 32-bit process. Which view
+// "Default" means is [Registry] ProcessBits (32 or 64, default 64).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/rt/Variant.h"
+
+namespace reg {
+
+enum class Root : uint32_t {
+    ClassesRoot = 0x80000000u,
+    CurrentUser = 0x80000001u,
+    LocalMachine = 0x80000002u,
+    Users = 0x80000003u,
+    CurrentConfig = 0x80000005u,
+};
+
+enum class View { Default, Bits32, Bits64 };
+
+enum ValueType : uint32_t {
+    REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4,
+    REG_DWORD_BIG_ENDIAN = 5, REG_LINK = 6, REG_MULTI_SZ = 7, REG_QWORD = 11,
+};
+
+// A stored value: its type and its data bytes as Windows keeps them (text
+// types as ANSI bytes with their terminating NUL, DWORD little-endian).
+struct Value {
+    uint32_t type = REG_NONE;
+    QByteArray data;
+};
+
+QString RootName(Root r);                         // "HKEY_LOCAL_MACHINE"
+std::optional<Root> RootFromName(const QString& s);  // also HKLM, HKCU, HKCR, HKU, HKCC
+
+// One registry file in memory. Key and value names are compared without regard
+// to case; sub-keys and values keep the order in which the file lists them.
+class Hive {
+public:
+    Hive();
+    ~Hive();
+    Hive(Hive&&) noexcept;
+    Hive& operator=(Hive&&) noexcept;
+
+    // Parses REGEDIT4 (or version 5.00) text; a damaged file raises error 5
+    // naming the line. A missing file is an empty registry.
+    static Hive Load(const QString& hostPath);
+    static Hive Parse(const QByteArray& bytes, const QString& nameForErrors = {});
+    // Writes REGEDIT4 text atomically (temporary file, then rename).
+    void Save(const QString& hostPath) const;
+    QByteArray ToText() const;
+
+    bool KeyExists(Root root, const QString& subKey, View view = View::Default) const;
+    std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name,
+                                  View view = View::Default) const;
+    QStringList SubKeys(Root root, const QString& subKey, View view = View::Default) const;
+    QStringList ValueNames(Root root, const QString& subKey, View view = View::Default) const;
+
+    void CreateKey(Root root, const QString& subKey, View view = View::Default);
+    void SetValue(Root root, const QString& subKey, const QString& name, const Value& v,
+                  View view = View::Default);
+    bool DeleteValue(Root root, const QString& subKey, const QString& name, View view = View::Default);
+    bool DeleteKey(Root root, const QString& subKey, View view = View::Default);  // with its sub-keys
+
+private:
+    struct Node;
+    Node* find(Root root, const QString& subKey, View view) const;
+    Node* make(Root root, const QString& subKey, View view);
+    std::unique_ptr<Node> top_;
+};
+
+// Value constructors and readers.
+Value StringValue(const QString& s, uint32_t type = REG_SZ);  // REG_SZ / REG_EXPAND_SZ
+Value MultiStringValue(const QStringList& items);
+Value DwordValue(int32_t v, bool bigEndian = false);
+Value BinaryValue(const QByteArray& bytes, uint32_t type = REG_BINARY);
+// Text of a text value without its final NUL (a multi-string keeps the NULs
+// between its items and one at its end).
+QString ValueText(const Value& v);
+int32_t ValueDword(const Value& v);  // REG_DWORD / REG_DWORD_BIG_ENDIAN
+// By type: text for 1 and 7, expanded text for 2, a 32-bit number for 4 and 5,
+// a byte array (Variant array of Byte) for every other type.
+rt::Variant ValueToVariant(const Value& v);
+// %name% references by the Windows environment of the platform settings
+// (fs::Environ); unknown references stay as written.
+QString ExpandEnvStrings(const QString& text);
+int32_t ReverseBytes(int32_t v);
+
+// The registry of the platform settings. Each call reads the file afresh (it
+// is small), so separate processes see each other's writes.
+QString RegistryFile();
+Hive LoadRegistry();
+void SaveRegistry(const Hive& h);
+// True when the default view is the 32-bit one ([Registry] ProcessBits=32).
+bool DefaultViewIs32();
+
+std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name, View view = View::Default);
+QStringList GetSubKeys(Root root, const QString& subKey, View view = View::Default);
+void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view = View::Default);
+bool DeleteKey(Root root, const QString& subKey, View view = View::Default);
+
+}  // namespace reg

@@ -1,0 +1,78 @@
+#include "platform/ui/Control.h"
+
+#include <QWidget>
+
+#include "platform/rt/Error.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Twips.h"
+
+namespace ui {
+
+namespace {
+[[noreturn]] void noMember() { rt::Raise(rt::errNoSuchMember); }
+}  // namespace
+
+Control::Control(QObject* self, ControlKind kind, const QString& name, int index)
+    : self_(self), kind_(kind), name_(name), index_(index) {
+    if (self_) {
+        self_->setObjectName(index_ >= 0 ? name_ + QStringLiteral("(%1)").arg(index_) : name_);
+        for (QObject* p = self_->parent(); p; p = p->parent()) {
+            if (auto* f = qobject_cast<Form*>(p)) {
+                f->AddControl(this);
+                break;
+            }
+        }
+    }
+}
+
+Control::~Control() {
+    if (form_) form_->RemoveControl(this);
+}
+
+QWidget* Control::Widget() const { return qobject_cast<QWidget*>(self_); }
+
+QString Control::Caption() const { noMember(); }
+void Control::SetCaption(const QString&) { noMember(); }
+
+double Control::Top() const {
+    if (auto* w = Widget()) return PixelsToTwips(w->y());
+    noMember();
+}
+double Control::Left() const {
+    if (auto* w = Widget()) return PixelsToTwips(w->x());
+    noMember();
+}
+double Control::Width() const {
+    if (auto* w = Widget()) return PixelsToTwips(w->width());
+    noMember();
+}
+double Control::Height() const {
+    if (auto* w = Widget()) return PixelsToTwips(w->height());
+    noMember();
+}
+void Control::SetTop(double t) {
+    auto* w = Widget();
+    if (!w) noMember();
+    w->move(w->x(), TwipsToPixels(t));
+}
+void Control::SetLeft(double t) {
+    auto* w = Widget();
+    if (!w) noMember();
+    w->move(TwipsToPixels(t), w->y());
+}
+void Control::SetWidth(double t) {
+    auto* w = Widget();
+    if (!w) noMember();
+    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    w->resize(TwipsToPixels(t), w->height());
+}
+void Control::SetHeight(double t) {
+    auto* w = Widget();
+    if (!w) noMember();
+    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    w->resize(w->width(), TwipsToPixels(t));
+}
+
+Control* Control::FromObject(QObject* o) { return dynamic_cast<Control*>(o); }
+
+}  // namespace ui

@@ -1,0 +1,210 @@
+#pragma once
+// The standard controls of the suite's windows, each a Qt widget that carries
+// its design name and control-array index (Control).
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "platform/rt/Variant.h"
+#include "platform/ui/Control.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QMenu;
+
+namespace ui {
+
+class Label : public QLabel, public Control {
+    Q_OBJECT
+public:
+    Label(QWidget* parent, const QString& name, int index = -1);
+    bool HasCaption() const override { return true; }
+    QString Caption() const override { return text(); }
+    void SetCaption(const QString& t) override { setText(t); }
+};
+
+// Single-line (QLineEdit) or multi-line (QPlainTextEdit) text box.
+class TextBox : public QWidget, public Control {
+    Q_OBJECT
+public:
+    TextBox(QWidget* parent, const QString& name, int index = -1, bool multiLine = false);
+    QString Text() const;
+    void SetText(const QString& t);
+    // 0-based start, as the runtime's SelStart.
+    int SelStart() const;
+    int SelLength() const;
+    QString SelText() const;
+    void SetSelStart(int s);
+    void SetSelLength(int n);
+    void SetSelText(const QString& t);
+    bool Locked() const;
+    void SetLocked(bool b);
+    bool MultiLine() const { return plain_ != nullptr; }
+    QWidget* Editor() const;
+signals:
+    void Change();
+private:
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* plain_ = nullptr;
+};
+
+class CommandButton : public QPushButton, public Control {
+    Q_OBJECT
+public:
+    CommandButton(QWidget* parent, const QString& name, int index = -1);
+    bool HasCaption() const override { return true; }
+    QString Caption() const override { return text(); }
+    void SetCaption(const QString& t) override { setText(t); }
+    // Enter / Escape of the window click this button.
+    void SetDefault(bool b);
+    void SetCancel(bool b);
+};
+
+class CheckBox : public QCheckBox, public Control {
+    Q_OBJECT
+public:
+    CheckBox(QWidget* parent, const QString& name, int index = -1);
+    bool HasCaption() const override { return true; }
+    QString Caption() const override { return text(); }
+    void SetCaption(const QString& t) override { setText(t); }
+    // 0 unchecked, 1 checked, 2 grayed.
+    int Value() const;
+    void SetValue(int v);
+};
+
+class OptionButton : public QRadioButton, public Control {
+    Q_OBJECT
+public:
+    OptionButton(QWidget* parent, const QString& name, int index = -1);
+    bool HasCaption() const override { return true; }
+    QString Caption() const override { return text(); }
+    void SetCaption(const QString& t) override { setText(t); }
+    bool Value() const { return isChecked(); }
+    void SetValue(bool b) { setChecked(b); }
+};
+
+class Frame : public QGroupBox, public Control {
+    Q_OBJECT
+public:
+    Frame(QWidget* parent, const QString& name, int index = -1);
+    bool HasCaption() const override { return true; }
+    QString Caption() const override { return title(); }
+    void SetCaption(const QString& t) override { setTitle(t); }
+};
+
+// List items with an optional number each (ItemData); indices from 0, -1 for none.
+class ListBox : public QListWidget, public Control {
+    Q_OBJECT
+public:
+    ListBox(QWidget* parent, const QString& name, int index = -1);
+    void AddItem(const QString& text, int index = -1);
+    void RemoveItem(int index);
+    void Clear() { clear(); }
+    int ListCount() const { return count(); }
+    int ListIndex() const { return currentRow(); }
+    void SetListIndex(int i) { setCurrentRow(i); }
+    QString List(int i) const;
+    QString Text() const;
+    int ItemData(int i) const;
+    void SetItemData(int i, int v);
+    bool Selected(int i) const;
+    void SetSelected(int i, bool b);
+};
+
+enum ComboStyle : int { vbComboDropdown = 0, vbComboSimple = 1, vbComboDropdownList = 2 };
+
+class ComboBox : public QComboBox, public Control {
+    Q_OBJECT
+public:
+    ComboBox(QWidget* parent, const QString& name, int index = -1, int style = vbComboDropdown);
+    int Style() const { return style_; }
+    void AddItem(const QString& text, int index = -1);
+    void RemoveItem(int index) { removeItem(index); }
+    void Clear() { clear(); }
+    int ListCount() const { return count(); }
+    int ListIndex() const { return currentIndex(); }
+    void SetListIndex(int i);
+    QString List(int i) const { return itemText(i); }
+    QString Text() const { return currentText(); }
+    // A drop-down list takes only texts of its list (error 383 otherwise).
+    void SetText(const QString& t);
+    int ItemData(int i) const;
+    void SetItemData(int i, int v);
+private:
+    int style_;
+};
+
+// A menu item; a top-level item of the window's menu bar when it has no
+// parent item. Items with children open a submenu.
+class MenuItem : public QAction, public Control {
+    Q_OBJECT
+public:
+    MenuItem(QWidget* form, const QString& name, int index = -1, MenuItem* parentItem = nullptr);
+    bool HasCaption() const override { return true; }
+    QString Caption() const override { return text(); }
+    void SetCaption(const QString& t) override;
+    QMenu* SubMenu();
+    double Top() const override;
+private:
+    MenuItem* parentItem_;
+    QMenu* sub_ = nullptr;
+};
+
+// Status bar with numbered text panes (1-based, as the runtime's Panels).
+class StatusBar : public QStatusBar, public Control {
+    Q_OBJECT
+public:
+    StatusBar(QWidget* parent, const QString& name, int index = -1);
+    void AddPanel(const QString& text = {});
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
+    QString PanelText(int i) const;
+    void SetPanelText(int i, const QString& t);
+    QString SimpleText() const { return currentMessage(); }
+    void SetSimpleText(const QString& t) { showMessage(t); }
+private:
+    QList<QLabel*> panels_;
+};
+
+class ProgressBar : public QProgressBar, public Control {
+    Q_OBJECT
+public:
+    ProgressBar(QWidget* parent, const QString& name, int index = -1);
+    int Min() const { return minimum(); }
+    int Max() const { return maximum(); }
+    int Value() const { return value(); }
+    void SetMin(int v) { setMinimum(v); }
+    void SetMax(int v) { setMaximum(v); }
+    // Outside Min..Max raises error 380.
+    void SetValue(int v);
+};
+
+// The runtime's timer: Interval in milliseconds, Enabled starts and stops
+// it; a one-shot timer disables itself after its event.
+class Timer : public QObject, public Control {
+    Q_OBJECT
+public:
+    Timer(QObject* parent, const QString& name, int index = -1, bool oneShot = false);
+    int Interval() const { return interval_; }
+    void SetInterval(int ms);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool b);
+    bool OneShot() const { return oneShot_; }
+signals:
+    void Tick();  // the control's Timer event
+private:
+    void restart();
+    QTimer timer_;
+    int interval_ = 0;
+    bool enabled_ = true;
+    bool oneShot_;
+};
+
+}  // namespace ui

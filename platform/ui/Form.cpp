@@ -1,0 +1,228 @@
+#include "platform/ui/Form.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+#include "platform/rt/Error.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Twips.h"
+
+namespace ui {
+
+Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window), name_(name) {
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+Form::~Form() {
+    for (Control* c : controls_) c->form_ = nullptr;
+}
+
+int Form::WindowState() const {
+    Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized) return vbMinimized;
+    if (s & Qt::WindowMaximized) return vbMaximized;
+    return vbNormal;
+}
+
+void Form::SetWindowState(int state) {
+    switch (state) {
+    case vbNormal: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
+    case vbMinimized: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
+    case vbMaximized: setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
+    default: rt::Raise(380, QStringLiteral("Invalid property value"));
+    }
+}
+
+namespace {
+[[noreturn]] void cannotPlace() {
+    rt::Raise(384, QStringLiteral("A form can't be moved or sized while minimized or maximized"));
+}
+QSize frameExtra(const QWidget* w) {
+    return w->frameGeometry().size() - w->geometry().size();
+}
+}  // namespace
+
+double Form::Top() const {
+    return PixelsToTwips(WindowState() == vbNormal ? pos().y() : normalGeometry().y());
+}
+double Form::Left() const {
+    return PixelsToTwips(WindowState() == vbNormal ? pos().x() : normalGeometry().x());
+}
+double Form::Width() const {
+    int w = WindowState() == vbNormal ? width() : normalGeometry().width();
+    return PixelsToTwips(w + frameExtra(this).width());
+}
+double Form::Height() const {
+    int h = WindowState() == vbNormal ? height() : normalGeometry().height();
+    return PixelsToTwips(h + frameExtra(this).height());
+}
+void Form::SetTop(double t) {
+    if (WindowState() != vbNormal) cannotPlace();
+    move(pos().x(), TwipsToPixels(t));
+}
+void Form::SetLeft(double t) {
+    if (WindowState() != vbNormal) cannotPlace();
+    move(TwipsToPixels(t), pos().y());
+}
+void Form::SetWidth(double t) {
+    if (WindowState() != vbNormal) cannotPlace();
+    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    resize(qMax(1, TwipsToPixels(t) - frameExtra(this).width()), height());
+}
+void Form::SetHeight(double t) {
+    if (WindowState() != vbNormal) cannotPlace();
+    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    resize(width(), qMax(1, TwipsToPixels(t) - frameExtra(this).height()));
+}
+double Form::ScaleWidth() const { return PixelsToTwips(width()); }
+double Form::ScaleHeight() const {
+    int h = height() - (menuBar_ ? menuBar_->height() : 0);
+    return PixelsToTwips(qMax(0, h));
+}
+
+void Form::SetSizable(bool b) {
+    sizable_ = b;
+    if (!b) setFixedSize(size());
+    else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void Form::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void Form::ShowModeless(QWidget* owner) {
+    Load();
+    if (!loaded_) return;  // Form_Load unloaded it
+    if (owner && owner->window() != this) {
+        Qt::WindowFlags f = windowFlags();
+        setParent(owner->window(), f | Qt::Window);
+    }
+    show();
+}
+
+void Form::ShowModal(QWidget* owner) {
+    Load();
+    if (!loaded_) return;
+    if (owner && owner->window() != this) setParent(owner->window(), windowFlags() | Qt::Window);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec();
+    modalLoop_ = nullptr;
+    setWindowModality(Qt::NonModal);
+}
+
+bool Form::tryUnload(int mode) {
+    if (unloading_) return true;
+    if (!loaded_) return true;
+    int cancel = 0;
+    Form_QueryUnload(cancel, mode);
+    if (cancel) return false;
+    Form_Unload(cancel);
+    if (cancel) return false;
+    loaded_ = false;
+    return true;
+}
+
+bool Form::Unload() {
+    if (!tryUnload(vbFormCode)) return false;
+    unloading_ = true;
+    hide();
+    unloading_ = false;
+    if (modalLoop_) modalLoop_->quit();
+    return true;
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+    if (unloading_) { e->accept(); return; }
+    if (!closeBox_ || !tryUnload(vbFormControlMenu)) { e->ignore(); return; }
+    e->accept();
+    if (modalLoop_) modalLoop_->quit();
+}
+
+void Form::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (menuBar_) menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+    if (loaded_) Form_Resize();
+}
+
+void Form::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && loaded_) Form_Resize();
+}
+
+bool Form::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && loaded_) Form_Activate();
+    return QWidget::event(e);
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && cancelButton_ && cancelButton_->isEnabled()) {
+        cancelButton_->click();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && defaultButton_ && defaultButton_->isEnabled()) {
+        defaultButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Form::SetMousePointer(int code) {
+    pointer_ = code;
+    if (code == vbHourglass) setCursor(Qt::WaitCursor);
+    else unsetCursor();
+}
+
+void Form::SetStayOnTop(bool on) {
+    bool vis = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (vis) show();
+}
+
+bool Form::StayOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+void Form::SetCloseBoxEnabled(bool on) {
+    closeBox_ = on;
+    bool vis = isVisible();
+    setWindowFlag(Qt::WindowCloseButtonHint, on);
+    if (vis) show();
+}
+
+Control* Form::FindControl(const QString& name, int index) const {
+    for (Control* c : controls_)
+        if (c->Name().compare(name, Qt::CaseInsensitive) == 0 && c->Index() == index) return c;
+    return nullptr;
+}
+
+void Form::AddControl(Control* c) {
+    if (!c || controls_.contains(c)) return;
+    if (c->form_ && c->form_ != this) c->form_->RemoveControl(c);
+    c->form_ = this;
+    controls_.append(c);
+}
+
+void Form::RemoveControl(Control* c) {
+    controls_.removeAll(c);
+    if (c->form_ == this) c->form_ = nullptr;
+}
+
+QMenuBar* Form::MenuBar() {
+    if (!menuBar_) {
+        menuBar_ = new QMenuBar(this);
+        menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+    }
+    return menuBar_;
+}
+
+}  // namespace ui
