@@ -54,3 +54,18 @@ function(suite_bench name)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark)
 endfunction()
+
+# suite_plugin(<target> OUTPUT_NAME <file base> DIRECTORY <folder under bin>
+#              SOURCES ... DEPS ...): a plugin library (<file base>.so, no
+# "lib" prefix) that the host loads by the absolute path of its registration.
+# Symbols stay hidden, so each plugin keeps its own copy of the libraries it
+# links (and of their state); only the NcSuite* entry points are exported.
+function(suite_plugin target)
+  cmake_parse_arguments(A "" "OUTPUT_NAME;DIRECTORY" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} MODULE ${A_SOURCES})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${A_OUTPUT_NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${NCSUITE_BIN_DIR}/${A_DIRECTORY} AUTOMOC ON)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_DEPS})
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()
