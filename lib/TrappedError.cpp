@@ -2,24 +2,14 @@
 
 #include <new>
 
-#include "platform/rt/App.h"
+#include "lib/mdlProperties.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
 
-#if __has_include("lib/mdlProperties.h")
-#include "lib/mdlProperties.h"
-#define LIB_HAS_PROPERTIES 1
-#endif
 
 namespace lib {
 
-QString ProgramName() {
-#ifdef LIB_HAS_PROPERTIES
-    return mdlProperties::GetExeName();
-#else
-    return rt::App().title;
-#endif
-}
+QString ProgramName() { return mdlProperties::GetExeName(); }
 
 void ShowTrappedError(const std::exception& e, const QString& procedure) {
     const QString program = ProgramName();

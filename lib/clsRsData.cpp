@@ -100,14 +100,14 @@ dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase
 
 QString clsRsData::ExpandPaths(const QString& t) const { return mdlProperties::ExpandPathMacros(t); }
 
-dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName) const {
-    return db.OpenRecordset(mdlDatabase::BuildNcDataSelect(QStringLiteral("*"), -1, QStringLiteral("filename = ?"), true, QString(), false),
-                            {fileName}, dao::dbOpenForwardOnly, mdlProperties::GetOpenRecordsetOptions());
+dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName, int32_t options) const {
+    static const QString sql = mdlDatabase::BuildNcDataSelect(QStringLiteral("*"), -1, QStringLiteral("filename = ?"), true, QString(), false);
+    return db.OpenRecordset(sql, {fileName}, dao::dbOpenForwardOnly, options);
 }
 
-dao::RecordsetPtr clsRsData::OpenMachineRow(dao::Database& db, const QString& machine) const {
-    return db.OpenRecordset(mdlDatabase::BuildMachineSelect(QStringLiteral("*"), QStringLiteral("Machine = ?"), true, QString(), false),
-                            {machine}, dao::dbOpenForwardOnly, mdlProperties::GetOpenRecordsetOptions());
+dao::RecordsetPtr clsRsData::OpenMachineRow(dao::Database& db, const QString& machine, int32_t options) const {
+    static const QString sql = mdlDatabase::BuildMachineSelect(QStringLiteral("*"), QStringLiteral("Machine = ?"), true, QString(), false);
+    return db.OpenRecordset(sql, {machine}, dao::dbOpenForwardOnly, options);
 }
 
 void clsRsData::ReadJobRow(dao::Recordset& rs) {
@@ -170,10 +170,12 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     ClearFields();
     if (orgFilename_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return;
 
+    // The options of the host settings file, read once for the three queries.
+    const int32_t options = mdlProperties::GetOpenRecordsetOptions();
     dao::DatabasePtr db = OpenDatabase();
     struct Closer { dao::Database* d; ~Closer() { if (d) d->Close(); } } closer{db.get()};
     {
-        auto rs = OpenJobRow(*db, fileName_);
+        auto rs = OpenJobRow(*db, fileName_, options);
         if (!rs->EOF_()) {
             rt::Variant type = rs->Fields(QStringLiteral("DataType")).Value();
             ncDataType_ = type.IsNull() ? 0 : rt::CLng(type);
@@ -185,13 +187,13 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
         rs->Close();
     }
     {
-        auto rs = OpenJobRow(*db, fileName_);
+        auto rs = OpenJobRow(*db, fileName_, options);
         if (!rs->EOF_()) ReadJobRow(*rs);
         rs->Close();
     }
     if (!sMachine.isEmpty()) SetMachine(sMachine);
     {
-        auto rs = OpenMachineRow(*db, machine_);
+        auto rs = OpenMachineRow(*db, machine_, options);
         if (!rs->EOF_()) {
             ReadMachineRow(*rs);
             ReadLocalCalls(text(*rs, "Machine"));
@@ -264,6 +266,7 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
     // Without a database there is nothing to look up; other macros stay.
     if (dbName_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return sPath;
     QString out = sPath;
+    const int32_t options = mdlProperties::GetOpenRecordsetOptions();
     dao::DatabasePtr db = OpenDatabase();
     struct Closer { dao::Database* d; ~Closer() { d->Close(); } } closer{db.get()};
     auto apply = [&](dao::Recordset& rs) {
@@ -286,12 +289,12 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
         }
     };
     if (out.contains(kMacroHead)) {
-        auto rs = OpenJobRow(*db, fileName_);
+        auto rs = OpenJobRow(*db, fileName_, options);
         apply(*rs);
         rs->Close();
     }
     if (out.contains(kMacroHead)) {
-        auto rs = OpenMachineRow(*db, machine_);
+        auto rs = OpenMachineRow(*db, machine_, options);
         apply(*rs);
         rs->Close();
     }

@@ -124,8 +124,8 @@ protected:
     // Windows argument rules so that it cannot end its argument.
     virtual QString ArgumentValue(const QString& value) const;
     // Job and machine rows by name, forward-only with the recordset options.
-    dao::RecordsetPtr OpenJobRow(dao::Database& db, const QString& fileName) const;
-    dao::RecordsetPtr OpenMachineRow(dao::Database& db, const QString& machine) const;
+    dao::RecordsetPtr OpenJobRow(dao::Database& db, const QString& fileName, int32_t options) const;
+    dao::RecordsetPtr OpenMachineRow(dao::Database& db, const QString& machine, int32_t options) const;
 
 private:
     QString replaceDbParams(const QString& sPath, bool bDefault, bool bFolder, bool bArgument);

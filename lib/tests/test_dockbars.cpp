@@ -1,6 +1,7 @@
 // Docking command-bar helpers: localized names, the fixed look, the layout
 // file and its reload, fitting the main control into the client area.
 #include <QFile>
+#include <QMainWindow>
 #include <QCoreApplication>
 
 #include "UiFixture.h"
@@ -144,6 +145,7 @@ TEST_F(DockBarsTest, ClientAreaFitSetsEachPropertyOnItsOwn) {
     f.show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     DockStudio& d = *f.DockStudio1;
+    dx::IDsXpClientAreaFit(d, *f.SSDBGrid1);
     EXPECT_EQ(f.SSDBGrid1->Top(), d.ClientTop());
     EXPECT_EQ(f.SSDBGrid1->Height(), d.ClientHeight());
     EXPECT_EQ(f.SSDBGrid1->Width(), d.ClientWidth());

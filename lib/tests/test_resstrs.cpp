@@ -256,7 +256,9 @@ TEST(KeyOrder, MatchesTheRuntimeComparison) {
     for (const QString& a : words) {
         for (const QString& b : words) {
             EXPECT_EQ(sign(lib::KeyCompare(a, b)), sign(rt::TextCompare(a, b))) << a.toStdString() << " / " << b.toStdString();
-            if (lib::KeyEqual(a, b)) EXPECT_EQ(lib::KeyHash(a), lib::KeyHash(b)) << a.toStdString();
+            if (lib::KeyEqual(a, b)) {
+                EXPECT_EQ(lib::KeyHash(a), lib::KeyHash(b)) << a.toStdString();
+            }
         }
     }
 }

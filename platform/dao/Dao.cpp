@@ -48,6 +48,9 @@ void configure(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &on);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, g_busyTimeout);
+    // Statements through the job record's triggers keep a statement journal;
+    // in memory it costs a copy instead of a file write.
+    sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
 }
 

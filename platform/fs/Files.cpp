@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/fs/HostPath.h"
+#include "platform/fs/Listing.h"
 #include "platform/fs/PathText.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
@@ -21,9 +22,32 @@ namespace {
 const char kDosAttrib[] = "user.DOSATTRIB";
 constexpr int kXattrBits = AttrHidden | AttrSystem | AttrArchive;
 
+bool attributesOfHost(const QString& host, const QString& name, int* out) {
+    const QByteArray h = QFile::encodeName(host);
+    struct stat st;
+    if (::stat(h.constData(), &st) != 0) return false;
+    int a = 0;
+    const bool dir = S_ISDIR(st.st_mode);
+    if (dir) a |= AttrDirectory;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= AttrReadOnly;
+    int x = 0;
+    if (ReadDosAttribBits(h, &x)) a |= x & kXattrBits;
+    else if (!dir) a |= AttrArchive;
+    if (name.startsWith(u'.') && name != u'.' && name != QStringLiteral("..")) a |= AttrHidden;
+    *out = a;
+    return true;
+}
+
+QString lastName(const QString& host) {
+    const qsizetype i = host.lastIndexOf(u'/');
+    return i < 0 ? host : host.mid(i + 1);
+}
+
+}  // namespace
+
 // Samba's value starts with the attributes as hex text ("0x22"), in its old
 // text form and in front of its binary forms alike.
-bool readDosAttrib(const QByteArray& host, int* bits) {
+bool ReadDosAttribBits(const QByteArray& host, int* bits) {
     char buf[256];
     ssize_t n = ::getxattr(host.constData(), kDosAttrib, buf, sizeof buf);
     if (n <= 2) return false;
@@ -39,29 +63,6 @@ bool readDosAttrib(const QByteArray& host, int* bits) {
     *bits = x;
     return true;
 }
-
-bool attributesOfHost(const QString& host, const QString& name, int* out) {
-    const QByteArray h = QFile::encodeName(host);
-    struct stat st;
-    if (::stat(h.constData(), &st) != 0) return false;
-    int a = 0;
-    const bool dir = S_ISDIR(st.st_mode);
-    if (dir) a |= AttrDirectory;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= AttrReadOnly;
-    int x = 0;
-    if (readDosAttrib(h, &x)) a |= x & kXattrBits;
-    else if (!dir) a |= AttrArchive;
-    if (name.startsWith(u'.') && name != u'.' && name != QStringLiteral("..")) a |= AttrHidden;
-    *out = a;
-    return true;
-}
-
-QString lastName(const QString& host) {
-    const qsizetype i = host.lastIndexOf(u'/');
-    return i < 0 ? host : host.mid(i + 1);
-}
-
-}  // namespace
 
 bool IsValidPath(const QString& path, bool allowWildcards) {
     if (path.isEmpty()) return false;
@@ -100,7 +101,7 @@ bool SetAttributes(const QString& path, int attributes) {
     if (mode != (st.st_mode & 07777) && ::chmod(h.constData(), mode) != 0) return false;
     const int x = attributes & kXattrBits;
     int old = 0;
-    const bool had = readDosAttrib(h, &old);
+    const bool had = ReadDosAttribBits(h, &old);
     const bool plain = S_ISDIR(st.st_mode) ? x == 0 : x == AttrArchive;
     if (!had && plain) return true;  // nothing beyond the defaults to keep
     const QByteArray v = "0x" + QByteArray::number(x, 16) + '\0';
@@ -147,32 +148,6 @@ bool MakePath(const QString& path) {
     return QDir().mkpath(host);
 }
 
-bool WildcardMatch(const QString& name, const QString& pattern) {
-    if (pattern == QStringLiteral("*.*") || pattern == u'*') return true;
-    // Iterative glob with one back-track point, characters without regard to case.
-    qsizetype n = 0, p = 0, star = -1, mark = 0;
-    auto same = [](QChar a, QChar b) { return a == b || rt::TextEqual(QString(a), QString(b)); };
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && same(pattern[p], name[n])))) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            star = p++;
-            mark = n;
-        } else if (star >= 0) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*') ++p;
-    // "name.*" also matches "name" without extension, as on Windows.
-    if (p + 1 == pattern.size() && pattern[p] == u'.' ) return true;
-    if (p + 2 == pattern.size() && pattern[p] == u'.' && pattern[p + 1] == u'*') return true;
-    return p == pattern.size();
-}
-
 QStringList FindEntries(const QString& folder, const QString& pattern, int mask) {
     QStringList out;
     if (!IsValidPath(folder)) return out;
@@ -183,7 +158,7 @@ QStringList FindEntries(const QString& folder, const QString& pattern, int mask)
     while (dirent* e = ::readdir(d)) {
         const QString n = QFile::decodeName(e->d_name);
         if (n == u'.' || n == QStringLiteral("..")) continue;
-        if (!WildcardMatch(n, pattern)) continue;
+        if (!MatchPattern(n, pattern)) continue;
         int a = 0;
         if (!attributesOfHost(host + u'/' + n, n, &a)) continue;
         if ((a & AttrHidden) && !(mask & AttrHidden)) continue;

@@ -46,7 +46,9 @@ bool MakePath(const QString& path);
 // always count; hidden, system and folder entries only when the mask holds
 // their bit. A missing folder gives an empty list.
 QStringList FindEntries(const QString& folder, const QString& pattern, int mask);
-bool WildcardMatch(const QString& name, const QString& pattern);
+// The DOS attribute bits kept in the xattr user.DOSATTRIB of a host path
+// (Samba's leading hex text); false when there is none.
+bool ReadDosAttribBits(const QByteArray& hostPath, int* bits);
 
 // Host path of the program file or shared library that holds the address;
 // empty when unknown.

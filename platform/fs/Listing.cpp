@@ -1,5 +1,7 @@
 #include "platform/fs/Listing.h"
 
+#include "platform/fs/Files.h"
+
 #include <QFile>
 #include <cstdio>
 #include <climits>
@@ -66,20 +68,9 @@ bool Match(const QString& name, const QString& pat) {
 // Hidden (2) and system (4) bits of Samba's user.DOSATTRIB value, which
 // starts with the attributes as hex text ("0x22").
 int DosBits(const QByteArray& dir, const char* name) {
-    char full[PATH_MAX];
-    const size_t dl = static_cast<size_t>(dir.size()), nl = std::strlen(name);
-    if (dl + nl + 2 > sizeof full) return 0;
-    std::memcpy(full, dir.constData(), dl);
-    full[dl] = '/';
-    std::memcpy(full + dl + 1, name, nl + 1);
-    char buf[64];
-    ssize_t n = ::getxattr(full, "user.DOSATTRIB", buf, sizeof buf - 1);
-    if (n <= 2) return 0;
-    buf[n] = 0;
-    const char* p = buf;
-    while (*p == ' ' || *p == '"') ++p;
-    if (p[0] != '0' || (p[1] != 'x' && p[1] != 'X')) return 0;
-    return static_cast<int>(std::strtol(p + 2, nullptr, 16)) & 6;
+    int bits = 0;
+    ReadDosAttribBits(dir + '/' + name, &bits);
+    return bits & 6;
 }
 
 }  // namespace

@@ -239,6 +239,7 @@ DockStudio::DockStudio(QWidget* form, const QString& name, int index)
     client_->setObjectName(QStringLiteral("ClientArea"));
     frame_->setCentralWidget(client_);
     client_->installEventFilter(this);
+    frame_->installEventFilter(this);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (form) {
         form->installEventFilter(this);
@@ -260,8 +261,16 @@ bool DockStudio::eventFilter(QObject* o, QEvent* e) {
     if (o == parentWidget() && e->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         frame_->setGeometry(rect());
-    } else if (o == client_ && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
-        if (updating_) emit ClientAreaChange();
+    } else if ((o == client_ && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) ||
+               (o == frame_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize))) {
+        // One report after the bars have settled, with the final geometry.
+        if (!changePending_) {
+            changePending_ = true;
+            QMetaObject::invokeMethod(this, [this] {
+                changePending_ = false;
+                if (updating_) emit ClientAreaChange();
+            }, Qt::QueuedConnection);
+        }
     }
     return QWidget::eventFilter(o, e);
 }

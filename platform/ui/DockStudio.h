@@ -238,6 +238,7 @@ private:
     QString languageFile_;
     int picW_ = 360, picH_ = 360;
     bool updating_ = true;
+    bool changePending_ = false;
 };
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 
 #include "platform/fs/Files.h"
+#include "platform/fs/Listing.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/PathText.h"
 #include "platform/fs/Platform.h"
@@ -156,7 +157,7 @@ TEST_F(Drives, DirectorySearchHonoursTheMask) {
     EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*", fs::AttrDirectory)), (QStringList{"A12.nc", "Sub", "b.txt"}));
     EXPECT_EQ(fs::FindEntries("D:\\F", "a1?.nc", 0), QStringList{"A12.nc"});
     EXPECT_TRUE(fs::FindEntries("D:\\Nope", "*", 0).isEmpty());
-    EXPECT_TRUE(fs::WildcardMatch("A12", "A12.*"));
+    EXPECT_TRUE(fs::MatchPattern("A12", "A12.*"));
 }
 
 TEST(PlatformSettings, FoldersAndEnvironmentWithDefaults) {
