@@ -125,6 +125,20 @@ int main(int argc, char** argv) {
         mdlXml::XmlReadTable(xmlFile, QStringLiteral("Programs"), back);
         read = back.Count();
     }, runs);
+    // For scale: a direct pugixml reader filling the same records by position.
+    const double direct = timeMs([&] {
+        pugi::xml_document d;
+        d.load_file(path8.constData());
+        clsBenchPrograms back;
+        for (pugi::xml_node r = d.document_element().child("Table").first_child(); r; r = r.next_sibling()) {
+            if (r.type() != pugi::node_element) continue;
+            auto p = back.NewObject();
+            int i = 0;
+            for (pugi::xml_node f = r.first_child(); f && i < 6; f = f.next_sibling(), ++i)
+                p->SetFieldValue(i, rt::Variant(QString::fromUtf8(f.child_value())));
+            back.Add(p);
+        }
+    }, runs);
     const double ourWrite = timeMs([&] { mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs); }, runs);
     if (read != 10000) {
         std::printf("XmlReadTable read %d records\n", read);
@@ -133,6 +147,8 @@ int main(int argc, char** argv) {
     std::printf("XML table file: %lld bytes, 10000 records of 6 fields\n",
                 static_cast<long long>(QFile(xmlFile).size()));
     ok &= report("XmlReadTable vs pugixml parse", ourRead, parse, 3.0);
+    std::printf("%-44s %9.3f ms  (XmlReadTable / direct = %.2f, for information)\n",
+                "direct pugixml reader into the same records", direct, ourRead / direct);
     ok &= report("XmlWriteTable vs pugixml parse + save", ourWrite, parseSave, 3.0);
 
     // ---- resource texts ---------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
 
-
 namespace lib {
 
 QString ProgramName() { return mdlProperties::GetExeName(); }

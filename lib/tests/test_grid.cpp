@@ -59,6 +59,7 @@ TEST_F(GridTest, MoveCodesOnRowsAndOnAnEmptyGrid) {
 
 TEST_F(GridTest, SelectAllAndSelectCurrentInAddItemMode) {
     fill(4);
+    EXPECT_EQ(grid->Row(), 0);  // the first row is current after the fill
     grid->SetRow(2);
     sw::SSDBGridSelectCurrent(*grid);
     ASSERT_EQ(grid->SelBookmarks().Count(), 1);

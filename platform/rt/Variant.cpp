@@ -99,10 +99,11 @@ QString Variant::ToString() const {
     case VarType::Double: case VarType::Currency: {
         double d = RawDouble();
         if (d == 0) return QStringLiteral("0");
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15G", d);
-        QString s = QString::fromLatin1(buf);
-        // C writes 1E+15 and 1E-05 the way the runtime does.
+        // Locale-independent (Qt sets the C locale from the environment);
+        // the runtime writes the exponent as 1E+15 and 1E-05.
+        QString s = QString::number(d, 'g', 15).toUpper();
+        const qsizetype e = s.indexOf(u'E');
+        if (e >= 0 && e + 2 < s.size() && s.size() - e - 2 < 2) s.insert(e + 2, u'0');
         return s;
     }
     case VarType::Date: {

@@ -505,6 +505,10 @@ void SSDBGrid::AddItem(const QString& line, int index) {
         } else if (!idsSequential_ && !idIndexDirty_) {
             idIndex_.insert(rows_.back().id, n);
         }
+        if (row_ < 0) {  // the first row becomes the current one, as the control does
+            row_ = 0;
+            if (redraw_ && !pendingReset_) syncView();
+        }
     } else {
         rows_.insert(rows_.begin() + index, std::move(r));
         idsSequential_ = false;

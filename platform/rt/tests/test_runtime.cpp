@@ -53,6 +53,9 @@ TEST(StrAndFormat, Forms) {
     EXPECT_EQ(Str(Variant(255)), " 255");
     EXPECT_EQ(CStr(Variant(0.1 + 0.2)), "0.3");
     EXPECT_EQ(CStr(Variant(1e15)), "1E+15");
+    EXPECT_EQ(CStr(Variant(0.00001)), "1E-05");
+    EXPECT_EQ(CStr(Variant(-2.5)), "-2.5");
+    EXPECT_EQ(CStr(Variant(123456789012345.0)), "123456789012345");
     struct { Variant v; const char* pat; const char* out; } cases[] = {
         {Variant("44"), "000", "044"}, {Variant("7"), "000", "007"}, {Variant("12345"), "000", "12345"},
         {Variant("abc"), "000", "abc"}, {Variant(""), "000", ""}, {Variant(3.14159), "0.00", "3.14"},

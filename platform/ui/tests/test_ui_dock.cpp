@@ -85,6 +85,8 @@ TEST_F(DockFixture, ToolbarGroupsClicksShortcutsAndStatusPanes) {
     EXPECT_EQ(ds->Command(QStringLiteral("Search")).Text(), "A12");
     form.resize(500, 300);
     form.show();
+    QTest::qWait(20);
+    EXPECT_TRUE(tb.ToolBar()->isVisible());
     testkit::SaveScreenshot(&form, QStringLiteral("ui_dock_toolbar"));
 }
 
