@@ -20,9 +20,7 @@
 #include "platform/process/Process.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
-#ifdef HOST_HAVE_RSDATA
 #include "lib/clsRsData.h"
-#endif
 
 namespace host {
 
@@ -195,7 +193,6 @@ struct JobFiles {
     QString fullFileJob, fullFileNc;
 };
 
-#ifdef HOST_HAVE_RSDATA
 JobFiles jobFiles(const QString& db, const QString& job) {
     clsRsData r;
     r.Initialize(db, job, QString());
@@ -207,90 +204,6 @@ QString expandCallLine(const QString& db, const QString& job, const QString& lin
     r.Initialize(db, job, QString());
     return r.GetProgramCall(line, QString(), torvo);
 }
-#else
-QString joinPath(const QString& dir, const QString& name) {
-    if (dir.isEmpty()) return name;
-    QChar sep = dir.contains(QLatin1Char('/')) && !dir.contains(QLatin1Char('\\')) ? QLatin1Char('/') : QLatin1Char('\\');
-    QString d = dir;
-    while (d.endsWith(QLatin1Char('\\')) || d.endsWith(QLatin1Char('/'))) d.chop(1);
-    return d + sep + name;
-}
-
-// Until the library's NC program record is in the build: the job macros from
-// the job and machine rows; every value is inserted with its quotes escaped
-// by the argument rules, so it stays inside its argument.
-struct Macros {
-    QList<std::pair<QString, QString>> list;
-    JobFiles files;
-};
-
-Macros jobMacros(const QString& db, const QString& job) {
-    auto d = dao::DBEngine().OpenDatabase(db);
-    auto jr = d->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE Filename = ?"), {job}, dao::dbOpenSnapshot);
-    Macros m;
-    if (jr->EOF_()) return m;
-    QString machine = fieldText(*jr, QStringLiteral("Machine"));
-    auto mr = d->OpenRecordset(QStringLiteral("SELECT * FROM MACHINE WHERE Machine = ?"), {machine}, dao::dbOpenSnapshot);
-    QString fileName = fieldText(*jr, QStringLiteral("Filename"));
-    QString dirJobBase, dirNcBase, extJob, extNc;
-    bool sub = false;
-    if (!mr->EOF_()) {
-        dirJobBase = mdlProperties::ExpandPathMacros(fieldText(*mr, QStringLiteral("TorvoDirectory")));
-        dirNcBase = mdlProperties::ExpandPathMacros(fieldText(*mr, QStringLiteral("NcDirectory")));
-        extJob = fieldText(*mr, QStringLiteral("TorvoFileExtension"));
-        extNc = fieldText(*mr, QStringLiteral("NcFileExtension"));
-        sub = rt::Val(fieldText(*mr, QStringLiteral("DirectoryType"))) == 1;
-    }
-    QString dirJob = sub ? joinPath(dirJobBase, fileName) : dirJobBase;
-    QString dirNc = sub ? joinPath(dirNcBase, fileName) : dirNcBase;
-    m.files.fullFileJob = joinPath(dirJob, fileName + QLatin1Char('.') + extJob);
-    m.files.fullFileNc = joinPath(dirNc, fileName + QLatin1Char('.') + extNc);
-    auto drive = [](const QString& p) { return p.size() > 1 && p[1] == QLatin1Char(':') ? p.left(2) : QString(); };
-    m.list = {{QStringLiteral("Country"), mdlProperties::GetCountryCode()},
-              {QStringLiteral("FileName"), fileName},
-              {QStringLiteral("FullFileJob"), m.files.fullFileJob},
-              {QStringLiteral("FullFileNc"), m.files.fullFileNc},
-              {QStringLiteral("DriveJob"), drive(dirJobBase)},
-              {QStringLiteral("DriveNc"), drive(dirNcBase)},
-              {QStringLiteral("DirJob"), dirJob},
-              {QStringLiteral("DirNc"), dirNc},
-              {QStringLiteral("ExtJob"), extJob},
-              {QStringLiteral("ExtNc"), extNc},
-              {QStringLiteral("DirJobBase"), dirJobBase},
-              {QStringLiteral("DirNcBase"), dirNcBase}};
-    for (dao::Recordset* rs : {jr.get(), mr.get()}) {
-        if (rs->EOF_()) continue;
-        for (dao::Field& f : rs->GetFields())
-            if (!rt::TextEqual(f.Name(), QStringLiteral("ORDAT_SEQUENCE"))) m.list.append({f.Name(), rt::CStr(rt::Nz(f.Value()))});
-    }
-    return m;
-}
-
-JobFiles jobFiles(const QString& db, const QString& job) { return jobMacros(db, job).files; }
-
-QString escapeForArgument(const QString& v) {
-    // a quote inside a value becomes \" (backslashes before it doubled)
-    QString r;
-    int b = 0;
-    for (QChar c : v) {
-        if (c == QLatin1Char('\\')) { ++b; r += c; continue; }
-        if (c == QLatin1Char('"')) { r += QString(b, QLatin1Char('\\')) + QStringLiteral("\\\""); b = 0; continue; }
-        b = 0;
-        r += c;
-    }
-    return r;
-}
-
-QString expandCallLine(const QString& db, const QString& job, const QString& line, bool) {
-    Macros m = jobMacros(db, job);
-    QString s = mdlProperties::ExpandPathMacros(line);
-    for (const auto& [name, value] : m.list) {
-        QString macro = QStringLiteral("$(") + name + QLatin1Char(')');
-        if (rt::InStr(s, macro, rt::Compare::Text) > 0) s = rt::Replace(s, macro, escapeForArgument(value), 1, -1, rt::Compare::Text);
-    }
-    return s;
-}
-#endif
 
 // ---- commands ---------------------------------------------------------------------
 

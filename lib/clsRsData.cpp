@@ -238,10 +238,7 @@ void clsRsData::Requery() { Initialize(dbName_, orgFilename_, QString()); }
 // ---- macros -------------------------------------------------------------------------
 
 QString clsRsData::FolderValue(const QString& value) const {
-    QString v = mdlPublic::EncodeFileName(value);
-    // "." and ".." would lead out of the base folder.
-    if (v == QLatin1StringView(".") || v == QLatin1StringView("..")) v.replace(u'.', QStringLiteral("Chr(46)"));
-    return v;
+    return mdlPublic::EncodeFileNameComponent(value);
 }
 
 QString clsRsData::ArgumentValue(const QString& value) const {

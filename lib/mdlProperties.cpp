@@ -162,9 +162,7 @@ QString GetResStrPath() {
 }
 
 QString EncodeUserIdForFileName(const QString& userId) {
-    QString id = mdlPublic::EncodeFileName(userId);
-    if (id == u'.' || id == QStringLiteral("..")) id.replace(u'.', QStringLiteral("Chr(46)"));
-    return id;
+    return mdlPublic::EncodeFileNameComponent(userId);
 }
 
 QString GetLayoutPath() {

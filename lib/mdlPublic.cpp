@@ -32,4 +32,10 @@ QString EncodeFileName(const QString& Text) {
     return out;
 }
 
+QString EncodeFileNameComponent(const QString& Text) {
+    QString v = EncodeFileName(Text);
+    if (v == QLatin1StringView(".") || v == QLatin1StringView("..")) v.replace(u'.', QStringLiteral("Chr(46)"));
+    return v;
+}
+
 }  // namespace mdlPublic

@@ -14,5 +14,8 @@ rt::Variant Nz(const rt::Variant& Value, const rt::Variant& Default = QString())
 QString StripBackslashes(const QString& Text);
 // Trimmed; each of \ / : * ? " < > | replaced by "Chr(<code>)".
 QString EncodeFileName(const QString& Text);
+// EncodeFileName for a value that becomes one path component: a whole "."
+// or ".." is encoded too, so the value cannot leave its base folder.
+QString EncodeFileNameComponent(const QString& Text);
 
 }  // namespace mdlPublic

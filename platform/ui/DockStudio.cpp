@@ -233,7 +233,8 @@ void DsCommandBar::rebuild() {
 
 DockStudio::DockStudio(QWidget* form, const QString& name, int index)
     : QWidget(form), Control(this, ControlKind::DockStudio, name, index) {
-    frame_ = new QMainWindow(this, Qt::Widget);
+    frame_ = new QMainWindow(this);
+    frame_->setWindowFlags(Qt::Widget);  // QMainWindow makes itself a window; it is a child here
     frame_->setObjectName(name + QStringLiteral("_frame"));
     client_ = new QWidget(frame_);
     client_->setObjectName(QStringLiteral("ClientArea"));
@@ -277,7 +278,6 @@ bool DockStudio::eventFilter(QObject* o, QEvent* e) {
 
 void DockStudio::SetUpdating(bool on) {
     updating_ = on;
-    frame_->setUpdatesEnabled(on);
     if (on) emit ClientAreaChange();
 }
 
