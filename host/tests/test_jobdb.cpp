@@ -8,15 +8,6 @@ using rt::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 class JobDb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,7 +116,7 @@ TEST_F(JobDb, JetStatementsOnTheJobTables) {
 TEST_F(JobDb, FailedStatementInsideATransactionRollsBackCompletely) {
     auto& ws = dao::DBEngine().DefaultWorkspace();
     ws.BeginTrans();
-    int err = errorOf([&] {
+    int err = testkit::ErrorOf([&] {
         db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename, Machine) VALUES ('T1', 'M1')"), dao::dbFailOnError);
         db->Execute(QStringLiteral("UPDATE MACHINE SET TorvoCall = 'x' WHERE Machine = 'M1'"), dao::dbFailOnError);
         db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename) VALUES ('a100')"), dao::dbFailOnError);  // duplicate
@@ -140,13 +131,13 @@ TEST_F(JobDb, FailedStatementInsideATransactionRollsBackCompletely) {
 TEST(JobDbFile, CreationRefusesAnExistingFileAndOtherSchemas) {
     testkit::TempDir dir;
     QString other = dir.Write(QStringLiteral("other.db"), QByteArray());
-    EXPECT_EQ(errorOf([&] { host::CreateJobDatabase(other); }), dao::errDatabaseExists);
+    EXPECT_EQ(testkit::ErrorOf([&] { host::CreateJobDatabase(other); }), dao::errDatabaseExists);
     EXPECT_TRUE(testkit::ReadAll(other).isEmpty());
-    EXPECT_EQ(errorOf([&] { host::CreateJobDatabase(dir.File(QStringLiteral("no/such/folder/jobs.db"))); }), dao::errCannotOpen);
+    EXPECT_EQ(testkit::ErrorOf([&] { host::CreateJobDatabase(dir.File(QStringLiteral("no/such/folder/jobs.db"))); }), dao::errCannotOpen);
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("no/such/folder/jobs.db.new"))));
     // An empty SQLite file opens, but has no job tables.
     auto db = dao::DBEngine().OpenDatabase(other);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE filename = 'A1'"), dao::dbOpenForwardOnly); }),
+    EXPECT_EQ(testkit::ErrorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE filename = 'A1'"), dao::dbOpenForwardOnly); }),
               dao::errInputTable);
     db->Close();
 }

@@ -24,15 +24,6 @@ void fill(C& c, const QStringList& keys) {
     for (const QString& k : keys) c.Add(MakeItem(k));
 }
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 class Collection : public ::testing::Test {
 protected:
     void SetUp() override { mdlProperties::SetExeNameOverride(QStringLiteral("Tavrel")); }
@@ -55,10 +46,10 @@ TEST_F(Collection, RecordPropertiesByName) {
     EXPECT_EQ(r.Property("Upper"), rt::Variant("WORD"));
     EXPECT_TRUE(r.HasProperty("upper"));
     EXPECT_FALSE(r.HasProperty("Colour"));
-    EXPECT_EQ(errorOf([&] { r.Property("Colour"); }), rt::errNoSuchMember);
-    EXPECT_EQ(errorOf([&] { r.SetProperty("Upper", "x"); }), 383);
-    EXPECT_EQ(errorOf([&] { r.SetProperty("WinStyle", "abc"); }), rt::errTypeMismatch);
-    EXPECT_EQ(errorOf([&] { r.SetProperty("WinStyle", 40000); }), rt::errOverflow);
+    EXPECT_EQ(testkit::ErrorOf([&] { r.Property("Colour"); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { r.SetProperty("Upper", "x"); }), 383);
+    EXPECT_EQ(testkit::ErrorOf([&] { r.SetProperty("WinStyle", "abc"); }), rt::errTypeMismatch);
+    EXPECT_EQ(testkit::ErrorOf([&] { r.SetProperty("WinStyle", 40000); }), rt::errOverflow);
     EXPECT_EQ(r.Property("WinStyle"), rt::Variant::Integer(7));  // a failed set changes nothing
     EXPECT_EQ(clsTestItems().Keys(), "Key;WinStyle;Active;Changed;Size;Count;Note");
 }
@@ -135,13 +126,13 @@ TEST_F(Collection, FindErrorsReachTheCaller) {
     clsTestRows c;
     fill(c, {"a", "b"});
     int32_t row = 0, pos = 0;
-    EXPECT_EQ(errorOf([&] { c.Find("Key", "a", row, pos); }), rt::errSubscript);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Find("Key", "a", row, pos); }), rt::errSubscript);
     row = 1, pos = -1;
-    EXPECT_EQ(errorOf([&] { c.Find("Key", "a", row, pos); }), rt::errInvalidCall);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Find("Key", "a", row, pos); }), rt::errInvalidCall);
     row = 1, pos = 0;
-    EXPECT_EQ(errorOf([&] { c.Find("Colour", "a", row, pos); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Find("Colour", "a", row, pos); }), rt::errNoSuchMember);
     row = 5, pos = 0;
-    EXPECT_EQ(errorOf([&] { c.Find("Key", "x", row, pos); }), rt::errSubscript);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Find("Key", "x", row, pos); }), rt::errSubscript);
     EXPECT_TRUE(c.Find("Key", "b", row, pos));  // found before the missing row is reached
     EXPECT_EQ(row, 2);
 }
@@ -241,7 +232,7 @@ TEST_F(Collection, SortEdges) {
     // " Size" is no property; it is reached once two keys are equal.
     clsTestRows items;
     fill(items, {"b", "a", "b"});
-    EXPECT_EQ(errorOf([&] { items.Sort("Key, Size", true); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { items.Sort("Key, Size", true); }), rt::errNoSuchMember);
     EXPECT_EQ(keysOf(items), (QStringList{"b", "a", "b"}));  // unchanged after the error
 }
 
@@ -283,9 +274,9 @@ TEST_F(Collection, LocalCallsOfMachineXml) {
     EXPECT_EQ(calls.Count(), 1);
     EXPECT_EQ(calls.Item(1)->TorvoCall(), "torvo.exe /m");
     EXPECT_EQ(calls.Value(1, "dfltnestgap"), "2.5");
-    EXPECT_EQ(errorOf([&] { calls.SetValue(3, "TorvoCall", "x"); }), rt::errSubscript);
+    EXPECT_EQ(testkit::ErrorOf([&] { calls.SetValue(3, "TorvoCall", "x"); }), rt::errSubscript);
     EXPECT_EQ(calls.Count(), 2);  // the record appended on the way stays, as before
-    EXPECT_EQ(errorOf([&] { calls.Value(1, "Colour"); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { calls.Value(1, "Colour"); }), rt::errNoSuchMember);
 
     const QString file = dir_.File("Machine.xml");
     calls.SetSection("M1_LocalCalls");

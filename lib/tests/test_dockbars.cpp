@@ -145,7 +145,7 @@ TEST_F(DockBarsTest, ClientAreaFitSetsEachPropertyOnItsOwn) {
     f.show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     DockStudio& d = *f.DockStudio1;
-    dx::IDsXpClientAreaFit(d, *f.SSDBGrid1);
+    // The window's ClientAreaChange handler has fitted the grid.
     EXPECT_EQ(f.SSDBGrid1->Top(), d.ClientTop());
     EXPECT_EQ(f.SSDBGrid1->Height(), d.ClientHeight());
     EXPECT_EQ(f.SSDBGrid1->Width(), d.ClientWidth());

@@ -7,9 +7,19 @@
 #include <QWidget>
 #include <cstdlib>
 
+#include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
 namespace testkit {
+
+int ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rt::Error& e) {
+        return e.Number();
+    }
+    return 0;
+}
 
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}
 QString TempDir::Path() const { return dir_->path(); }

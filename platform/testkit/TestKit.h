@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "platform/rt/Prompter.h"
@@ -10,6 +11,9 @@
 class QWidget;
 
 namespace testkit {
+
+// The runtime error number the call raises; 0 when it raises none.
+int ErrorOf(const std::function<void()>& f);
 
 // A temporary folder removed at the end of the test.
 class TempDir {

@@ -23,15 +23,6 @@ public:
     QString seen;
 };
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 QString errorText(const std::function<void()>& f) {
     try {
         f();
@@ -51,11 +42,11 @@ TEST(Com, MembersByNameWithoutCaseAndErrors) {
     EXPECT_EQ(com::Call(o, "answer", {1}).ToLong(), 2);
     EXPECT_TRUE(com::HasMember(o, "writeonly"));
     EXPECT_FALSE(com::HasMember(o, "RsData"));
-    EXPECT_EQ(errorOf([&] { com::Get(o, "WriteOnly"); }), rt::errNoSuchMember);
-    EXPECT_EQ(errorOf([&] { com::Get(o, "Missing"); }), rt::errNoSuchMember);
-    EXPECT_EQ(errorOf([&] { com::Call(o, "Answer"); }), 449);
-    EXPECT_EQ(errorOf([&] { com::Get(com::Nothing(), "x"); }), rt::errObjectNotSet);
-    EXPECT_EQ(errorOf([&] { com::Get(rt::Variant(5), "x"); }), 424);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(o, "WriteOnly"); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(o, "Missing"); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(o, "Answer"); }), 449);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(com::Nothing(), "x"); }), rt::errObjectNotSet);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(rt::Variant(5), "x"); }), 424);
 
     auto c = std::make_shared<rt::Collection>();
     rt::Variant cv(std::static_pointer_cast<rt::Object>(c));
@@ -83,7 +74,7 @@ TEST(Com, CreateObjectThroughRegisteredPlugin) {
     EXPECT_EQ(args[2].ToString(), "Laser 1");
 
     // errors thrown inside the plugin reach the host as runtime errors
-    EXPECT_EQ(errorOf([&] { com::Call(t, "Fail"); }), 1234);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(t, "Fail"); }), 1234);
 
     // host objects and collections cross into the plugin
     auto host = std::make_shared<HostSide>();
@@ -105,7 +96,7 @@ TEST(Com, CreateObjectThroughRegisteredPlugin) {
 TEST(Com, CreateObjectFailures) {
     testkit::TempDir dir;
     testkit::PlatformSettings ps(dir);
-    EXPECT_EQ(errorOf([] { com::CreateObject("Nobody.Class"); }), rt::errCannotCreateObject);
+    EXPECT_EQ(testkit::ErrorOf([] { com::CreateObject("Nobody.Class"); }), rt::errCannotCreateObject);
     EXPECT_TRUE(errorText([] { com::CreateObject("Nobody.Class"); }).contains("not registered"));
 
     // a library without the entry point
@@ -127,9 +118,9 @@ TEST(Com, CreateObjectFailures) {
 
     // a damaged registry file
     dir.Write("registry.reg", "garbage\r\n");
-    EXPECT_EQ(errorOf([] { com::CreateObject("ComTest.Thing"); }), rt::errInvalidCall);
+    EXPECT_EQ(testkit::ErrorOf([] { com::CreateObject("ComTest.Thing"); }), rt::errInvalidCall);
 
-    EXPECT_EQ(errorOf([] { com::GetObject("C:\\x.doc", ""); }), 432);
+    EXPECT_EQ(testkit::ErrorOf([] { com::GetObject("C:\\x.doc", ""); }), 432);
 }
 
 TEST(Com, RecordingServerLogsCallsAndAnswersFromScript) {
@@ -156,7 +147,7 @@ TEST(Com, RecordingServerLogsCallsAndAnswersFromScript) {
     com::Args a{"x", {}};
     EXPECT_TRUE(com::CallRef(w, "GetPath", a).ToBool());
     EXPECT_EQ(a[1].ToString(), "C:\\Jobs");
-    EXPECT_EQ(errorOf([&] { com::Call(w, "Quit"); }), 5);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(w, "Quit"); }), 5);
 
     QStringList lines = QString::fromUtf8(testkit::ReadAll(log)).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 6);
@@ -169,7 +160,7 @@ TEST(Com, RecordingServerLogsCallsAndAnswersFromScript) {
     EXPECT_EQ(lines.last(), "CALL Word.Application.Quit()");
 
     // GetObject finds a running object only when the registration says so
-    EXPECT_EQ(errorOf([] { com::GetObject("", "Word.Application"); }), rt::errCannotCreateObject);
+    EXPECT_EQ(testkit::ErrorOf([] { com::GetObject("", "Word.Application"); }), rt::errCannotCreateObject);
     com::RegisterRecorder("Excel.Application", dir.File("excel.log"), {}, true);
     rt::Variant x1 = com::GetObject("", "Excel.Application");
     rt::Variant x2 = com::GetObject("", "excel.application");

@@ -10,15 +10,6 @@ using rt::Variant;
 
 namespace {
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 class DaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,7 +55,7 @@ TEST_F(DaoTest, FieldsReportNameTypeSizeAndValuesInColumnOrder) {
     EXPECT_TRUE(rs->Fields("made").Value().IsDate());
     EXPECT_EQ(rt::DateText(rs->Fields("made").Value().ToDateSerial()), QStringLiteral("03-01-2024 10:00:00"));
     EXPECT_TRUE(rs->Fields("Note").Value().IsNull());
-    EXPECT_EQ(errorOf([&] { rs->Fields("NoSuch"); }), dao::errItemNotFound);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields("NoSuch"); }), dao::errItemNotFound);
 }
 
 TEST_F(DaoTest, JetDialectIsTranslated) {
@@ -121,7 +112,7 @@ TEST_F(DaoTest, BoundParametersCarryQuotesAndTypes) {
     qd->SetParameter(QStringLiteral("part name"), odd);
     qd->SetParameter(QStringLiteral("MINQTY"), 7);
     EXPECT_EQ(qd->OpenRecordset(dao::dbOpenSnapshot)->RecordCount(), 2);
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE Parts SET Qty = ? WHERE Name = ?"), {1}); }), dao::errParameters);
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("UPDATE Parts SET Qty = ? WHERE Name = ?"), {1}); }), dao::errParameters);
 }
 
 TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
@@ -136,7 +127,7 @@ TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
     rs->MovePrevious();
     rs->MovePrevious();
     EXPECT_TRUE(rs->BOF());
-    EXPECT_EQ(errorOf([&] { rs->Fields(0).Value(); }), dao::errNoCurrentRecord);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields(0).Value(); }), dao::errNoCurrentRecord);
     rs->SetBookmark(last);
     EXPECT_EQ(rs->AbsolutePosition(), 2);
     rs->FindFirst(QStringLiteral("Name = 'B2'"));
@@ -146,7 +137,7 @@ TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
     EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("C3"));
     rs->FindNext(QStringLiteral("Qty < 5"));
     EXPECT_TRUE(rs->NoMatch());
-    EXPECT_EQ(errorOf([&] { rs->FindFirst(QStringLiteral("Qty <")); }), dao::errCriteria);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->FindFirst(QStringLiteral("Qty <")); }), dao::errCriteria);
     rs->MoveFirst();
     Variant rows = rs->GetRows(2);
     ASSERT_TRUE(rows.IsArray());
@@ -156,7 +147,7 @@ TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
     EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("C3"));
     rs->MoveNext();
     EXPECT_TRUE(rs->EOF_());
-    EXPECT_EQ(errorOf([&] { rs->MoveNext(); }), dao::errNoCurrentRecord);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->MoveNext(); }), dao::errNoCurrentRecord);
 }
 
 TEST_F(DaoTest, ForwardOnlyReadsOnceAndRefusesBackwardMoves) {
@@ -164,8 +155,8 @@ TEST_F(DaoTest, ForwardOnlyReadsOnceAndRefusesBackwardMoves) {
     int n = 0;
     while (!rs->EOF_()) { ++n; rs->MoveNext(); }
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(errorOf([&] { rs->MovePrevious(); }), dao::errInvalidOperation);
-    EXPECT_EQ(errorOf([&] { rs->Edit(); }), dao::errReadOnly);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->MovePrevious(); }), dao::errInvalidOperation);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Edit(); }), dao::errReadOnly);
     auto empty = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts WHERE 0"), dao::dbOpenForwardOnly);
     EXPECT_TRUE(empty->EOF_());
     EXPECT_TRUE(empty->BOF());
@@ -185,8 +176,8 @@ TEST_F(DaoTest, DynasetEditsAddsAndDeletes) {
     EXPECT_EQ(rs->EditMode(), dao::dbEditAdd);
     rs->Fields("Name").SetValue(QStringLiteral("D4"));
     rs->Fields("Made").SetValue(QStringLiteral("04-05-2024 06:07:08"));
-    EXPECT_EQ(errorOf([&] { rs->Fields("Name").SetValue(QStringLiteral("much too long")); }), dao::errFieldTooSmall);
-    EXPECT_EQ(errorOf([&] { rs->Fields("Qty").SetValue(QStringLiteral("abc")); }), dao::errConversion);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields("Name").SetValue(QStringLiteral("much too long")); }), dao::errFieldTooSmall);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields("Qty").SetValue(QStringLiteral("abc")); }), dao::errConversion);
     rs->Update();
     rs->SetBookmark(rs->LastModified());
     EXPECT_EQ(rs->Fields("Name").Value().ToString(), QStringLiteral("D4"));
@@ -194,19 +185,19 @@ TEST_F(DaoTest, DynasetEditsAddsAndDeletes) {
 
     rs->AddNew();
     rs->Fields("Name").SetValue(QStringLiteral("a1"));  // duplicate without regard to case
-    EXPECT_EQ(errorOf([&] { rs->Update(); }), dao::errDuplicateKey);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Update(); }), dao::errDuplicateKey);
     rs->CancelUpdate();
 
     rs->MoveFirst();
     rs->Delete();
-    EXPECT_EQ(errorOf([&] { rs->Fields(0).Value(); }), dao::errRecordDeleted);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields(0).Value(); }), dao::errRecordDeleted);
     rs->MoveNext();
     EXPECT_EQ(rs->RecordCount(), 2);
     EXPECT_EQ(count(), 3);
-    EXPECT_EQ(errorOf([&] { rs->Update(); }), dao::errUpdateWithoutEdit);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Update(); }), dao::errUpdateWithoutEdit);
 
     auto snap = db->OpenRecordset(QStringLiteral("Parts"), dao::dbOpenSnapshot);
-    EXPECT_EQ(errorOf([&] { snap->Edit(); }), dao::errReadOnly);
+    EXPECT_EQ(testkit::ErrorOf([&] { snap->Edit(); }), dao::errReadOnly);
     auto table = db->OpenRecordset(QStringLiteral("Parts"));
     EXPECT_EQ(table->Type(), dao::dbOpenTable);
     EXPECT_TRUE(table->Updatable());
@@ -217,7 +208,7 @@ TEST_F(DaoTest, TransactionsRollBackEverything) {
     ws.BeginTrans();
     db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty) VALUES ('E5', 1)"));
     db->Execute(QStringLiteral("UPDATE Parts SET Qty = 99"));
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Parts (Name) VALUES ('e5')"), dao::dbFailOnError); }),
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("INSERT INTO Parts (Name) VALUES ('e5')"), dao::dbFailOnError); }),
               dao::errDuplicateKey);
     ws.Rollback();
     EXPECT_EQ(count(), 3);
@@ -226,11 +217,11 @@ TEST_F(DaoTest, TransactionsRollBackEverything) {
     db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty) VALUES ('E5', 1)"));
     ws.CommitTrans();
     EXPECT_EQ(count(), 4);
-    EXPECT_EQ(errorOf([&] { ws.CommitTrans(); }), dao::errNoTransaction);
+    EXPECT_EQ(testkit::ErrorOf([&] { ws.CommitTrans(); }), dao::errNoTransaction);
 }
 
 TEST_F(DaoTest, ForeignKeysAreOnForEveryConnection) {
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO Child VALUES ('nobody', 1)")); }), dao::errRelatedRequired);
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("INSERT INTO Child VALUES ('nobody', 1)")); }), dao::errRelatedRequired);
     db->Execute(QStringLiteral("INSERT INTO Child VALUES ('a1', 1)"));
     db->Execute(QStringLiteral("DELETE FROM Parts WHERE Name = 'A1'"));
     auto rs = db->OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Child"), dao::dbOpenSnapshot);
@@ -260,8 +251,8 @@ TEST_F(DaoTest, TableAndQueryDefinitions) {
     ASSERT_EQ(back.indexes.size(), 2);
     EXPECT_TRUE(back.indexes[0].primary);
     EXPECT_TRUE(back.indexes[1].unique);
-    EXPECT_EQ(errorOf([&] { tds.Append(def); }), dao::errTableExists);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM NoSuchTable")); }), dao::errInputTable);
+    EXPECT_EQ(testkit::ErrorOf([&] { tds.Append(def); }), dao::errTableExists);
+    EXPECT_EQ(testkit::ErrorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM NoSuchTable")); }), dao::errInputTable);
 
     db->CreateQueryDef(QStringLiteral("Cheap"), QStringLiteral("SELECT Name FROM Parts WHERE Price < 2"));
     auto qds = db->GetQueryDefs();
@@ -274,12 +265,12 @@ TEST_F(DaoTest, TableAndQueryDefinitions) {
 
 TEST(DaoOpen, BadFilesGiveTheirErrors) {
     testkit::TempDir dir;
-    EXPECT_EQ(errorOf([&] { dao::DBEngine().OpenDatabase(dir.File(QStringLiteral("missing.db"))); }), dao::errFileNotFound);
+    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().OpenDatabase(dir.File(QStringLiteral("missing.db"))); }), dao::errFileNotFound);
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("missing.db"))));
     QString junk = dir.Write(QStringLiteral("junk.db"), QByteArray(4096, 'x'));
-    EXPECT_EQ(errorOf([&] { dao::DBEngine().OpenDatabase(junk); }), dao::errUnrecognizedFormat);
+    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().OpenDatabase(junk); }), dao::errUnrecognizedFormat);
     EXPECT_EQ(testkit::ReadAll(junk), QByteArray(4096, 'x'));
-    EXPECT_EQ(errorOf([&] { dao::DBEngine().OpenDatabase(dir.Path()); }), dao::errCannotOpen);
+    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().OpenDatabase(dir.Path()); }), dao::errCannotOpen);
 
     // Locked by another connection that is writing.
     QString path = dir.File(QStringLiteral("locked.db"));
@@ -289,7 +280,7 @@ TEST(DaoOpen, BadFilesGiveTheirErrors) {
     sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO T VALUES (1);", nullptr, nullptr, nullptr);
     int saved = dao::DBEngine().BusyTimeout();
     dao::DBEngine().SetBusyTimeout(50);
-    int err = errorOf([&] {
+    int err = testkit::ErrorOf([&] {
         auto db = dao::DBEngine().OpenDatabase(path);
         db->Execute(QStringLiteral("INSERT INTO T VALUES (2)"));
     });
@@ -306,9 +297,9 @@ TEST(DaoOpen, ClosedDatabaseAndRecordsetsRefuseWork) {
     db->Execute(QStringLiteral("INSERT INTO T VALUES (1)"));
     auto rs = db->OpenRecordset(QStringLiteral("SELECT A FROM T"), dao::dbOpenForwardOnly);
     db->Close();
-    EXPECT_EQ(errorOf([&] { rs->Fields(0).Value(); }), dao::errObjectClosed);
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("DELETE FROM T")); }), dao::errObjectClosed);
-    EXPECT_EQ(errorOf([&] { dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("c.db"))); }), dao::errDatabaseExists);
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields(0).Value(); }), dao::errObjectClosed);
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("DELETE FROM T")); }), dao::errObjectClosed);
+    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("c.db"))); }), dao::errDatabaseExists);
 }
 
 TEST(DaoTranslate, LiteralsAndNames) {
@@ -325,8 +316,8 @@ TEST(DaoTranslate, LiteralsAndNames) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(dao::JetToSqlite(QString::fromUtf8(c.jet)).sql.simplified(), QString::fromUtf8(c.sql)) << c.jet;
-    EXPECT_EQ(errorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = \"open")); }), dao::errExpression);
-    EXPECT_EQ(errorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = #no date#")); }), dao::errExpression);
+    EXPECT_EQ(testkit::ErrorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = \"open")); }), dao::errExpression);
+    EXPECT_EQ(testkit::ErrorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = #no date#")); }), dao::errExpression);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/testkit/TestKit.h"
+
 #include "platform/rt/Collection.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
@@ -7,11 +9,6 @@
 #include "platform/rt/Variant.h"
 
 using namespace rt;
-
-static int errorOf(const std::function<void()>& f) {
-    try { f(); } catch (const Error& e) { return e.Number(); }
-    return 0;
-}
 
 TEST(Val, LeadingNumber) {
     struct { const char* in; double out; } cases[] = {
@@ -27,11 +24,11 @@ TEST(Round, HalfToEvenAndOverflow) {
     EXPECT_EQ(RoundToInt(3.5), 4);
     EXPECT_EQ(RoundToInt(-2.5), -2);
     EXPECT_EQ(RoundToLong(2147483647.4), 2147483647);
-    EXPECT_EQ(errorOf([] { RoundToInt(32767.5); }), errOverflow);
-    EXPECT_EQ(errorOf([] { RoundToLong(2147483648.0); }), errOverflow);
+    EXPECT_EQ(testkit::ErrorOf([] { RoundToInt(32767.5); }), errOverflow);
+    EXPECT_EQ(testkit::ErrorOf([] { RoundToLong(2147483648.0); }), errOverflow);
     EXPECT_EQ(CInt(Variant("1.5")), 2);
-    EXPECT_EQ(errorOf([] { CLng(Variant("x")); }), errTypeMismatch);
-    EXPECT_EQ(errorOf([] { CLng(Variant::Null()); }), errInvalidNull);
+    EXPECT_EQ(testkit::ErrorOf([] { CLng(Variant("x")); }), errTypeMismatch);
+    EXPECT_EQ(testkit::ErrorOf([] { CLng(Variant::Null()); }), errInvalidNull);
 }
 
 TEST(Bool, TextConversion) {
@@ -41,7 +38,7 @@ TEST(Bool, TextConversion) {
     EXPECT_FALSE(TextToBool("0"));
     EXPECT_TRUE(TextToBool("-1"));
     EXPECT_TRUE(TextToBool("2"));
-    EXPECT_EQ(errorOf([] { TextToBool("yes"); }), errTypeMismatch);
+    EXPECT_EQ(testkit::ErrorOf([] { TextToBool("yes"); }), errTypeMismatch);
     EXPECT_EQ(Variant(true).RawInt(), -1);
     EXPECT_EQ(CStr(Variant(true)), "True");
 }
@@ -98,7 +95,7 @@ TEST(Text, CompareSearchReplace) {
     EXPECT_EQ(Trim("  a\t "), "a\t");
     EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
     EXPECT_EQ(Mid("abc", 5), "");
-    EXPECT_EQ(errorOf([] { Mid("abc", 0); }), errInvalidCall);
+    EXPECT_EQ(testkit::ErrorOf([] { Mid("abc", 0); }), errInvalidCall);
 }
 
 TEST(Text, Like) {
@@ -128,9 +125,9 @@ TEST(Collection, KeysIgnoreCaseOneBased) {
     EXPECT_EQ(c.Count(), 3);
     EXPECT_EQ(CStr(c.Item(1)), "zero");
     EXPECT_EQ(CStr(c.Item("K2")), "two");
-    EXPECT_EQ(errorOf([&] { c.Add(Variant("x"), "k1"); }), errKeyExists);
-    EXPECT_EQ(errorOf([&] { c.Item(4); }), errSubscript);
-    EXPECT_EQ(errorOf([&] { c.Item("nope"); }), errInvalidCall);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Add(Variant("x"), "k1"); }), errKeyExists);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Item(4); }), errSubscript);
+    EXPECT_EQ(testkit::ErrorOf([&] { c.Item("nope"); }), errInvalidCall);
     c.Remove("k0");
     EXPECT_EQ(c.IndexOf("K2"), 2);
     EXPECT_EQ(CStr(c.Item(1)), "one");

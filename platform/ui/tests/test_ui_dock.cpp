@@ -87,7 +87,6 @@ TEST_F(DockFixture, ToolbarGroupsClicksShortcutsAndStatusPanes) {
     form.show();
     QTest::qWait(20);
     EXPECT_TRUE(tb.ToolBar()->isVisible());
-    testkit::SaveScreenshot(tb.ToolBar(), QStringLiteral("ui_dock_toolbar_only"));
     testkit::SaveScreenshot(&form, QStringLiteral("ui_dock_toolbar"));
 }
 
