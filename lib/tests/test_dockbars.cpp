@@ -127,6 +127,7 @@ TEST_F(DockBarsTest, SaveIntoAMissingFolderShowsTheErrorBox) {
     QDir(Host(layoutDir)).removeRecursively();
     mdlProperties::GetOptions().createLayoutFolder = false;
     frmMain f;
+    prompter->QueueMsgBox(rt::vbOK);
     dx::IDsXpCommandBarSave(*f.DockStudio1);
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(prompter->shown[0].title, "Tavrel / Tavrel / IDsXpCommandBarSave");

@@ -56,6 +56,7 @@ TEST_F(PicClipTest, IconsAreSeparateAndTransparentAtTheMaskColour) {
 TEST_F(PicClipTest, FailuresShowTheErrorBoxAndGiveFalseOrNothing) {
     clsPicClip clip;
     QString strip = writeStrip(dir, "tb.bmp", 25);
+    for (int i = 0; i < 5; ++i) prompter->QueueMsgBox(rt::vbOK);
     EXPECT_FALSE(clip.Load(strip, 0));
     EXPECT_FALSE(clip.Load(dir.File("missing.bmp"), 24));
     EXPECT_FALSE(clip.Load(dir.Write("junk.bmp", "not a picture"), 24));
@@ -69,7 +70,6 @@ TEST_F(PicClipTest, FailuresShowTheErrorBoxAndGiveFalseOrNothing) {
     EXPECT_TRUE(clip.GraphicCellToIcon(-1).isNull());
     EXPECT_EQ(prompter->shown[3].title, "Tavrel / Tavrel / GraphicCell");
     EXPECT_EQ(prompter->shown[4].title, "Tavrel / Tavrel / GraphicCellToIcon");
-    prompter->AllowUnexpected(true);
 }
 
 TEST_F(PicClipTest, LauncherFormUsesTheWindowsControl) {

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
@@ -81,7 +82,11 @@ ScriptedPrompterScope::ScriptedPrompterScope()
     rt::SetPrompter(p_);
 }
 
-ScriptedPrompterScope::~ScriptedPrompterScope() { rt::SetPrompter(previous_); }
+ScriptedPrompterScope::~ScriptedPrompterScope() {
+    rt::SetPrompter(previous_);
+    // A dialog nobody queued an answer for is a failure of the test.
+    for (const QString& u : p_->unexpected) ADD_FAILURE() << "unexpected dialog: " << u.toStdString();
+}
 
 QString SaveScreenshot(QWidget* w, const QString& name) {
     QByteArray dir = qgetenv("NCSUITE_SCREENSHOTS");

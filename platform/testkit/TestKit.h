@@ -49,7 +49,8 @@ private:
     bool hadPrevious_ = false;
 };
 
-// Installs a scripted prompter for the life of the object.
+// Installs a scripted prompter for the life of the object; a dialog that
+// appears without a queued answer fails the test (unless AllowUnexpected).
 class ScriptedPrompterScope {
 public:
     ScriptedPrompterScope();

@@ -201,6 +201,7 @@ TEST(Prompter, ScriptedAnswersAreTakenAndTextsRecorded) {
     EXPECT_TRUE(p->unexpected.isEmpty());
     askAndDelete(items);  // nobody queued an answer: recorded, default button
     EXPECT_EQ(p->unexpected.size(), 1);
+    p->unexpected.clear();  // seen; the scope would fail the test for it
 }
 
 TEST(Prompter, QtMessageBoxGivesTheRuntimeResultNumbers) {
