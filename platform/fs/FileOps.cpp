@@ -250,6 +250,21 @@ int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) {
     return StatusFromErrno(err);
 }
 
+
+// Names in a folder without "." and "..", links and all (copy and remove
+// must see every entry); a non-zero status when the folder cannot be read.
+static int entryNames(const QString& dir, QStringList* names) {
+    DIR* d = ::opendir(B(dir).constData());
+    if (!d) return StatusFromErrno(errno);
+    while (dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        *names << QFile::decodeName(n);
+    }
+    ::closedir(d);
+    return 0;
+}
+
 int CopyTree(const QString& srcDir, const QString& dstDir, bool overwrite) {
     struct stat st, dt;
     if (!Stat(srcDir, &st)) return StatusFromErrno(errno);
@@ -260,16 +275,8 @@ int CopyTree(const QString& srcDir, const QString& dstDir, bool overwrite) {
     } else if (::mkdir(B(dstDir).constData(), 0700) != 0) {
         return StatusFromErrno(errno);
     }
-    QByteArray s = B(srcDir);
-    DIR* d = ::opendir(s.constData());
-    if (!d) return StatusFromErrno(errno);
     QStringList names;
-    while (dirent* e = ::readdir(d)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        names << QFile::decodeName(n);
-    }
-    ::closedir(d);
+    if (int rc = entryNames(srcDir, &names)) return rc;
     int skipped = opOk;
     for (const QString& n : names) {
         QString from = Join(srcDir, n), to = Join(dstDir, n);
@@ -333,15 +340,8 @@ int RemovePath(const QString& path) {
     struct stat st;
     if (!Lstat(path, &st)) return StatusFromErrno(errno);
     if (!S_ISDIR(st.st_mode)) return ::unlink(B(path).constData()) == 0 ? opOk : StatusFromErrno(errno);
-    DIR* d = ::opendir(B(path).constData());
-    if (!d) return StatusFromErrno(errno);
     QStringList names;
-    while (dirent* e = ::readdir(d)) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        names << QFile::decodeName(n);
-    }
-    ::closedir(d);
+    if (int rc = entryNames(path, &names)) return rc;
     for (const QString& n : names)
         if (int rc = RemovePath(Join(path, n)); rc && rc != opFileNotFound) return rc;
     return ::rmdir(B(path).constData()) == 0 ? opOk : StatusFromErrno(errno);
