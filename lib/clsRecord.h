@@ -71,6 +71,7 @@ protected:
 private:
     [[noreturn]] void noSuchProperty(const QString& name) const;
     const Schema* schema_;
-    // Inline for the usual dozen fields: one allocation per record.
-    QVarLengthArray<rt::Variant, 12> values_;
+    // Inline for up to eight fields: one allocation per record (a smaller
+    // record also costs a reader of thousands of records fewer fresh pages).
+    QVarLengthArray<rt::Variant, 8> values_;
 };

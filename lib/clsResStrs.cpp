@@ -5,6 +5,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "lib/TextFold.h"
 #include "lib/TrappedError.h"
@@ -16,6 +19,90 @@
 namespace {
 
 bool keyLess(const ClsResStr& a, const ClsResStr& b) { return lib::KeyCompare(a.KeyView(), b.KeyView()) < 0; }
+
+// Keys folded to ASCII bytes in one buffer, so that a sort compares them
+// with memcmp. Keys with other characters (or a NUL) compare with
+// KeyCompare only; for ASCII keys both give the same order.
+struct SortKey {
+    uint64_t hi = 0, lo = 0;  // the 16 bytes after the prefix all keys share
+    uint32_t from = 0, len = 0;
+    bool packed = true;
+    uint32_t at = 0;  // file position: equal keys keep their order
+};
+
+// Same order as a stable sort with keyLess.
+void sortKeepingFileOrder(std::vector<ClsResStr>& read) {
+    std::vector<SortKey> keys;
+    keys.reserve(read.size());
+    size_t total = 0;
+    for (const ClsResStr& e : read) total += static_cast<size_t>(e.KeyView().size());
+    std::string folded(total, '\0');
+    char* out = folded.data();
+    uint32_t used = 0;
+    for (size_t i = 0; i < read.size(); ++i) {
+        const QStringView k = read[i].KeyView();
+        const char16_t* in = reinterpret_cast<const char16_t*>(k.data());
+        const uint32_t n = static_cast<uint32_t>(k.size());
+        SortKey r;
+        r.at = static_cast<uint32_t>(i);
+        r.from = used;
+        for (uint32_t j = 0; j < n; ++j) {
+            const char16_t u = in[j];
+            if (u == 0 || u >= 0x80) {
+                r.packed = false;
+                break;
+            }
+            out[used + j] = static_cast<char>((u >= u'A' && u <= u'Z') ? u + 32 : u);
+        }
+        if (r.packed) {
+            r.len = n;
+            used += n;
+        }
+        keys.push_back(r);
+    }
+    const char* base = folded.data();
+    // Keys of one file share a long prefix ("frmMain."): the words hold the
+    // bytes after it, so that most comparisons end there.
+    uint32_t common = UINT32_MAX;
+    const SortKey* first = nullptr;
+    for (const SortKey& k : keys) {
+        if (!k.packed) continue;
+        if (!first) {
+            first = &k;
+            common = k.len;
+            continue;
+        }
+        uint32_t n = std::min(common, k.len);
+        uint32_t i = 0;
+        while (i < n && base[first->from + i] == base[k.from + i]) ++i;
+        common = i;
+    }
+    for (SortKey& k : keys) {
+        if (!k.packed) continue;
+        for (uint32_t i = 0; i < 16 && common + i < k.len; ++i)
+            (i < 8 ? k.hi : k.lo) |= static_cast<uint64_t>(static_cast<unsigned char>(base[k.from + common + i]))
+                                     << (8 * (7 - (i % 8)));
+    }
+    const uint32_t skip = common == UINT32_MAX ? 0 : common + 16;
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        int c;
+        if (a.packed && b.packed) {
+            if (a.hi != b.hi) return a.hi < b.hi;
+            if (a.lo != b.lo) return a.lo < b.lo;
+            // Equal up to skip (a shorter key is padded with NULs, which no key holds).
+            const uint32_t ta = a.len > skip ? a.len - skip : 0, tb = b.len > skip ? b.len - skip : 0;
+            c = std::min(ta, tb) ? std::memcmp(base + a.from + skip, base + b.from + skip, std::min(ta, tb)) : 0;
+            if (c == 0 && ta != tb) c = ta < tb ? -1 : 1;
+        } else {
+            c = lib::KeyCompare(read[a.at].KeyView(), read[b.at].KeyView());
+        }
+        return c != 0 ? c < 0 : a.at < b.at;
+    });
+    std::vector<ClsResStr> sorted;
+    sorted.reserve(read.size());
+    for (const SortKey& k : keys) sorted.push_back(std::move(read[k.at]));
+    read = std::move(sorted);
+}
 
 // Windows-1252 unless a byte-order mark (or the NUL bytes of UTF-16 text
 // that lost its mark) says otherwise.
@@ -97,7 +184,7 @@ bool clsResStrs::Load(const QString& sFullFile) {
         const QString text = decodeResourceText(bytes);
 
         std::vector<ClsResStr> read;
-        read.reserve(static_cast<size_t>(text.count(u'\n') + 1));
+        read.reserve(static_cast<size_t>(text.size() / 24 + 16));  // about a line per 24 characters
         forEachLine(text, [&](qsizetype at, qsizetype len) {
             const QStringView line = QStringView(text).mid(at, len);
             const QStringView trimmed = trimBlanks(line);
@@ -111,7 +198,7 @@ bool clsResStrs::Load(const QString& sFullFile) {
         });
         // Files are mostly written in key order already (a check of
         // neighbours); otherwise sort, keeping file order among equal keys.
-        if (!std::is_sorted(read.begin(), read.end(), keyLess)) std::stable_sort(read.begin(), read.end(), keyLess);
+        if (!std::is_sorted(read.begin(), read.end(), keyLess)) sortKeepingFileOrder(read);
         // Equal neighbours: the first one (in file order) stays.
         auto last = std::unique(read.begin(), read.end(), [](const ClsResStr& a, const ClsResStr& b) {
             return lib::KeyCompare(a.KeyView(), b.KeyView()) == 0;

@@ -245,7 +245,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
     try {
         if (!fileExists(sFile)) return false;
         xml::Document doc;
-        if (!doc.Load(fs::HostPath(sFile))) return false;
+        if (!doc.LoadReadOnly(fs::HostPath(sFile))) return false;
         const xml::Node root = findRoot(doc);
         if (!root) return false;
         const xml::Node table = root.FindElement(kTable, sSection);
@@ -257,6 +257,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
             int index;
             QByteArray lastUtf8;
             QString lastText;
+            int misses;
         };
         qsizetype rows = 0;
         for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) ++rows;
@@ -283,7 +284,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                     index = known[slot].index;
                 } else {
                     index = schema->IndexOf(QString::fromUtf8(name));
-                    known.push_back({QByteArray(name), index, QByteArray(), QString()});
+                    known.push_back({QByteArray(name), index, QByteArray(), QString(), 0});
                 }
                 guess = slot + 1;
                 if (index >= 0) {
@@ -298,13 +299,20 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                     if (!raw) {
                         text = f.Text();
                     } else if (*raw) {
-                        // Repeated values (types, class names, flags) share one text.
+                        // Repeated values (types, class names, flags) share one text;
+                        // a field that keeps changing (keys, titles) stops comparing.
                         Slot& s = known[static_cast<size_t>(slot)];
-                        if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
+                        if (s.misses > 8) {
+                            text = QString::fromUtf8(raw);
+                        } else if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
+                            ++s.misses;
                             s.lastUtf8 = QByteArray(raw);
                             s.lastText = QString::fromUtf8(s.lastUtf8);
+                            text = s.lastText;
+                        } else {
+                            s.misses = 0;
+                            text = s.lastText;
                         }
-                        text = s.lastText;
                     }
                     if (sample.IsString()) rec->SetFieldValue(index, rt::Variant(std::move(text)));
                     else rec->SetFieldValue(index, XmlTextToValue(sample, text));

@@ -191,6 +191,25 @@ bool Document::Load(const QString& hostPath) {
     return LoadBytes(f.readAll());
 }
 
+bool Document::LoadReadOnly(const QString& hostPath) {
+    // pugixml parses the buffer it reads the file into: no copy is kept.
+    loaded_.clear();
+    error_.clear();
+    const QByteArray path = QFile::encodeName(hostPath);
+    pugi::xml_parse_result r = doc_->load_file(path.constData(), kParse);
+    if (!r) {
+        if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
+            QFile f(hostPath);
+            error_ = f.open(QIODevice::ReadOnly) ? U(r.description()) : f.errorString();
+        } else {
+            error_ = QStringLiteral("%1 at byte %2").arg(U(r.description())).arg(r.offset);
+        }
+        doc_->reset();
+        return false;
+    }
+    return true;
+}
+
 Node Document::Root() const { return Node(doc_->internal_object()); }
 
 Node Document::DocumentElement() const { return Node(doc_->document_element().internal_object()); }

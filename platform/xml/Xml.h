@@ -80,6 +80,8 @@ public:
     bool LoadBytes(const QByteArray& bytes);
     // Reads and parses a host file. False when it cannot be read or parsed.
     bool Load(const QString& hostPath);
+    // As Load, for readers that will not save: LoadedBytes stays empty.
+    bool LoadReadOnly(const QString& hostPath);
     QString ErrorText() const { return error_; }
     // The bytes given to the last successful or failed load.
     const QByteArray& LoadedBytes() const { return loaded_; }
