@@ -6,7 +6,9 @@
 #include <QSaveFile>
 #include <pugixml.hpp>
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/rt/Error.h"
 
@@ -14,12 +16,19 @@ namespace xml {
 
 namespace {
 
-pugi::xml_node P(pugi::xml_node_struct* n) { return pugi::xml_node(n); }
+// pugixml's handle is a pointer to the node and nothing else. Viewing our
+// pointer as a handle and back (and testing a handle for null through its
+// pointer) saves an out-of-line library call per step of a walk.
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) &&
+              std::is_trivially_copyable_v<pugi::xml_node>);
+pugi::xml_node P(pugi::xml_node_struct* n) { return std::bit_cast<pugi::xml_node>(n); }
+pugi::xml_node_struct* S(const pugi::xml_node& n) { return std::bit_cast<pugi::xml_node_struct*>(n); }
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 bool isTextNode(const pugi::xml_node& n) {
-    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+    const pugi::xml_node_type t = n.type();
+    return t == pugi::node_pcdata || t == pugi::node_cdata;
 }
 
 void appendText(const pugi::xml_node& n, QByteArray& out) {
@@ -75,7 +84,7 @@ QString Node::Text() const {
     if (isTextNode(n)) return U(n.value());
     pugi::xml_node c = n.first_child();
     // The usual field: one text child and nothing else.
-    if (c && !c.next_sibling() && isTextNode(c)) return U(c.value());
+    if (S(c) && !S(c.next_sibling()) && isTextNode(c)) return U(c.value());
     QByteArray out;
     appendText(n, out);
     return QString::fromUtf8(out);
@@ -84,8 +93,8 @@ QString Node::Text() const {
 const char* Node::SimpleTextUtf8() const {
     if (!n_) return "";
     pugi::xml_node c = P(n_).first_child();
-    if (!c) return "";
-    if (c.next_sibling() || !isTextNode(c)) return nullptr;
+    if (!S(c)) return "";
+    if (!isTextNode(c) || S(c.next_sibling())) return nullptr;
     return c.value();
 }
 
@@ -97,20 +106,20 @@ bool Node::HasTextChild(const QString& text) const {
     return false;
 }
 
-Node Node::Parent() const { return Node(P(n_).parent().internal_object()); }
-Node Node::FirstChild() const { return Node(P(n_).first_child().internal_object()); }
-Node Node::NextSibling() const { return Node(P(n_).next_sibling().internal_object()); }
+Node Node::Parent() const { return Node(S(P(n_).parent())); }
+Node Node::FirstChild() const { return Node(S(P(n_).first_child())); }
+Node Node::NextSibling() const { return Node(S(P(n_).next_sibling())); }
 
 Node Node::FirstElement() const {
     pugi::xml_node c = P(n_).first_child();
-    while (c && c.type() != pugi::node_element) c = c.next_sibling();
-    return Node(c.internal_object());
+    while (S(c) && c.type() != pugi::node_element) c = c.next_sibling();
+    return Node(S(c));
 }
 
 Node Node::NextElement() const {
     pugi::xml_node c = P(n_).next_sibling();
-    while (c && c.type() != pugi::node_element) c = c.next_sibling();
-    return Node(c.internal_object());
+    while (S(c) && c.type() != pugi::node_element) c = c.next_sibling();
+    return Node(S(c));
 }
 
 Node Node::FindElement(const QString& name, const QString& directText) const {
@@ -120,7 +129,7 @@ Node Node::FindElement(const QString& name, const QString& directText) const {
     for (pugi::xml_node c = P(n_).first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element || nm != c.name()) continue;
         for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
-            if (isTextNode(t) && want == t.value()) return Node(c.internal_object());
+            if (isTextNode(t) && want == t.value()) return Node(S(c));
     }
     return {};
 }
@@ -135,7 +144,7 @@ Node Node::AppendElementUtf8(const char* name) {
     pugi::xml_node c = P(n_).append_child(pugi::node_element);
     if (!c) rt::Raise(rt::errInvalidCall, QStringLiteral("An element cannot be added here"));
     c.set_name(name);
-    return Node(c.internal_object());
+    return Node(S(c));
 }
 
 void Node::AppendText(const QString& text) {
@@ -212,7 +221,7 @@ bool Document::LoadReadOnly(const QString& hostPath) {
 
 Node Document::Root() const { return Node(doc_->internal_object()); }
 
-Node Document::DocumentElement() const { return Node(doc_->document_element().internal_object()); }
+Node Document::DocumentElement() const { return Node(S(doc_->document_element())); }
 
 namespace {
 struct ByteWriter : pugi::xml_writer {
