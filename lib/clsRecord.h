@@ -51,6 +51,14 @@ public:
     const rt::Variant& FieldValue(int i) const { return values_[i]; }
     void SetFieldValue(int i, const rt::Variant& value);
     void SetFieldValue(int i, rt::Variant&& value);
+    // A text for field i (a reader's hot path): a field that holds text
+    // takes it over in place; a Variant made from it would copy the text
+    // (one more reference count up and down per field).
+    void SetFieldText(int i, QString&& text) {
+        rt::Variant& v = values_[i];
+        if (v.IsString()) const_cast<QString&>(v.RawString()) = std::move(text);
+        else SetFieldValue(i, rt::Variant(text));
+    }
 
     // A value converted to a field type with the runtime's rules.
     static rt::Variant Coerce(const rt::Variant& value, rt::VarType type);

@@ -16,8 +16,9 @@ clsRecordCollection::~clsRecordCollection() = default;
 int clsRecordCollection::positionOf(const rt::Variant& index) const {
     if (index.IsString()) {
         if (keyProperty_.isEmpty() || index.RawString().isEmpty()) return 0;
-        auto it = index_.constFind(lib::FoldedKey{index.RawString()});
-        return it == index_.constEnd() ? 0 : static_cast<int>(it.value()) + 1;
+        if (slots_.empty()) return 0;
+        const QString& key = index.RawString();
+        return static_cast<int>(slots_[findSlot(key, lib::KeyHash(key))].pos);
     }
     if (index.IsEmpty() || index.IsNull() || index.IsObject() || index.IsArray()) return 0;
     double d = 0;
@@ -40,10 +41,12 @@ bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
             key = i >= 0 ? item->FieldValue(i).ToString() : item->Property(keyProperty_).ToString();
         }
         if (!key.isEmpty()) {
-            const qsizetype before = index_.size();
-            size_t& slot = index_[lib::FoldedKey{key}];
-            if (index_.size() == before) return false;  // taken
-            slot = items_.size();
+            if ((keyed_ + 1) * 2 > slots_.size()) growIndex(keyed_ + 1);
+            const size_t hash = lib::KeyHash(key);
+            Slot& slot = slots_[findSlot(key, hash)];
+            if (slot.pos) return false;  // taken
+            slot = {static_cast<uint32_t>(items_.size() + 1), static_cast<uint32_t>(hash)};
+            ++keyed_;
         }
         items_.push_back({std::move(item), std::move(key)});
         return true;
@@ -52,18 +55,43 @@ bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
     }
 }
 
-void clsRecordCollection::reindex(size_t from) {
-    for (size_t i = from; i < items_.size(); ++i)
-        if (!items_[i].key.isEmpty()) index_[lib::FoldedKey{items_[i].key}] = i;
+size_t clsRecordCollection::findSlot(QStringView key, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    const uint32_t h = static_cast<uint32_t>(hash);
+    for (size_t i = (hash ^ (hash >> 32)) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.pos) return i;
+        if (s.hash == h && lib::KeyEqual(items_[s.pos - 1].key, key)) return i;
+    }
+}
+
+void clsRecordCollection::growIndex(size_t keys) {
+    size_t n = 16;
+    while (n < keys * 2) n *= 2;
+    if (n <= slots_.size()) return;
+    slots_.assign(n, Slot{0, 0});
+    keyed_ = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const QString& key = items_[i].key;
+        if (key.isEmpty()) continue;
+        const size_t hash = lib::KeyHash(key);
+        slots_[findSlot(key, hash)] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(hash)};
+        ++keyed_;
+    }
+}
+
+void clsRecordCollection::reindex() {
+    const size_t n = slots_.size();
+    slots_.clear();
+    if (n) growIndex(n / 2);
 }
 
 void clsRecordCollection::Remove(const rt::Variant& index) {
     const int pos = positionOf(index);
     if (!pos) return;
     const size_t i = static_cast<size_t>(pos - 1);
-    if (!items_[i].key.isEmpty()) index_.remove(lib::FoldedKey{items_[i].key});
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-    reindex(i);
+    reindex();
 }
 
 std::shared_ptr<clsRecord> clsRecordCollection::ItemRecord(const rt::Variant& index) const {
@@ -131,7 +159,7 @@ bool clsRecordCollection::Sort(const QString& sCompParams, bool bOrderASC) {
         return !ItemCompare(*y.record, *x.record, names, bOrderASC);
     });
     items_ = std::move(list);
-    reindex(0);
+    reindex();
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <iterator>
 #include <memory>
-#include <QHash>
 #include <vector>
 
 #include "lib/TextFold.h"
@@ -47,11 +46,12 @@ public:
     // Room for n records in all (a reader that knows how many are coming).
     void Reserve(int32_t n) {
         items_.reserve(static_cast<size_t>(n));
-        if (!keyProperty_.isEmpty()) index_.reserve(n);
+        if (!keyProperty_.isEmpty()) growIndex(static_cast<size_t>(n));
     }
     void Clear() {
         items_.clear();
-        index_.clear();
+        slots_.clear();
+        keyed_ = 0;
     }
 
     // Searches the text of property Fieldname for sMatch without regard to
@@ -113,12 +113,22 @@ protected:
 
 private:
     int positionOf(const rt::Variant& index) const;  // 0 when none
-    void reindex(size_t from);
+    // The key index: open addressing over positions, so each key is kept
+    // once (in its entry) and the index owns no texts.
+    size_t findSlot(QStringView key, size_t hash) const;  // its slot, or the free slot where it goes
+    void growIndex(size_t keys);
+    void reindex();
     QString section_;
     QString keyProperty_;
-    // The records in order and, for those with a key, key -> 0-based position.
+    // The records in order and, for those with a key, a slot per key that
+    // holds its 1-based position (0 = free) beside part of its hash.
+    struct Slot {
+        uint32_t pos;
+        uint32_t hash;
+    };
     std::vector<Entry> items_;
-    QHash<lib::FoldedKey, size_t> index_;
+    std::vector<Slot> slots_;  // empty or a power of two, at most half full
+    size_t keyed_ = 0;
 };
 
 // The collection of one record class R (R has a default constructor and a

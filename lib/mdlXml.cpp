@@ -314,7 +314,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                             text = s.lastText;
                         }
                     }
-                    if (sample.IsString()) rec->SetFieldValue(index, rt::Variant(std::move(text)));
+                    if (sample.IsString()) rec->SetFieldText(index, std::move(text));
                     else rec->SetFieldValue(index, XmlTextToValue(sample, text));
                 } else {
                     // Not a declared field: a computed property refuses the
