@@ -55,9 +55,8 @@ public:
     // takes it over in place; a Variant made from it would copy the text
     // (one more reference count up and down per field).
     void SetFieldText(int i, QString&& text) {
-        rt::Variant& v = values_[i];
-        if (v.IsString()) const_cast<QString&>(v.RawString()) = std::move(text);
-        else SetFieldValue(i, rt::Variant(text));
+        if (values_[i].IsString()) values_[i] = rt::Variant(std::move(text));
+        else SetFieldValue(i, rt::Variant(std::move(text)));
     }
 
     // A value converted to a field type with the runtime's rules.

@@ -51,6 +51,7 @@ public:
     Variant(long i) : type_(VarType::LongLong), v_(static_cast<int64_t>(i)) {}
     Variant(double d) : type_(VarType::Double), v_(d) {}
     Variant(const QString& s) : type_(VarType::String), v_(s) {}
+    Variant(QString&& s) : type_(VarType::String), v_(std::move(s)) {}
     Variant(const char* s) : type_(VarType::String), v_(QString::fromUtf8(s)) {}
     Variant(const QDateTime& dt);
     Variant(ObjectPtr o) : type_(VarType::Object), v_(std::move(o)) {}
