@@ -116,11 +116,7 @@ public:
     }
 
 private:
-    HostGrid& grid() const {
-        auto g = g_.lock();
-        if (!g) rt::Raise(rt::errObjectNotSet, {}, kSrc);
-        return *g;
-    }
+    HostGrid& grid() const { return LockGrid(g_); }
     std::weak_ptr<HostGrid> g_;
     bool eof_ = false, bof_ = false;
 };

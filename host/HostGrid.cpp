@@ -33,11 +33,7 @@ public:
     }
 
 private:
-    HostGrid& grid() const {
-        auto g = g_.lock();
-        if (!g) rt::Raise(rt::errObjectNotSet, {}, kSrc);
-        return *g;
-    }
+    HostGrid& grid() const { return LockGrid(g_); }
     std::weak_ptr<HostGrid> g_;
 };
 
@@ -71,11 +67,7 @@ public:
     QList<rt::Variant> Enumerate() override { return sel(); }
 
 private:
-    HostGrid& grid() const {
-        auto g = g_.lock();
-        if (!g) rt::Raise(rt::errObjectNotSet, {}, kSrc);
-        return *g;
-    }
+    HostGrid& grid() const { return LockGrid(g_); }
     QList<rt::Variant>& sel() const { return grid().SelBookmarks(); }
     std::weak_ptr<HostGrid> g_;
 };
@@ -87,6 +79,12 @@ rt::Variant normalise(const rt::Variant& v, int fieldType) {
     return v;
 }
 }  // namespace
+
+HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid) {
+    auto g = grid.lock();
+    if (!g) rt::Raise(rt::errObjectNotSet, {}, kSrc);
+    return *g;
+}
 
 int GridTypeOfField(int t) {
     switch (t) {

@@ -126,4 +126,8 @@ private:
 // Text of a value as the grid shows it (Null as "").
 QString CellTextOf(const rt::Variant& v);
 
+// The grid an object handed out by the grid refers to; error 91 once the
+// grid is gone.
+HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid);
+
 }  // namespace host
