@@ -1,1 +1,1 @@
-suite_bench(xml_resstrs DEPS suite_lib PkgConfig::PUGIXML Qt6::Core)
+suite_bench(xml_resstrs DEPS suite_lib pugixml_static Qt6::Core)

@@ -6,11 +6,32 @@
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
+namespace {
+
+rt::Variant initialValue(rt::VarType type) {
+    switch (type) {
+    case rt::VarType::String: return rt::Variant(QString());
+    case rt::VarType::Integer: return rt::Variant::Integer(0);
+    case rt::VarType::Long: return rt::Variant::Long(0);
+    case rt::VarType::Byte: return rt::Variant::Byte(0);
+    case rt::VarType::Boolean: return rt::Variant(false);
+    case rt::VarType::Double: return rt::Variant(0.0);
+    case rt::VarType::Single: return rt::Variant::Single(0);
+    case rt::VarType::Currency: return rt::Variant::Currency(0);
+    case rt::VarType::Date: return rt::Variant::Date(0);
+    case rt::VarType::LongLong: return rt::Variant(0LL);
+    default: return rt::Variant();
+    }
+}
+
+}  // namespace
+
 clsRecord::Schema::Schema(std::initializer_list<Field> fields, QStringList readOnly)
     : fields_(fields), readOnly_(std::move(readOnly)) {
     QStringList names;
-    for (int i = 0; i < Count(); ++i) {
-        names << fields_[static_cast<size_t>(i)].name;
+    for (const Field& f : fields_) {
+        names << f.name;
+        initial_.push_back(initialValue(f.type));
     }
     keys_ = names.join(u';');
 }
@@ -30,25 +51,8 @@ bool clsRecord::Schema::IsReadOnly(const QString& name) const {
     return false;
 }
 
-rt::Variant clsRecord::Schema::Initial(int i) const {
-    switch (At(i).type) {
-    case rt::VarType::String: return rt::Variant(QString());
-    case rt::VarType::Integer: return rt::Variant::Integer(0);
-    case rt::VarType::Long: return rt::Variant::Long(0);
-    case rt::VarType::Byte: return rt::Variant::Byte(0);
-    case rt::VarType::Boolean: return rt::Variant(false);
-    case rt::VarType::Double: return rt::Variant(0.0);
-    case rt::VarType::Single: return rt::Variant::Single(0);
-    case rt::VarType::Currency: return rt::Variant::Currency(0);
-    case rt::VarType::Date: return rt::Variant::Date(0);
-    case rt::VarType::LongLong: return rt::Variant(0LL);
-    default: return rt::Variant();
-    }
-}
-
 clsRecord::clsRecord(const Schema& schema) : schema_(&schema) {
-    values_.reserve(schema.Count());
-    for (int i = 0; i < schema.Count(); ++i) values_.push_back(schema.Initial(i));
+    values_.append(schema.Initials().data(), static_cast<qsizetype>(schema.Initials().size()));
 }
 
 void clsRecord::noSuchProperty(const QString& name) const {

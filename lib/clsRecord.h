@@ -29,10 +29,12 @@ public:
         bool IsReadOnly(const QString& name) const;
         // "Name1;Name2;...": the collection's Keys text.
         const QString& KeysText() const { return keys_; }
-        rt::Variant Initial(int i) const;
+        // The value of each field in a new record.
+        const std::vector<rt::Variant>& Initials() const { return initial_; }
 
     private:
         std::vector<Field> fields_;
+        std::vector<rt::Variant> initial_;
         QStringList readOnly_;
         QString keys_;
     };

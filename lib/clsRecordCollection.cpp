@@ -32,14 +32,22 @@ int clsRecordCollection::positionOf(const rt::Variant& index) const {
     return pos >= 1 && pos <= Count() ? pos : 0;
 }
 
+QString clsRecordCollection::keyOf(const clsRecord& item) {
+    if (keyProperty_.isEmpty()) return QString();
+    // Records of one class keep their key in one place: look it up once.
+    if (&item.RecordSchema() != keySchema_) {
+        keySchema_ = &item.RecordSchema();
+        keyIndex_ = keySchema_->IndexOf(keyProperty_);
+    }
+    if (keyIndex_ < 0) return item.Property(keyProperty_).ToString();
+    const rt::Variant& v = item.FieldValue(keyIndex_);
+    return v.IsString() ? v.RawString() : v.ToString();
+}
+
 bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
     if (!item) return false;
     try {
-        QString key;
-        if (!keyProperty_.isEmpty()) {
-            const int i = item->RecordSchema().IndexOf(keyProperty_);
-            key = i >= 0 ? item->FieldValue(i).ToString() : item->Property(keyProperty_).ToString();
-        }
+        QString key = keyOf(*item);
         if (!key.isEmpty()) {
             if ((keyed_ + 1) * 2 > slots_.size()) growIndex(keyed_ + 1);
             const size_t hash = lib::KeyHash(key);

@@ -10,6 +10,7 @@
 //   };
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -25,6 +26,12 @@ public:
     virtual QString Keys() const = 0;
     // A new, empty record of the collection's class.
     virtual std::shared_ptr<clsRecord> NewRecord() const = 0;
+    // n new records for a reader that fills many at once (they may share
+    // their storage in blocks; each stays valid while anyone holds it).
+    // A collection that overrides NewRecord overrides this too.
+    virtual void NewRecords(size_t n, std::vector<std::shared_ptr<clsRecord>>& out) const {
+        for (size_t i = 0; i < n; ++i) out.push_back(NewRecord());
+    }
 
     QString Section() const { return section_; }
     void SetSection(const QString& s) { section_ = s; }
@@ -113,6 +120,7 @@ protected:
 
 private:
     int positionOf(const rt::Variant& index) const;  // 0 when none
+    QString keyOf(const clsRecord& item);             // "" for a record kept by position
     // The key index: open addressing over positions, so each key is kept
     // once (in its entry) and the index owns no texts.
     size_t findSlot(QStringView key, size_t hash) const;  // its slot, or the free slot where it goes
@@ -129,6 +137,8 @@ private:
     std::vector<Entry> items_;
     std::vector<Slot> slots_;  // empty or a power of two, at most half full
     size_t keyed_ = 0;
+    const clsRecord::Schema* keySchema_ = nullptr;  // the class whose key field keyIndex_ is
+    int keyIndex_ = -1;
 };
 
 // The collection of one record class R (R has a default constructor and a
@@ -139,6 +149,17 @@ public:
     QString Keys() const override { return R::Fields().KeysText(); }
     std::shared_ptr<R> NewObject() const { return std::make_shared<R>(); }
     std::shared_ptr<clsRecord> NewRecord() const override { return NewObject(); }
+    void NewRecords(size_t n, std::vector<std::shared_ptr<clsRecord>>& out) const override {
+        // One allocation for a block of records instead of one per record;
+        // blocks stay small so that a record kept alone holds little memory.
+        constexpr size_t kBlock = 64;
+        while (n) {
+            const size_t k = std::min(n, kBlock);
+            std::shared_ptr<R[]> block = std::make_shared<R[]>(k);
+            for (size_t i = 0; i < k; ++i) out.push_back(std::shared_ptr<clsRecord>(block, &block[i]));
+            n -= k;
+        }
+    }
     std::shared_ptr<R> Item(const rt::Variant& index) const {
         return std::static_pointer_cast<R>(ItemRecord(index));
     }

@@ -96,6 +96,13 @@ void valueToUtf8(const rt::Variant& v, QByteArray& buf) {
     }
 }
 
+// Equal NUL-terminated field names: they are short, so an inline loop beats
+// a library call per field.
+inline bool sameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 // A plain whole number (what the writer puts for number fields).
 bool plainWholeNumber(const char* s, double* out) {
     const bool neg = *s == '-';
@@ -264,8 +271,12 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
         oCollection.Reserve(oCollection.Count() + static_cast<int32_t>(rows));
         std::vector<Slot> known;
         const clsRecord::Schema* schema = nullptr;
+        std::vector<std::shared_ptr<clsRecord>> fresh;
+        fresh.reserve(static_cast<size_t>(rows));
+        oCollection.NewRecords(static_cast<size_t>(rows), fresh);
+        size_t next = 0;
         for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
-            std::shared_ptr<clsRecord> rec = oCollection.NewRecord();
+            std::shared_ptr<clsRecord> rec = next < fresh.size() ? std::move(fresh[next++]) : oCollection.NewRecord();
             if (&rec->RecordSchema() != schema) {
                 schema = &rec->RecordSchema();
                 known.clear();
@@ -276,9 +287,9 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                 // Rows mostly repeat the field order of the row before.
                 int index = -2;
                 size_t slot = guess;
-                if (slot >= known.size() || std::strcmp(known[slot].name.constData(), name) != 0) {
+                if (slot >= known.size() || !sameName(known[slot].name.constData(), name)) {
                     for (slot = 0; slot < known.size(); ++slot)
-                        if (std::strcmp(known[slot].name.constData(), name) == 0) break;
+                        if (sameName(known[slot].name.constData(), name)) break;
                 }
                 if (slot < known.size()) {
                     index = known[slot].index;
@@ -295,25 +306,22 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                         rec->SetFieldValue(index, rt::Variant(number));
                         continue;
                     }
-                    QString text;
-                    if (!raw) {
-                        text = f.Text();
-                    } else if (*raw) {
+                    QString text = [&]() -> QString {
+                        if (!raw) return f.Text();
+                        if (!*raw) return QString();
                         // Repeated values (types, class names, flags) share one text;
                         // a field that keeps changing (keys, titles) stops comparing.
                         Slot& s = known[static_cast<size_t>(slot)];
-                        if (s.misses > 8) {
-                            text = QString::fromUtf8(raw);
-                        } else if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
+                        if (s.misses > 8) return QString::fromUtf8(raw);
+                        if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
                             ++s.misses;
                             s.lastUtf8 = QByteArray(raw);
                             s.lastText = QString::fromUtf8(s.lastUtf8);
-                            text = s.lastText;
                         } else {
                             s.misses = 0;
-                            text = s.lastText;
                         }
-                    }
+                        return s.lastText;
+                    }();
                     if (sample.IsString()) rec->SetFieldText(index, std::move(text));
                     else rec->SetFieldValue(index, XmlTextToValue(sample, text));
                 } else {

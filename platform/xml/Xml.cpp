@@ -31,11 +31,23 @@ bool isTextNode(const pugi::xml_node& n) {
     return t == pugi::node_pcdata || t == pugi::node_cdata;
 }
 
+// An element of a read-only document keeps the text that begins it as its
+// own value (no text node for it); elsewhere an element's value is empty.
+const char* ownText(const pugi::xml_node& n) { return n.type() == pugi::node_element ? n.value() : ""; }
+
 void appendText(const pugi::xml_node& n, QByteArray& out) {
+    out += ownText(n);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (isTextNode(c)) out += c.value();
         else if (c.type() == pugi::node_element) appendText(c, out);
     }
+}
+
+bool hasDirectText(const pugi::xml_node& n, const QByteArray& want) {
+    if (want == ownText(n)) return true;
+    for (pugi::xml_node t = n.first_child(); t; t = t.next_sibling())
+        if (isTextNode(t) && want == t.value()) return true;
+    return false;
 }
 
 bool nameStart(char16_t c) {
@@ -50,6 +62,9 @@ bool nameChar(char16_t c) {
 
 constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi |
                             pugi::parse_doctype;
+// A reader needs neither the nodes that are only kept for saving nor a text
+// node per field: half the nodes, half the steps of a walk.
+constexpr unsigned kParseReadOnly = pugi::parse_default | pugi::parse_embed_pcdata;
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
 }  // namespace
@@ -83,8 +98,9 @@ QString Node::Text() const {
     pugi::xml_node n = P(n_);
     if (isTextNode(n)) return U(n.value());
     pugi::xml_node c = n.first_child();
-    // The usual field: one text child and nothing else.
-    if (S(c) && !S(c.next_sibling()) && isTextNode(c)) return U(c.value());
+    // The usual field: one text (its own or a child) and nothing else.
+    if (!S(c)) return U(ownText(n));
+    if (!S(c.next_sibling()) && isTextNode(c) && !*ownText(n)) return U(c.value());
     QByteArray out;
     appendText(n, out);
     return QString::fromUtf8(out);
@@ -92,19 +108,16 @@ QString Node::Text() const {
 
 const char* Node::SimpleTextUtf8() const {
     if (!n_) return "";
-    pugi::xml_node c = P(n_).first_child();
+    const pugi::xml_node n = P(n_);
+    const char* own = n.value();  // only an element is asked this
+    pugi::xml_node c = n.first_child();
+    if (*own) return S(c) ? nullptr : own;
     if (!S(c)) return "";
     if (!isTextNode(c) || S(c.next_sibling())) return nullptr;
     return c.value();
 }
 
-bool Node::HasTextChild(const QString& text) const {
-    if (!n_) return false;
-    const QByteArray want = text.toUtf8();
-    for (pugi::xml_node c = P(n_).first_child(); c; c = c.next_sibling())
-        if (isTextNode(c) && want == c.value()) return true;
-    return false;
-}
+bool Node::HasTextChild(const QString& text) const { return n_ && hasDirectText(P(n_), text.toUtf8()); }
 
 Node Node::Parent() const { return Node(S(P(n_).parent())); }
 Node Node::FirstChild() const { return Node(S(P(n_).first_child())); }
@@ -127,9 +140,7 @@ Node Node::FindElement(const QString& name, const QString& directText) const {
     const QByteArray nm = name.toUtf8();
     const QByteArray want = directText.toUtf8();
     for (pugi::xml_node c = P(n_).first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || nm != c.name()) continue;
-        for (pugi::xml_node t = c.first_child(); t; t = t.next_sibling())
-            if (isTextNode(t) && want == t.value()) return Node(S(c));
+        if (c.type() == pugi::node_element && nm == c.name() && hasDirectText(c, want)) return Node(S(c));
     }
     return {};
 }
@@ -205,7 +216,7 @@ bool Document::LoadReadOnly(const QString& hostPath) {
     loaded_.clear();
     error_.clear();
     const QByteArray path = QFile::encodeName(hostPath);
-    pugi::xml_parse_result r = doc_->load_file(path.constData(), kParse);
+    pugi::xml_parse_result r = doc_->load_file(path.constData(), kParseReadOnly);
     if (!r) {
         if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
             QFile f(hostPath);

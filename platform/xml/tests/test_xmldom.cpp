@@ -102,3 +102,33 @@ TEST(XmlDom, SaveReplacesWholeAndDetectsOtherWriters) {
         EXPECT_EQ(e.Number(), rt::errPathNotFound);
     }
 }
+
+// A read-only load keeps an element's leading text inside the element; every
+// text query must still give what a full load gives.
+TEST(XmlDom, ReadOnlyLoadGivesTheSameTexts) {
+    testkit::TempDir dir;
+    const QString file = dir.Write("t.xml",
+                                   "<?xml version=\"1.0\"?><!--c--><Tables>Tables<Table>Programs"
+                                   "<Row><A>plain &amp; escaped</A><B>a<!--x-->b</B><C><![CDATA[<raw>]]></C>"
+                                   "<D>pre<![CDATA[mid]]>post</D><E/><F>x<G>inner</G>y</F><H></H></Row>"
+                                   "</Table><Table>Other</Table></Tables>");
+    Document full, quick;
+    ASSERT_TRUE(full.Load(file));
+    ASSERT_TRUE(quick.LoadReadOnly(file));
+    auto fieldsOf = [](const Document& d) {
+        QStringList out;
+        const Node root = d.Root().FindElement("Tables", "Tables");
+        const Node table = root.FindElement("Table", "Programs");
+        out << (root.FindElement("Table", "Other") ? "Other found" : "Other missing");
+        out << (root.HasTextChild("Tables") ? "root text" : "no root text");
+        for (Node f = table.FirstElement().FirstElement(); f; f = f.NextElement()) {
+            const char* simple = f.SimpleTextUtf8();
+            out << f.Name() + "=" + f.Text() + "|" + (simple ? QString::fromUtf8(simple) : QStringLiteral("<mixed>"));
+        }
+        return out;
+    };
+    const QStringList expected = {"Other found", "root text", "A=plain & escaped|plain & escaped", "B=ab|<mixed>",
+                                  "C=<raw>|<raw>", "D=premidpost|<mixed>", "E=|", "F=xinnery|<mixed>", "H=|"};
+    EXPECT_EQ(fieldsOf(full), expected);
+    EXPECT_EQ(fieldsOf(quick), expected);
+}
