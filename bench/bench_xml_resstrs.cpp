@@ -6,16 +6,15 @@
 // Prints the times and ratios; exits non-zero when a ratio is missed.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <pugixml.hpp>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "lib/clsRecordCollection.h"
 #include "lib/clsResStrs.h"
 #include "lib/mdlXml.h"
@@ -41,26 +40,6 @@ class clsBenchPrograms : public clsRecordsOf<clsBenchProgram> {
 public:
     clsBenchPrograms() : clsRecordsOf(QStringLiteral("Programs"), QStringLiteral("Key")) {}
 };
-
-// Median of several runs, in milliseconds.
-double timeMs(const std::function<void()>& f, int runs) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-bool report(const char* what, double ours, double base, double limit, const char* unit = "ms") {
-    const double ratio = ours / base;
-    std::printf("%-44s %9.3f %s  baseline %9.3f %s  ratio %5.2f  (limit %.1f) %s\n", what, ours, unit, base, unit,
-                ratio, limit, ratio <= limit ? "ok" : "MISSED");
-    return ratio <= limit;
-}
 
 // Keys in key order (as the dump writes them) or shuffled.
 QByteArray resourceFile(int keys, bool sorted) {
@@ -91,7 +70,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     bool ok = true;
-    const int runs = 9;
+    const int runs = 15;
 
     // ---- XML table file ---------------------------------------------------------
     const QString xmlFile = tmp.filePath(QStringLiteral("Progams.xml"));
@@ -110,23 +89,23 @@ int main(int argc, char** argv) {
     const QByteArray path8 = QFile::encodeName(xmlFile);
     const QByteArray copy8 = QFile::encodeName(tmp.filePath(QStringLiteral("copy.xml")));
 
-    const double parse = timeMs([&] {
+    auto parse = [&] {
         pugi::xml_document d;
         d.load_file(path8.constData());
-    }, runs);
-    const double parseSave = timeMs([&] {
+    };
+    auto parseSave = [&] {
         pugi::xml_document d;
         d.load_file(path8.constData());
         d.save_file(copy8.constData(), "", pugi::format_raw | pugi::format_no_declaration);
-    }, runs);
+    };
     int read = 0;
-    const double ourRead = timeMs([&] {
+    auto ourRead = [&] {
         clsBenchPrograms back;
         mdlXml::XmlReadTable(xmlFile, QStringLiteral("Programs"), back);
         read = back.Count();
-    }, runs);
+    };
     // For scale: a direct pugixml reader filling the same records by position.
-    const double direct = timeMs([&] {
+    auto direct = [&] {
         pugi::xml_document d;
         d.load_file(path8.constData());
         clsBenchPrograms back;
@@ -138,18 +117,21 @@ int main(int argc, char** argv) {
                 p->SetFieldValue(i, rt::Variant(QString::fromUtf8(f.child_value())));
             back.Add(p);
         }
-    }, runs);
-    const double ourWrite = timeMs([&] { mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs); }, runs);
+    };
+    auto ourWrite = [&] { mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs); };
+    const bench::Paired readTimes = bench::PairedMedianMs(ourRead, parse, runs);
     if (read != 10000) {
         std::printf("XmlReadTable read %d records\n", read);
         return 2;
     }
+    const double directMs = bench::MedianMs(direct, runs);
+    const bench::Paired writeTimes = bench::PairedMedianMs(ourWrite, parseSave, runs);
     std::printf("XML table file: %lld bytes, 10000 records of 6 fields\n",
                 static_cast<long long>(QFile(xmlFile).size()));
-    ok &= report("XmlReadTable vs pugixml parse", ourRead, parse, 3.0);
+    ok &= bench::Report("XmlReadTable vs pugixml parse", readTimes, 3.0);
     std::printf("%-44s %9.3f ms  (XmlReadTable / direct = %.2f, for information)\n",
-                "direct pugixml reader into the same records", direct, ourRead / direct);
-    ok &= report("XmlWriteTable vs pugixml parse + save", ourWrite, parseSave, 3.0);
+                "direct pugixml reader into the same records", directMs, readTimes.ours / directMs);
+    ok &= bench::Report("XmlWriteTable vs pugixml parse + save", writeTimes, 3.0);
 
     // ---- resource texts ---------------------------------------------------------
     for (const bool sorted : {true, false}) {
@@ -159,12 +141,12 @@ int main(int argc, char** argv) {
         f.write(resourceFile(5000, sorted));
         f.close();
         qsizetype lines = 0;
-        const double base = timeMs([&] { lines = readLines(resFile).size(); }, runs * 3);
         clsResStrs store;
-        const double ours = timeMs([&] { store.Load(resFile); }, runs * 3);
+        const bench::Paired t = bench::PairedMedianMs([&] { store.Load(resFile); },
+                                                      [&] { lines = readLines(resFile).size(); }, runs * 3);
         if (store.Count() != 5000 || lines != 5000) return 2;
-        ok &= report(sorted ? "clsResStrs.Load, 5000 keys in key order" : "clsResStrs.Load, 5000 keys shuffled", ours,
-                     base, 2.0);
+        ok &= bench::Report(sorted ? "clsResStrs.Load, 5000 keys in key order" : "clsResStrs.Load, 5000 keys shuffled",
+                            t, 2.0);
     }
 
     // ---- look-up by key -----------------------------------------------------------
@@ -182,7 +164,7 @@ int main(int argc, char** argv) {
             probe << QStringLiteral("FRMFORM%1.CMDBUTTON%2.CAPTION").arg(k / 40).arg(k % 40);
         }
         qsizetype sink = 0;
-        const double ms = timeMs([&] {
+        const double ms = bench::MedianMs([&] {
             for (const QString& k : probe) sink += store.Item(k).size();
         }, runs);
         if (store.Count() != keys) std::printf("lookup added keys (%lld)\n", static_cast<long long>(sink));
@@ -192,6 +174,6 @@ int main(int argc, char** argv) {
     // 64 times the keys: a logarithmic look-up takes about 16/10 the time, a
     // linear one 64 times.
     std::printf("Item by key: %.0f ns with 1000 keys, %.0f ns with 64000 keys\n", small, large);
-    ok &= report("Item by key, 64000 vs 1000 keys", large, small, 4.0, "ns");
+    ok &= bench::Report("Item by key, 64000 vs 1000 keys", {large, small}, 4.0, "ns");
     return ok ? 0 : 1;
 }

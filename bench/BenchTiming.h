@@ -1,0 +1,55 @@
+#pragma once
+// Timing for the benchmarks that compare our code with the plain work
+// underneath. The machines they run on are shared: a busy stretch can slow
+// one side for seconds. Running both sides alternately lets such a stretch
+// hit both, so the ratio of the medians tracks the code, not the neighbours.
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+inline double Ms(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+inline double Median(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+inline double MedianMs(const std::function<void()>& f, int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) t.push_back(Ms(f));
+    return Median(std::move(t));
+}
+
+struct Paired {
+    double ours;
+    double base;
+};
+
+// Medians of ours and base, each run `runs` times, alternating.
+inline Paired PairedMedianMs(const std::function<void()>& ours, const std::function<void()>& base, int runs) {
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(Ms(ours));
+        b.push_back(Ms(base));
+    }
+    return {Median(std::move(a)), Median(std::move(b))};
+}
+
+// Prints one line; true when ours / base is within limit.
+inline bool Report(const char* what, Paired t, double limit, const char* unit = "ms") {
+    const double ratio = t.ours / t.base;
+    std::printf("%-44s %9.3f %s  baseline %9.3f %s  ratio %5.2f  (limit %.1f) %s\n", what, t.ours, unit, t.base,
+                unit, ratio, limit, ratio <= limit ? "ok" : "MISSED");
+    return ratio <= limit;
+}
+
+}  // namespace bench
