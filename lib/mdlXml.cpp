@@ -103,6 +103,20 @@ inline bool sameName(const char* a, const char* b) {
     return *a == *b;
 }
 
+// UTF-8 to text; ASCII (the usual field) is widened straight into a text of
+// the exact size.
+QString fromUtf8(const char* s) {
+    const size_t n = std::strlen(s);
+    QString out(static_cast<qsizetype>(n), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) return QString::fromUtf8(s, static_cast<qsizetype>(n));
+        d[i] = c;
+    }
+    return out;
+}
+
 // A plain whole number (what the writer puts for number fields).
 bool plainWholeNumber(const char* s, double* out) {
     const bool neg = *s == '-';
@@ -312,7 +326,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                         // Repeated values (types, class names, flags) share one text;
                         // a field that keeps changing (keys, titles) stops comparing.
                         Slot& s = known[static_cast<size_t>(slot)];
-                        if (s.misses > 8) return QString::fromUtf8(raw);
+                        if (s.misses > 8) return fromUtf8(raw);
                         if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
                             ++s.misses;
                             s.lastUtf8 = QByteArray(raw);

@@ -189,6 +189,34 @@ TEST_F(XmlTable, FindsTablesByTheirExactName) {
     EXPECT_EQ(testkit::ReadAll(rootIndented), noRoot);
 }
 
+// Many rows: keys that change every row (ASCII and not), a note that repeats
+// and then changes; every text comes back, and a record outlives its list.
+TEST_F(XmlTable, ManyRowsKeepEveryText) {
+    const QString file = dir_.File("many.xml");
+    clsTestItems rows;
+    for (int i = 0; i < 40; ++i) {
+        auto r = MakeItem(i % 2 ? QStringLiteral("K\u00e4%1").arg(i) : QStringLiteral("K%1").arg(i), i);
+        r->SetProperty("Note", i < 25 ? QStringLiteral("same") : QStringLiteral("other \u20ac"));
+        rows.Add(r);
+    }
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Programs", rows));
+    std::shared_ptr<clsTestItem> kept;
+    {
+        clsTestItems back;
+        ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", back));
+        ASSERT_EQ(back.Count(), 40);
+        for (int i = 1; i <= 40; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back.Item(i)->Key(), rows.Item(i)->Key());
+            EXPECT_EQ(back.Item(i)->Property("Note"), rows.Item(i)->Property("Note"));
+            EXPECT_EQ(back.Item(rows.Item(i)->Key()), back.Item(i));
+        }
+        kept = back.Item(38);
+    }
+    EXPECT_EQ(kept->Key(), QStringLiteral("K\u00e437"));
+    EXPECT_EQ(kept->Property("WinStyle"), rt::Variant::Integer(37));
+}
+
 TEST_F(XmlTable, AnyRowElementIsARecordAndFieldsComeInAnyOrder) {
     const QString file = dir_.Write("x.xml",
                                     "<Tables>Tables<Table>Programs"
