@@ -177,22 +177,63 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         root = doc.Root().AppendElement(kRoot);
         root.AppendText(kRoot);
     }
-    if (xml::Node old = root.FindElement(kTable, sSection)) root.RemoveChild(old);
-    xml::Node table = root.AppendElementUtf8("Table");
-    table.AppendText(sSection);
+    // The old table's nodes are reused: a table written again mostly has
+    // rows of the same shape, which then only get new texts instead of
+    // thousands of nodes freed and made anew. The result is the same as a
+    // fresh table appended last.
+    xml::Node table = root.FindElement(kTable, sSection);
+    std::vector<xml::Node> oldRows;
+    if (table) {
+        for (xml::Node c = table.FirstChild(); c;) {
+            const xml::Node next = c.NextSibling();
+            if (c.IsElement()) oldRows.push_back(c);
+            else table.RemoveChild(c);
+            c = next;
+        }
+        table.PrependText(sSection);
+        table.MoveToEnd();
+    } else {
+        table = root.AppendElementUtf8("Table");
+        table.AppendText(sSection);
+    }
+    auto removeFrom = [](xml::Node parent, xml::Node c) {
+        while (c) {
+            const xml::Node next = c.NextSibling();
+            parent.RemoveChild(c);
+            c = next;
+        }
+    };
 
     FieldMap map(names);
     QByteArray buf;
+    size_t reused = 0;
     for (const std::shared_ptr<clsRecord>& rec : coll) {
-        xml::Node row = table.AppendElementUtf8("Row");
+        xml::Node row;
+        if (reused < oldRows.size()) {
+            row = oldRows[reused++];
+            if (!sameName(row.NameUtf8(), "Row")) row.SetNameUtf8("Row");
+        } else {
+            row = table.AppendElementUtf8("Row");
+        }
+        xml::Node old = row.FirstChild();
         for (int j = 0; j < names.size(); ++j) {
             const int i = map.Index(*rec, j);
-            xml::Node field = row.AppendElementUtf8(names8[static_cast<size_t>(j)].constData());
             if (i >= 0) valueToUtf8(rec->FieldValue(i), buf);
             else valueToUtf8(rec->Property(names[j]), buf);
-            field.AppendTextUtf8(buf.constData(), static_cast<size_t>(buf.size()));
+            const char* name = names8[static_cast<size_t>(j)].constData();
+            if (old && old.IsElement() && sameName(old.NameUtf8(), name)) {
+                old.SetTextUtf8(buf.constData(), static_cast<size_t>(buf.size()));
+                old = old.NextSibling();
+                continue;
+            }
+            // Another shape: the rest of the old row goes.
+            removeFrom(row, old);
+            old = xml::Node();
+            row.AppendElementUtf8(name).AppendTextUtf8(buf.constData(), static_cast<size_t>(buf.size()));
         }
+        removeFrom(row, old);
     }
+    for (; reused < oldRows.size(); ++reused) table.RemoveChild(oldRows[reused]);
     return doc.SaveIfUnchanged(host, doc.LoadedBytes(), existed);
 }
 

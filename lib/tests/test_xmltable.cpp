@@ -63,6 +63,41 @@ TEST_F(XmlTable, RewritingOneTableKeepsTheOthersAndMovesItLast) {
         "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table></Tables>"));
 }
 
+// Writing over an old table of any shape gives exactly what a fresh table
+// appended last gives.
+TEST_F(XmlTable, RewritingATableOfAnyShapeEqualsAFreshTable) {
+    const QByteArray head = "<?xml version=\"1.0\"?><!--kept--><Tables>Tables";
+    const QByteArray other = "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table>";
+    const QByteArray tail = "<!--end--></Tables>";
+    const QByteArray oldTables[] = {
+        // same shape, more rows than written
+        "<Table>AddIns<Row><Key>A</Key><WinStyle>1</WinStyle></Row><Row><Key>B</Key><WinStyle>2</WinStyle></Row>"
+        "<Row><Key>C</Key><WinStyle>3</WinStyle></Row><Row><Key>D</Key><WinStyle>4</WinStyle></Row></Table>",
+        // fewer rows, other row names, empty and mixed fields, comments and text between rows
+        "<Table>AddIns<!--c-->x<Record><Key/><WinStyle>a<!--y-->b</WinStyle></Record>text</Table>",
+        // fields missing, extra, out of order, nested
+        "<Table>AddIns<Row><WinStyle>9</WinStyle><Key>K</Key></Row><Row><Key>L<i>n</i></Key></Row>"
+        "<Row><Key>M</Key><WinStyle>1</WinStyle><Extra>e</Extra></Row></Table>",
+        // the table text not first, CDATA in a field
+        "<Table><!--c-->AddIns<Row><Key><![CDATA[z]]></Key><WinStyle>0</WinStyle></Row></Table>",
+    };
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem("Report", 1));
+    addIns.Add(MakeItem("", 0));
+    addIns.Add(MakeItem("Export & more", -2));
+    const QString fresh = dir_.Write("fresh.xml", head + other + tail);
+    ASSERT_TRUE(mdlXml::XmlWriteTable(fresh, "AddIns", addIns));
+    const QByteArray expected = testkit::ReadAll(fresh);
+    for (const QByteArray& old : oldTables) {
+        for (const QByteArray& layout : {head + old + other + tail, head + other + old + tail}) {
+            SCOPED_TRACE(layout.toStdString());
+            const QString file = dir_.Write("AddIns.xml", layout);
+            ASSERT_TRUE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+            EXPECT_EQ(testkit::ReadAll(file), expected);
+        }
+    }
+}
+
 TEST_F(XmlTable, NewFileEmptyValuesAndEmptyTables) {
     const QString file = dir_.File("Progams.xml");
     clsShortItems programs("Programs");

@@ -181,6 +181,37 @@ void Node::SetText(const QString& text) {
     AppendText(text);
 }
 
+void Node::SetTextUtf8(const char* text, size_t length) {
+    pugi::xml_node n = P(n_);
+    pugi::xml_node c = n.first_child();
+    if (length && S(c) && c.type() == pugi::node_pcdata && !S(c.next_sibling())) {
+        c.set_value(text, length);
+        return;
+    }
+    while (S(c = n.first_child())) n.remove_child(c);
+    AppendTextUtf8(text, length);
+}
+
+void Node::PrependText(const QString& text) {
+    if (text.isEmpty()) return;
+    if (!Document::IsValidText(text))
+        rt::Raise(rt::errInvalidCall, QStringLiteral("The text holds characters that XML cannot store"));
+    pugi::xml_node t = P(n_).prepend_child(pugi::node_pcdata);
+    if (!t) rt::Raise(rt::errInvalidCall, QStringLiteral("Text cannot be added here"));
+    const QByteArray u = text.toUtf8();
+    t.set_value(u.constData(), static_cast<size_t>(u.size()));
+}
+
+void Node::SetNameUtf8(const char* name) {
+    if (!P(n_).set_name(name)) rt::Raise(rt::errInvalidCall, QStringLiteral("This node has no name to set"));
+}
+
+void Node::MoveToEnd() {
+    pugi::xml_node n = P(n_);
+    pugi::xml_node parent = n.parent();
+    if (S(parent) && S(n.next_sibling())) parent.append_move(n);
+}
+
 bool Node::RemoveChild(const Node& child) { return n_ && child.n_ && P(n_).remove_child(P(child.n_)); }
 
 // ---- Document ----------------------------------------------------------

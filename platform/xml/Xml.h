@@ -59,6 +59,16 @@ public:
     void AppendTextUtf8(const char* text, size_t length);
     // Replaces the children by one text node (none for the empty text).
     void SetText(const QString& text);
+    // Hot-path form for UTF-8 the caller already checked; a lone text child
+    // is reused in place.
+    void SetTextUtf8(const char* text, size_t length);
+    // Puts a text child first; an empty text adds nothing. rt::Error 5 as
+    // for AppendText.
+    void PrependText(const QString& text);
+    // Renames an element (a name the caller already checked with IsName).
+    void SetNameUtf8(const char* name);
+    // Moves the node, with everything below it, behind its last sibling.
+    void MoveToEnd();
     bool RemoveChild(const Node& child);
 
 private:
