@@ -135,17 +135,32 @@ QStringView trimBlanks(QStringView s) {
 // and length to f.
 template <class F>
 void forEachLine(const QString& text, F&& f) {
-    const QChar* p = text.constData();
-    const qsizetype n = text.size();
+    // Both searches are the library's vectorised character search: a line
+    // costs two calls instead of a test per character.
+    const QStringView all(text);
+    const qsizetype n = all.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c != u'\n' && c != u'\r') continue;
-        f(start, i - start);
-        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
-        start = i + 1;
+    while (start < n) {
+        qsizetype lf = all.indexOf(u'\n', start);
+        const qsizetype end = lf < 0 ? n : lf;
+        // CRs before the LF: each ends a line (a CR LF pair ends one).
+        // (searched within the line only, so a file without CRs stays linear)
+        auto nextCr = [&] {
+            const qsizetype i = all.mid(start, end - start).indexOf(u'\r');
+            return i < 0 ? qsizetype(-1) : start + i;
+        };
+        for (qsizetype cr = nextCr(); cr >= 0; cr = nextCr()) {
+            f(start, cr - start);
+            start = cr + 1;
+            if (start == lf) break;  // the CR of a CR LF pair
+        }
+        if (lf < 0) {
+            if (start < n) f(start, n - start);
+            return;
+        }
+        if (start < lf || (start == lf && (lf == 0 || all[lf - 1] != u'\r'))) f(start, lf - start);
+        start = lf + 1;
     }
-    if (start < n) f(start, n - start);
 }
 
 QString folderOf(const QString& path) {

@@ -87,6 +87,20 @@ TEST_F(ResStrs, LoadsTheEdgeLines) {
     EXPECT_TRUE(prompter_->shown.isEmpty());
 }
 
+// Every mix of line ends cuts the same lines: CR, LF and CR LF each end one.
+TEST_F(ResStrs, LineEndsInAnyMix) {
+    const char* files[] = {
+        "a=1\r\nb=2\r\nc=3",   "a=1\nb=2\nc=3\n",    "a=1\rb=2\rc=3\r",
+        "\r\na=1\r\r\nb=2\n\rc=3", "\n\na=1\n\r\r\nb=2\r\n\r\nc=3\r\n", "a=1\r\rb=2\n\nc=3\r\n\r",
+    };
+    for (const char* f : files) {
+        clsResStrs r;
+        ASSERT_TRUE(r.Load(dir_.Write("x.044", QByteArray(f)))) << f;
+        EXPECT_EQ(keysOf(r), (QStringList{"a", "b", "c"})) << f;
+        EXPECT_EQ(QStringList({r.Item("a"), r.Item("b"), r.Item("c")}), (QStringList{"1", "2", "3"})) << f;
+    }
+}
+
 TEST_F(ResStrs, AcceptsEveryLineEndAndTheByteOrderMarks) {
     const QString text = QStringLiteral("b=1\r\nA=\u0416two\nc=3\rd=4");
     const struct {
