@@ -184,6 +184,7 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
     xml::Node table = root.FindElement(kTable, sSection);
     std::vector<xml::Node> oldRows;
     if (table) {
+        table.RemoveAttributes();
         for (xml::Node c = table.FirstChild(); c;) {
             const xml::Node next = c.NextSibling();
             if (c.IsElement()) oldRows.push_back(c);
@@ -212,6 +213,7 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         if (reused < oldRows.size()) {
             row = oldRows[reused++];
             if (!sameName(row.NameUtf8(), "Row")) row.SetNameUtf8("Row");
+            row.RemoveAttributes();
         } else {
             row = table.AppendElementUtf8("Row");
         }
@@ -222,6 +224,7 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
             else valueToUtf8(rec->Property(names[j]), buf);
             const char* name = names8[static_cast<size_t>(j)].constData();
             if (old && old.IsElement() && sameName(old.NameUtf8(), name)) {
+                old.RemoveAttributes();
                 old.SetTextUtf8(buf.constData(), static_cast<size_t>(buf.size()));
                 old = old.NextSibling();
                 continue;

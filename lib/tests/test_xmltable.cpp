@@ -80,6 +80,8 @@ TEST_F(XmlTable, RewritingATableOfAnyShapeEqualsAFreshTable) {
         "<Row><Key>M</Key><WinStyle>1</WinStyle><Extra>e</Extra></Row></Table>",
         // the table text not first, CDATA in a field
         "<Table><!--c-->AddIns<Row><Key><![CDATA[z]]></Key><WinStyle>0</WinStyle></Row></Table>",
+        // attributes anywhere
+        "<Table t=\"1\">AddIns<Row r=\"2\"><Key k=\"3\">A</Key><WinStyle>1</WinStyle></Row></Table>",
     };
     clsShortItems addIns("AddIns");
     addIns.Add(MakeItem("Report", 1));

@@ -206,6 +206,8 @@ void Node::SetNameUtf8(const char* name) {
     if (!P(n_).set_name(name)) rt::Raise(rt::errInvalidCall, QStringLiteral("This node has no name to set"));
 }
 
+void Node::RemoveAttributes() { P(n_).remove_attributes(); }
+
 void Node::MoveToEnd() {
     pugi::xml_node n = P(n_);
     pugi::xml_node parent = n.parent();

@@ -67,6 +67,8 @@ public:
     void PrependText(const QString& text);
     // Renames an element (a name the caller already checked with IsName).
     void SetNameUtf8(const char* name);
+    // Drops every attribute of an element.
+    void RemoveAttributes();
     // Moves the node, with everything below it, behind its last sibling.
     void MoveToEnd();
     bool RemoveChild(const Node& child);
