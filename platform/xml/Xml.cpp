@@ -158,14 +158,24 @@ Node Node::AppendElementUtf8(const char* name) {
     return Node(S(c));
 }
 
-void Node::AppendText(const QString& text) {
-    if (text.isEmpty()) return;
+namespace {
+// The UTF-8 of a text XML can carry; rt::Error 5 for one it cannot.
+QByteArray checkedUtf8(const QString& text) {
     if (!Document::IsValidText(text))
         rt::Raise(rt::errInvalidCall, QStringLiteral("The text holds characters that XML cannot store"));
-    pugi::xml_node t = P(n_).append_child(pugi::node_pcdata);
+    return text.toUtf8();
+}
+
+void setText(pugi::xml_node t, const QByteArray& u) {
     if (!t) rt::Raise(rt::errInvalidCall, QStringLiteral("Text cannot be added here"));
-    const QByteArray u = text.toUtf8();
     t.set_value(u.constData(), static_cast<size_t>(u.size()));
+}
+}  // namespace
+
+void Node::AppendText(const QString& text) {
+    if (text.isEmpty()) return;
+    const QByteArray u = checkedUtf8(text);
+    setText(P(n_).append_child(pugi::node_pcdata), u);
 }
 
 void Node::AppendTextUtf8(const char* text, size_t length) {
@@ -176,9 +186,9 @@ void Node::AppendTextUtf8(const char* text, size_t length) {
 }
 
 void Node::SetText(const QString& text) {
-    pugi::xml_node n = P(n_);
-    while (n.first_child()) n.remove_child(n.first_child());
-    AppendText(text);
+    // Checked before anything goes, so a bad text leaves the node as it was.
+    const QByteArray u = checkedUtf8(text);
+    SetTextUtf8(u.constData(), static_cast<size_t>(u.size()));
 }
 
 void Node::SetTextUtf8(const char* text, size_t length) {
@@ -194,12 +204,8 @@ void Node::SetTextUtf8(const char* text, size_t length) {
 
 void Node::PrependText(const QString& text) {
     if (text.isEmpty()) return;
-    if (!Document::IsValidText(text))
-        rt::Raise(rt::errInvalidCall, QStringLiteral("The text holds characters that XML cannot store"));
-    pugi::xml_node t = P(n_).prepend_child(pugi::node_pcdata);
-    if (!t) rt::Raise(rt::errInvalidCall, QStringLiteral("Text cannot be added here"));
-    const QByteArray u = text.toUtf8();
-    t.set_value(u.constData(), static_cast<size_t>(u.size()));
+    const QByteArray u = checkedUtf8(text);
+    setText(P(n_).prepend_child(pugi::node_pcdata), u);
 }
 
 void Node::SetNameUtf8(const char* name) {

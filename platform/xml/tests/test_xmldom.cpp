@@ -58,8 +58,10 @@ TEST(XmlDom, RefusesWhatItCannotWrite) {
     for (const char* bad : {"", "1a", "a b", "a<b"}) {
         EXPECT_THROW(e.AppendElement(QString::fromUtf8(bad)), rt::Error) << bad;
     }
+    e.SetText(QStringLiteral("kept"));
     EXPECT_THROW(e.SetText(QStringLiteral("a\x01z")), rt::Error);
     EXPECT_THROW(e.SetText(QString(QChar(0xD800))), rt::Error);
+    EXPECT_EQ(e.Text(), QStringLiteral("kept"));  // a refused text changes nothing
     EXPECT_NO_THROW(e.SetText(QStringLiteral("\U0001F600")));
 }
 
