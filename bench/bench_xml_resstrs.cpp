@@ -150,27 +150,37 @@ int main(int argc, char** argv) {
     }
 
     // ---- look-up by key -----------------------------------------------------------
-    auto lookupNs = [&](int keys) {
+    // A store of n keys and 2,000 random probes of them; both sizes are timed
+    // alternately.
+    struct Lookup {
+        clsResStrs store;
+        QStringList probe;
+        qsizetype sink = 0;
+        void Run() {
+            for (const QString& k : probe) sink += store.Item(k).size();
+        }
+    };
+    auto makeLookup = [&](Lookup& l, int keys) {
         const QString resFile = tmp.filePath(QStringLiteral("n%1.044").arg(keys));
         QFile f(resFile);
         f.open(QIODevice::WriteOnly);
         f.write(resourceFile(keys, true));
         f.close();
-        clsResStrs store;
-        store.Load(resFile);
-        QStringList probe;
+        l.store.Load(resFile);
         for (int i = 0; i < 2000; ++i) {
             const int k = static_cast<int>(QRandomGenerator::global()->bounded(keys));
-            probe << QStringLiteral("FRMFORM%1.CMDBUTTON%2.CAPTION").arg(k / 40).arg(k % 40);
+            l.probe << QStringLiteral("FRMFORM%1.CMDBUTTON%2.CAPTION").arg(k / 40).arg(k % 40);
         }
-        qsizetype sink = 0;
-        const double ms = bench::MedianMs([&] {
-            for (const QString& k : probe) sink += store.Item(k).size();
-        }, runs);
-        if (store.Count() != keys) std::printf("lookup added keys (%lld)\n", static_cast<long long>(sink));
-        return ms * 1e6 / probe.size();
     };
-    const double small = lookupNs(1000), large = lookupNs(64000);
+    Lookup few, many;
+    makeLookup(few, 1000);
+    makeLookup(many, 64000);
+    const bench::Paired perCall = bench::PairedMedianMs([&] { many.Run(); }, [&] { few.Run(); }, runs * 3);
+    if (few.store.Count() != 1000 || many.store.Count() != 64000) {
+        std::printf("look-up added keys\n");
+        return 2;
+    }
+    const double small = perCall.base * 1e6 / 2000, large = perCall.ours * 1e6 / 2000;
     // 64 times the keys: a logarithmic look-up takes about 16/10 the time, a
     // linear one 64 times.
     std::printf("Item by key: %.0f ns with 1000 keys, %.0f ns with 64000 keys\n", small, large);
