@@ -47,9 +47,9 @@ inline Paired PairedMedianMs(const std::function<void()>& ours, const std::funct
 // Prints one line; true when ours / base is within limit.
 inline bool Report(const char* what, Paired t, double limit, const char* unit = "ms") {
     const double ratio = t.ours / t.base;
-    std::printf("%-44s %9.3f %s  baseline %9.3f %s  ratio %5.2f  (limit %.1f) %s\n", what, t.ours, unit, t.base,
-                unit, ratio, limit, ratio <= limit ? "ok" : "MISSED");
+    std::printf("%-44s %9.3f %s  baseline %9.3f %s  ratio %5.2f  (limit %.1f) %s\n", what, t.ours, unit, t.base, unit, ratio,
+                limit, ratio <= limit ? "ok" : "MISSED");
     return ratio <= limit;
 }
 
-}  // namespace bench
+} // namespace bench

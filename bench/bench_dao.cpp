@@ -75,8 +75,9 @@ QString machineOf(int i) { return QStringLiteral("M%1").arg(i % 10); }
 
 void insertViaDao(dao::Database& db, int from, int count) {
     dao::DBEngine().BeginTrans();
-    const QString sql = QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, Machine, DataType, Author, Material, "
-                                       "Materialthickness, ElecId, Text01, NestStatus) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString sql = QStringLiteral(
+        "INSERT INTO NCDATA (Filename, ProgramNumber, Machine, DataType, Author, Material, "
+        "Materialthickness, ElecId, Text01, NestStatus) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (int i = from; i < from + count; ++i)
         db.Execute(sql, {fileOf(i), fileOf(i), machineOf(i), rt::Variant::Integer(0), QStringLiteral("anna"),
                          QStringLiteral("S235"), 1.5, QStringLiteral("AUTO"), QStringLiteral("t"), rt::Variant::Integer(0)});
@@ -85,7 +86,9 @@ void insertViaDao(dao::Database& db, int from, int count) {
 
 void insertRaw(sqlite3* db, int from, int count) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* d = prep(db, "INSERT INTO DATA (Filename, ProgramNumber, Machine, DataType, Author, Material, Materialthickness) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* d = prep(db,
+                           "INSERT INTO DATA (Filename, ProgramNumber, Machine, DataType, Author, Material, Materialthickness) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
     sqlite3_stmt* e = prep(db, "INSERT INTO Electrode (Filename, ElecId) VALUES (?, ?)");
     sqlite3_stmt* x = prep(db, "INSERT INTO Extra (Filename, Text01) VALUES (?, ?)");
     sqlite3_stmt* n = prep(db, "INSERT INTO Nest (Filename, NestStatus) VALUES (?, ?)");
@@ -98,16 +101,20 @@ void insertRaw(sqlite3* db, int from, int count) {
         sqlite3_bind_text(d, 5, "anna", -1, SQLITE_STATIC);
         sqlite3_bind_text(d, 6, "S235", -1, SQLITE_STATIC);
         sqlite3_bind_double(d, 7, 1.5);
-        sqlite3_step(d); sqlite3_reset(d);
+        sqlite3_step(d);
+        sqlite3_reset(d);
         sqlite3_bind_text(e, 1, f.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(e, 2, "AUTO", -1, SQLITE_STATIC);
-        sqlite3_step(e); sqlite3_reset(e);
+        sqlite3_step(e);
+        sqlite3_reset(e);
         sqlite3_bind_text(x, 1, f.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(x, 2, "t", -1, SQLITE_STATIC);
-        sqlite3_step(x); sqlite3_reset(x);
+        sqlite3_step(x);
+        sqlite3_reset(x);
         sqlite3_bind_text(n, 1, f.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(n, 2, 0);
-        sqlite3_step(n); sqlite3_reset(n);
+        sqlite3_step(n);
+        sqlite3_reset(n);
     }
     for (auto* s : {d, e, x, n}) sqlite3_finalize(s);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -120,7 +127,7 @@ bool report(const char* what, double dao, double raw, double limit) {
     return ratio <= limit;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -156,10 +163,11 @@ int main(int argc, char** argv) {
     {
         auto db = dao::DBEngine().OpenDatabase(daoDb);
         for (int m = 0; m < 10; ++m)
-            db->Execute(QStringLiteral("INSERT INTO MACHINE (Machine, DirectoryType, TorvoDirectory, NcDirectory, TorvoFileExtension, "
-                                       "NcFileExtension, TorvoCall) VALUES (?, ?, ?, ?, 'job', 'nc', 'torvo $(FileName)')"),
-                        {machineOf(m), rt::Variant::Integer(static_cast<int16_t>(m % 2)), root + QStringLiteral("/Jobs"),
-                         root + QStringLiteral("/Nc")});
+            db->Execute(
+                QStringLiteral("INSERT INTO MACHINE (Machine, DirectoryType, TorvoDirectory, NcDirectory, TorvoFileExtension, "
+                               "NcFileExtension, TorvoCall) VALUES (?, ?, ?, ?, 'job', 'nc', 'torvo $(FileName)')"),
+                {machineOf(m), rt::Variant::Integer(static_cast<int16_t>(m % 2)), root + QStringLiteral("/Jobs"),
+                 root + QStringLiteral("/Nc")});
         db->Close();
     }
 
@@ -197,7 +205,8 @@ int main(int argc, char** argv) {
         insertViaDao(*db, kJobs, 90000);
         db->Close();
     }
-    const QString scan = QStringLiteral("SELECT Filename, ProgramNumber, Machine, DataType, Materialthickness, CreateDate, Author FROM DATA");
+    const QString scan =
+        QStringLiteral("SELECT Filename, ProgramNumber, Machine, DataType, Materialthickness, CreateDate, Author FROM DATA");
     double tScanDao = best([&] {
         auto db = dao::DBEngine().OpenDatabase(daoDb);
         auto rs = db->OpenRecordset(scan, dao::dbOpenForwardOnly, 512);
@@ -220,7 +229,10 @@ int main(int argc, char** argv) {
         sqlite3* raw = openRaw(daoDb);
         sqlite3_stmt* s = prep(raw, scan.toUtf8().constData());
         int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) { readRow(s); ++rows; }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            readRow(s);
+            ++rows;
+        }
         sqlite3_finalize(s);
         sqlite3_close(raw);
         if (rows != 100000) std::exit(4);

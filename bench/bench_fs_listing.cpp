@@ -20,7 +20,9 @@ void MakeTree(const QString& root, int tops, int subsPerTop, int filesPerFolder)
     auto fill = [&](const QString& dir) {
         QDir().mkpath(dir);
         for (int f = 0; f < filesPerFolder; ++f) {
-            const QString name = QStringLiteral("%1/Part%2.%3").arg(dir).arg(f, 4, 10, QLatin1Char('0'))
+            const QString name = QStringLiteral("%1/Part%2.%3")
+                                     .arg(dir)
+                                     .arg(f, 4, 10, QLatin1Char('0'))
                                      .arg(f % 2 ? QStringLiteral("nc") : QStringLiteral("TXT"));
             QFile file(name);
             file.open(QIODevice::WriteOnly);
@@ -45,7 +47,7 @@ double BestOf(int runs, F&& f) {
     return best;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -61,8 +63,8 @@ int main(int argc, char** argv) {
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(ini));
 
     const QString big = tmp.filePath(QStringLiteral("big")), half = tmp.filePath(QStringLiteral("half"));
-    MakeTree(big, 20, 9, 100);   // 200 folders, 20,000 files
-    MakeTree(half, 10, 9, 100);  // 100 folders, 10,000 files
+    MakeTree(big, 20, 9, 100);  // 200 folders, 20,000 files
+    MakeTree(half, 10, 9, 100); // 100 folders, 10,000 files
 
     clsFso fso;
     int count = 0;

@@ -27,9 +27,11 @@ void fill(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const char* sql[] = {"INSERT INTO DATA (Filename, ProgramNumber, Machine, Material, Materialthickness, DataType) VALUES (?1, ?1, 'M1', ?2, 2.5, 0)",
-                         "INSERT INTO Electrode (Filename) VALUES (?1)", "INSERT INTO Extra (Filename) VALUES (?1)",
-                         "INSERT INTO Nest (Filename) VALUES (?1)"};
+    const char* sql[] = {
+        "INSERT INTO DATA (Filename, ProgramNumber, Machine, Material, Materialthickness, DataType) VALUES (?1, ?1, 'M1', ?2, "
+        "2.5, 0)",
+        "INSERT INTO Electrode (Filename) VALUES (?1)", "INSERT INTO Extra (Filename) VALUES (?1)",
+        "INSERT INTO Nest (Filename) VALUES (?1)"};
     for (const char* s : sql) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, s, -1, &st, nullptr);
@@ -37,7 +39,8 @@ void fill(const QString& path) {
             QByteArray n = jobName(i).toUtf8();
             QByteArray m = QStringLiteral("Steel %1").arg(i % 97).toUtf8();
             sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-            if (sqlite3_bind_parameter_count(st) > 1) sqlite3_bind_text(st, 2, m.constData(), static_cast<int>(m.size()), SQLITE_TRANSIENT);
+            if (sqlite3_bind_parameter_count(st) > 1)
+                sqlite3_bind_text(st, 2, m.constData(), static_cast<int>(m.size()), SQLITE_TRANSIENT);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
@@ -85,7 +88,7 @@ double best(F f, int runs = 5) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -106,7 +109,10 @@ int main(int argc, char** argv) {
     const int first = 20000;
     double grid10k = best([&] { return gridRead(g, first, kSelected, &gs); });
     double dao10k = best([&] { return daoRead(*db, first, kSelected, &ds); });
-    double grid1k = best([&] { qint64 s; return gridRead(g, first, kSelected / 10, &s); });
+    double grid1k = best([&] {
+        qint64 s;
+        return gridRead(g, first, kSelected / 10, &s);
+    });
     if (gs != ds) {
         std::printf("FAIL: the grid read other values than the SELECT (%lld against %lld)\n", static_cast<long long>(gs),
                     static_cast<long long>(ds));

@@ -68,16 +68,15 @@ BENCHMARK(BM_Split100kPaths)->Unit(benchmark::kMillisecond);
 
 class Collect : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> ns;  // per-iteration real time in ns
+    std::map<std::string, double> ns; // per-iteration real time in ns
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.iterations > 0)
-                ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+            if (r.iterations > 0) ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir dir;
@@ -93,8 +92,8 @@ int main(int argc, char** argv) {
     for (int s = 0; s < 10; ++s) {
         text += "[Section" + QByteArray::number(s) + "]\r\n";
         for (int k = s * 100; k < s * 100 + 100; ++k)
-            text += "Key" + QByteArray::number(k).rightJustified(4, '0') + " = value number " +
-                    QByteArray::number(k) + " of the settings file\r\n";
+            text += "Key" + QByteArray::number(k).rightJustified(4, '0') + " = value number " + QByteArray::number(k) +
+                    " of the settings file\r\n";
         text += "\r\n";
     }
     std::FILE* f = std::fopen(g_file.toLocal8Bit().constData(), "wb");
@@ -113,8 +112,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double ratio = one / plain;
-    std::printf("ini_paths: one key %.0f ns, whole file %.0f ns (%lld bytes), ratio %.2f (required <= %.1f)\n", one,
-                plain, static_cast<long long>(text.size()), ratio, kMaxRatio);
+    std::printf("ini_paths: one key %.0f ns, whole file %.0f ns (%lld bytes), ratio %.2f (required <= %.1f)\n", one, plain,
+                static_cast<long long>(text.size()), ratio, kMaxRatio);
     if (rep.ns.count("BM_Split100kPaths"))
         std::printf("ini_paths: 100,000 paths split in %.1f ms\n", rep.ns["BM_Split100kPaths"] / 1e6);
     return ratio <= kMaxRatio ? 0 : 1;

@@ -20,8 +20,7 @@ QStringList makeLines(int n) {
     QStringList lines;
     lines.reserve(n);
     for (int i = 0; i < n; ++i)
-        lines << QStringLiteral("A%1\tProgram %1\tD:\\Jobs\\A%1.nc\t%2\tMachine %3\t0")
-                     .arg(i).arg(i * 7 % 1000).arg(i % 12);
+        lines << QStringLiteral("A%1\tProgram %1\tD:\\Jobs\\A%1.nc\t%2\tMachine %3\t0").arg(i).arg(i * 7 % 1000).arg(i % 12);
     return lines;
 }
 
@@ -61,7 +60,7 @@ double readAll(ui::SSDBGrid& grid, qint64* checksum) {
     return t.nsecsElapsed() / 1e6;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -81,8 +80,8 @@ int main(int argc, char** argv) {
         filled = std::min(filled, fillGrid(grid, lines));
     }
     const double ratio = filled / model;
-    std::printf("QStandardItemModel fill: %.1f ms\nSSDBGrid AddItem fill:   %.1f ms\nratio: %.2f (limit 3.00)\n",
-                model, filled, ratio);
+    std::printf("QStandardItemModel fill: %.1f ms\nSSDBGrid AddItem fill:   %.1f ms\nratio: %.2f (limit 3.00)\n", model, filled,
+                ratio);
 
     // Linear reading: the full grid against a tenth of it, per row.
     qint64 sumFull = 0, sumTenth = 0;
@@ -93,8 +92,8 @@ int main(int argc, char** argv) {
     double tenth = readAll(small, &sumTenth);
     const double perRowFull = full / kRows, perRowTenth = tenth / (kRows / 10);
     const double growth = perRowFull / std::max(perRowTenth, 1e-9);
-    std::printf("CellValue read: %d rows %.1f ms, %d rows %.1f ms, per-row growth %.2f (limit 3.00)\n", kRows, full,
-                kRows / 10, tenth, growth);
+    std::printf("CellValue read: %d rows %.1f ms, %d rows %.1f ms, per-row growth %.2f (limit 3.00)\n", kRows, full, kRows / 10,
+                tenth, growth);
     bool ok = ratio <= 3.0 && growth <= 3.0 && sumFull > 0 && sumTenth > 0;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

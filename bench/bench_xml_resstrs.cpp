@@ -49,10 +49,12 @@ QByteArray resourceFile(int keys, bool sorted) {
                      .arg(i / 40)
                      .arg(i % 40)
                      .arg(i);
-    if (sorted) std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return rt::TextCompare(a.section(u'=', 0, 0), b.section(u'=', 0, 0)) < 0;
-    });
-    else std::shuffle(lines.begin(), lines.end(), *QRandomGenerator::global());
+    if (sorted)
+        std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+            return rt::TextCompare(a.section(u'=', 0, 0), b.section(u'=', 0, 0)) < 0;
+        });
+    else
+        std::shuffle(lines.begin(), lines.end(), *QRandomGenerator::global());
     return rt::ToAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
@@ -64,7 +66,7 @@ QStringList readLines(const QString& file) {
     return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -126,8 +128,7 @@ int main(int argc, char** argv) {
     }
     const double directMs = bench::MedianMs(direct, runs);
     const bench::Paired writeTimes = bench::PairedMedianMs(ourWrite, parseSave, runs);
-    std::printf("XML table file: %lld bytes, 10000 records of 6 fields\n",
-                static_cast<long long>(QFile(xmlFile).size()));
+    std::printf("XML table file: %lld bytes, 10000 records of 6 fields\n", static_cast<long long>(QFile(xmlFile).size()));
     ok &= bench::Report("XmlReadTable vs pugixml parse", readTimes, 3.0);
     std::printf("%-44s %9.3f ms  (XmlReadTable / direct = %.2f, for information)\n",
                 "direct pugixml reader into the same records", directMs, readTimes.ours / directMs);
@@ -142,11 +143,10 @@ int main(int argc, char** argv) {
         f.close();
         qsizetype lines = 0;
         clsResStrs store;
-        const bench::Paired t = bench::PairedMedianMs([&] { store.Load(resFile); },
-                                                      [&] { lines = readLines(resFile).size(); }, runs * 3);
+        const bench::Paired t =
+            bench::PairedMedianMs([&] { store.Load(resFile); }, [&] { lines = readLines(resFile).size(); }, runs * 3);
         if (store.Count() != 5000 || lines != 5000) return 2;
-        ok &= bench::Report(sorted ? "clsResStrs.Load, 5000 keys in key order" : "clsResStrs.Load, 5000 keys shuffled",
-                            t, 2.0);
+        ok &= bench::Report(sorted ? "clsResStrs.Load, 5000 keys in key order" : "clsResStrs.Load, 5000 keys shuffled", t, 2.0);
     }
 
     // ---- look-up by key -----------------------------------------------------------

@@ -14,8 +14,9 @@ public:
         Property(QStringLiteral("Name"), [this](com::Args&) { return rt::Variant(rs_->Fields(i_).Name()); });
         Property(QStringLiteral("Type"), [this](com::Args&) { return rt::Variant(rs_->Fields(i_).Type()); });
         Property(QStringLiteral("Size"), [this](com::Args&) { return rt::Variant(rs_->Fields(i_).Size()); });
-        Property(QStringLiteral("Value"), [this](com::Args&) { return rs_->Fields(i_).Value(); },
-                 [this](com::Args&, const rt::Variant& v) { rs_->Fields(i_).SetValue(v); });
+        Property(
+            QStringLiteral("Value"), [this](com::Args&) { return rs_->Fields(i_).Value(); },
+            [this](com::Args&, const rt::Variant& v) { rs_->Fields(i_).SetValue(v); });
     }
 
 private:
@@ -27,7 +28,10 @@ class DaoRecordset : public com::AutoObject {
 public:
     explicit DaoRecordset(dao::RecordsetPtr rs) : AutoObject(QStringLiteral("Recordset")), rs_(std::move(rs)) {
         auto fn = [this](void (dao::Recordset::*m)()) {
-            return [this, m](com::Args&) { ((*rs_).*m)(); return rt::Variant(); };
+            return [this, m](com::Args&) {
+                ((*rs_).*m)();
+                return rt::Variant();
+            };
         };
         Property(QStringLiteral("RecordCount"), [this](com::Args&) { return rt::Variant(rs_->RecordCount()); });
         Property(QStringLiteral("EOF"), [this](com::Args&) { return rt::Variant(rs_->EOF_()); });
@@ -36,11 +40,13 @@ public:
             const rt::Variant& k = com::Arg(a, 0);
             int i = k.IsString() ? rs_->GetFields().IndexOf(k.RawString()) : k.ToLong();
             if (i < 0 || i >= rs_->GetFields().Count())
-                rt::Raise(dao::errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(k.ToString()), kSrc);
+                rt::Raise(dao::errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(k.ToString()),
+                          kSrc);
             return rt::Variant(rt::ObjectPtr(std::make_shared<DaoField>(rs_, i)));
         });
-        Property(QStringLiteral("Bookmark"), [this](com::Args&) { return rt::Variant(QString::fromLatin1(rs_->Bookmark().toHex())); },
-                 [this](com::Args&, const rt::Variant& v) { rs_->SetBookmark(QByteArray::fromHex(v.ToString().toLatin1())); });
+        Property(
+            QStringLiteral("Bookmark"), [this](com::Args&) { return rt::Variant(QString::fromLatin1(rs_->Bookmark().toHex())); },
+            [this](com::Args&, const rt::Variant& v) { rs_->SetBookmark(QByteArray::fromHex(v.ToString().toLatin1())); });
         Method(QStringLiteral("MoveFirst"), fn(&dao::Recordset::MoveFirst));
         Method(QStringLiteral("MoveLast"), fn(&dao::Recordset::MoveLast));
         Method(QStringLiteral("MoveNext"), fn(&dao::Recordset::MoveNext));
@@ -72,7 +78,7 @@ public:
             return rt::Variant();
         });
         Property(QStringLiteral("RecordsAffected"), [this](com::Args&) { return rt::Variant(db_->RecordsAffected()); });
-        Method(QStringLiteral("Close"), [](com::Args&) { return rt::Variant(); });  // the host keeps its database open
+        Method(QStringLiteral("Close"), [](com::Args&) { return rt::Variant(); }); // the host keeps its database open
     }
 
 private:
@@ -87,30 +93,48 @@ public:
         Property(QStringLiteral("EOF"), [this](com::Args&) { return rt::Variant(eof_ || grid().Rows() == 0); });
         Property(QStringLiteral("BOF"), [this](com::Args&) { return rt::Variant(bof_ || grid().Rows() == 0); });
         Property(QStringLiteral("AbsolutePosition"), [this](com::Args&) { return rt::Variant(grid().Row()); });
-        Property(QStringLiteral("Bookmark"), [this](com::Args&) { return grid().Bookmark(); },
-                 [this](com::Args&, const rt::Variant& v) { grid().SetBookmark(v); eof_ = bof_ = false; });
+        Property(
+            QStringLiteral("Bookmark"), [this](com::Args&) { return grid().Bookmark(); },
+            [this](com::Args&, const rt::Variant& v) {
+                grid().SetBookmark(v);
+                eof_ = bof_ = false;
+            });
         Property(QStringLiteral("Fields"), [this](com::Args& a) {
             const rt::Variant& k = com::Arg(a, 0);
             int i = k.IsString() ? grid().ColumnIndex(k.RawString()) : k.ToLong();
             if (i < 0 || i >= grid().Cols())
-                rt::Raise(dao::errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(k.ToString()), kSrc);
+                rt::Raise(dao::errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(k.ToString()),
+                          kSrc);
             if (eof_ || bof_ || grid().Row() < 0) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
             return rt::Variant(rt::ObjectPtr(grid().Column(i)));
         });
-        Method(QStringLiteral("MoveFirst"), [this](com::Args&) { grid().MoveFirst(); eof_ = bof_ = false; return rt::Variant(); });
-        Method(QStringLiteral("MoveLast"), [this](com::Args&) { grid().MoveLast(); eof_ = bof_ = false; return rt::Variant(); });
+        Method(QStringLiteral("MoveFirst"), [this](com::Args&) {
+            grid().MoveFirst();
+            eof_ = bof_ = false;
+            return rt::Variant();
+        });
+        Method(QStringLiteral("MoveLast"), [this](com::Args&) {
+            grid().MoveLast();
+            eof_ = bof_ = false;
+            return rt::Variant();
+        });
         Method(QStringLiteral("MoveNext"), [this](com::Args&) {
             if (eof_) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
-            if (grid().Row() + 1 >= grid().Rows()) eof_ = true;
-            else grid().MoveNext();
+            if (grid().Row() + 1 >= grid().Rows())
+                eof_ = true;
+            else
+                grid().MoveNext();
             bof_ = false;
             return rt::Variant();
         });
         Method(QStringLiteral("MovePrevious"), [this](com::Args&) {
             if (bof_) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
-            if (eof_) eof_ = false;
-            else if (grid().Row() <= 0) bof_ = true;
-            else grid().MovePrevious();
+            if (eof_)
+                eof_ = false;
+            else if (grid().Row() <= 0)
+                bof_ = true;
+            else
+                grid().MovePrevious();
             return rt::Variant();
         });
     }
@@ -120,10 +144,12 @@ private:
     std::weak_ptr<HostGrid> g_;
     bool eof_ = false, bof_ = false;
 };
-}  // namespace
+} // namespace
 
 rt::Variant LateDatabase(dao::DatabasePtr db) { return rt::Variant(rt::ObjectPtr(std::make_shared<DaoDatabase>(std::move(db)))); }
-rt::Variant LateRecordset(dao::RecordsetPtr rs) { return rt::Variant(rt::ObjectPtr(std::make_shared<DaoRecordset>(std::move(rs)))); }
+rt::Variant LateRecordset(dao::RecordsetPtr rs) {
+    return rt::Variant(rt::ObjectPtr(std::make_shared<DaoRecordset>(std::move(rs))));
+}
 
 HostData::HostData(std::shared_ptr<HostGrid> grid, QString databaseName)
     : AutoObject(QStringLiteral("Data")), grid_(std::move(grid)), dbName_(std::move(databaseName)) {
@@ -133,7 +159,10 @@ HostData::HostData(std::shared_ptr<HostGrid> grid, QString databaseName)
     Property(QStringLiteral("Database"), [this](com::Args&) { return database_; });
     Property(QStringLiteral("DatabaseName"), [this](com::Args&) { return rt::Variant(dbName_); });
     Property(QStringLiteral("RecordSource"), [this](com::Args&) { return rt::Variant(grid_->Source()); });
-    Method(QStringLiteral("Refresh"), [this](com::Args&) { grid_->Refresh(); return rt::Variant(); });
+    Method(QStringLiteral("Refresh"), [this](com::Args&) {
+        grid_->Refresh();
+        return rt::Variant();
+    });
 }
 
 std::shared_ptr<rt::Collection> MakeSelFiles(const QStringList& fullPaths) {
@@ -142,4 +171,4 @@ std::shared_ptr<rt::Collection> MakeSelFiles(const QStringList& fullPaths) {
     return c;
 }
 
-}  // namespace host
+} // namespace host

@@ -34,4 +34,4 @@ private:
 // (1-based, as the runtime's collection).
 std::shared_ptr<rt::Collection> MakeSelFiles(const QStringList& fullPaths);
 
-}  // namespace host
+} // namespace host

@@ -78,7 +78,7 @@ rt::Variant normalise(const rt::Variant& v, int fieldType) {
     if (v.IsString() && rt::Trim(v.RawString()).isEmpty()) return rt::Variant::Null();
     return v;
 }
-}  // namespace
+} // namespace
 
 HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid) {
     auto g = grid.lock();
@@ -126,7 +126,8 @@ QString CellTextOf(const rt::Variant& v) {
 
 // ---- HostColumn ---------------------------------------------------------------
 
-HostColumn::HostColumn(std::weak_ptr<HostGrid> g, int index) : AutoObject(QStringLiteral("Column")), grid_(std::move(g)), index_(index) {
+HostColumn::HostColumn(std::weak_ptr<HostGrid> g, int index)
+    : AutoObject(QStringLiteral("Column")), grid_(std::move(g)), index_(index) {
     Property(QStringLiteral("Name"), [this](com::Args&) { return rt::Variant(Name()); });
     Property(QStringLiteral("DataField"), [this](com::Args&) { return rt::Variant(Name()); });
     Property(QStringLiteral("Caption"), [this](com::Args&) { return rt::Variant(grid().ColumnInfo(index_).caption); });
@@ -134,10 +135,12 @@ HostColumn::HostColumn(std::weak_ptr<HostGrid> g, int index) : AutoObject(QStrin
     Property(QStringLiteral("Visible"), [this](com::Args&) { return rt::Variant(grid().ColumnInfo(index_).visible); });
     Property(QStringLiteral("Position"), [this](com::Args&) { return rt::Variant(grid().ColumnInfo(index_).position); });
     Property(QStringLiteral("ColIndex"), [this](com::Args&) { return rt::Variant(index_); });
-    Property(QStringLiteral("Value"), [this](com::Args&) { return Value(); },
-             [this](com::Args&, const rt::Variant& v) { SetValue(v); });
-    Property(QStringLiteral("Text"), [this](com::Args&) { return rt::Variant(CellTextOf(Value())); },
-             [this](com::Args&, const rt::Variant& v) { SetValue(v.ToString()); });
+    Property(
+        QStringLiteral("Value"), [this](com::Args&) { return Value(); },
+        [this](com::Args&, const rt::Variant& v) { SetValue(v); });
+    Property(
+        QStringLiteral("Text"), [this](com::Args&) { return rt::Variant(CellTextOf(Value())); },
+        [this](com::Args&, const rt::Variant& v) { SetValue(v.ToString()); });
     Method(QStringLiteral("CellValue"), [this](com::Args& a) { return CellValue(com::Arg(a, 0)); });
     Method(QStringLiteral("CellText"), [this](com::Args& a) { return rt::Variant(CellText(com::Arg(a, 0))); });
 }
@@ -216,7 +219,8 @@ void HostGrid::load() {
             colIndex_.insert(rt::TextKey(c.name), i);
         }
         keyCol_ = ColumnIndex(QStringLiteral("Filename"));
-        if (keyCol_ < 0) rt::Raise(dao::errItemNotFound, QStringLiteral("The record source %1 has no Filename").arg(source_), kSrc);
+        if (keyCol_ < 0)
+            rt::Raise(dao::errItemNotFound, QStringLiteral("The record source %1 has no Filename").arg(source_), kSrc);
     }
     rows_.clear();
     const int n = f.Count();
@@ -241,7 +245,7 @@ void HostGrid::reindex() {
 void HostGrid::registerMembers() {
     Property(QStringLiteral("Rows"), [this](com::Args&) { return rt::Variant(Rows()); });
     Property(QStringLiteral("Cols"), [this](com::Args&) { return rt::Variant(Cols()); });
-    Property(QStringLiteral("DataMode"), [](com::Args&) { return rt::Variant(0); });  // bound
+    Property(QStringLiteral("DataMode"), [](com::Args&) { return rt::Variant(0); }); // bound
     Property(QStringLiteral("Columns"), [this](com::Args& a) {
         if (a.isEmpty()) return rt::Variant(columnsObj_);
         const rt::Variant& k = a[0];
@@ -253,22 +257,52 @@ void HostGrid::registerMembers() {
         if (i < 0 || i >= selected_.size()) rt::Raise(rt::errSubscript, {}, kSrc);
         return selected_[i];
     });
-    Property(QStringLiteral("Bookmark"), [this](com::Args&) { return Bookmark(); },
-             [this](com::Args&, const rt::Variant& v) { SetBookmark(v); });
-    Property(QStringLiteral("Row"), [this](com::Args&) { return rt::Variant(row_); },
-             [this](com::Args&, const rt::Variant& v) { SetRow(v.ToLong()); });
+    Property(
+        QStringLiteral("Bookmark"), [this](com::Args&) { return Bookmark(); },
+        [this](com::Args&, const rt::Variant& v) { SetBookmark(v); });
+    Property(
+        QStringLiteral("Row"), [this](com::Args&) { return rt::Variant(row_); },
+        [this](com::Args&, const rt::Variant& v) { SetRow(v.ToLong()); });
     Method(QStringLiteral("RowBookmark"), [this](com::Args& a) { return RowBookmark(com::Arg(a, 0).ToLong()); });
-    Property(QStringLiteral("Redraw"), [](com::Args&) { return rt::Variant(true); }, [](com::Args&, const rt::Variant&) {});
+    Property(
+        QStringLiteral("Redraw"), [](com::Args&) { return rt::Variant(true); }, [](com::Args&, const rt::Variant&) {});
     Property(QStringLiteral("AddItemRowIndex"), [this](com::Args& a) { return rt::Variant(RowOfBookmark(com::Arg(a, 0))); });
-    Method(QStringLiteral("AddNew"), [this](com::Args&) { AddNew(); return rt::Variant(); });
-    Method(QStringLiteral("Update"), [this](com::Args&) { Update(); return rt::Variant(); });
-    Method(QStringLiteral("CancelUpdate"), [this](com::Args&) { CancelUpdate(); return rt::Variant(); });
-    Method(QStringLiteral("MoveFirst"), [this](com::Args&) { MoveFirst(); return rt::Variant(); });
-    Method(QStringLiteral("MoveLast"), [this](com::Args&) { MoveLast(); return rt::Variant(); });
-    Method(QStringLiteral("MoveNext"), [this](com::Args&) { MoveNext(); return rt::Variant(); });
-    Method(QStringLiteral("MovePrevious"), [this](com::Args&) { MovePrevious(); return rt::Variant(); });
-    Method(QStringLiteral("Refresh"), [this](com::Args&) { Refresh(); return rt::Variant(); });
-    Method(QStringLiteral("ReBind"), [this](com::Args&) { Refresh(); return rt::Variant(); });
+    Method(QStringLiteral("AddNew"), [this](com::Args&) {
+        AddNew();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("Update"), [this](com::Args&) {
+        Update();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("CancelUpdate"), [this](com::Args&) {
+        CancelUpdate();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("MoveFirst"), [this](com::Args&) {
+        MoveFirst();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("MoveLast"), [this](com::Args&) {
+        MoveLast();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("MoveNext"), [this](com::Args&) {
+        MoveNext();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("MovePrevious"), [this](com::Args&) {
+        MovePrevious();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("Refresh"), [this](com::Args&) {
+        Refresh();
+        return rt::Variant();
+    });
+    Method(QStringLiteral("ReBind"), [this](com::Args&) {
+        Refresh();
+        return rt::Variant();
+    });
 }
 
 int HostGrid::ColumnIndex(const QString& name) const { return colIndex_.value(rt::TextKey(name), -1); }
@@ -286,7 +320,7 @@ std::shared_ptr<HostColumn> HostGrid::Column(const QString& name) const {
 
 void HostGrid::SetRow(int row) {
     if (row < 0 || row >= rows_.size()) rt::Raise(rt::errSubscript, QStringLiteral("No row %1").arg(row), kSrc);
-    if (adding_ || !staged_.isEmpty()) Update();  // leaving a row stores it, as a bound grid does
+    if (adding_ || !staged_.isEmpty()) Update(); // leaving a row stores it, as a bound grid does
     row_ = row;
 }
 
@@ -343,8 +377,7 @@ void HostGrid::Update() {
     if (adding_) {
         rt::Variant fn = staged_.value(keyCol_);
         filename = CellTextOf(fn);
-        if (rt::Trim(filename).isEmpty())
-            rt::Raise(dao::errNullValue, QStringLiteral("The new job needs a Filename"), kSrc);
+        if (rt::Trim(filename).isEmpty()) rt::Raise(dao::errNullValue, QStringLiteral("The new job needs a Filename"), kSrc);
         dao::RecordsetPtr rs = db_->OpenRecordset(sql, {filename}, dao::dbOpenDynaset, options_);
         rs->AddNew();
         for (auto it = staged_.begin(); it != staged_.end(); ++it) rs->Fields(cols_[it.key()].name).SetValue(it.value());
@@ -420,4 +453,4 @@ void HostGrid::Refresh() {
     selected_ = keep;
 }
 
-}  // namespace host
+} // namespace host

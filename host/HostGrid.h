@@ -29,7 +29,7 @@ struct ColumnLayout {
     QString name, caption;
     bool visible = true;
     int position = -1;
-    int dataType = 0;  // 0 = from the field
+    int dataType = 0; // 0 = from the field
 };
 
 // The host grid layout: section [HostGrid] of the host settings file, one
@@ -44,8 +44,8 @@ public:
     HostColumn(std::weak_ptr<HostGrid> grid, int index);
     int Index() const { return index_; }
     QString Name() const;
-    rt::Variant Value() const;             // current row (staged value while editing)
-    void SetValue(const rt::Variant& v);   // stages into the current or new row
+    rt::Variant Value() const;           // current row (staged value while editing)
+    void SetValue(const rt::Variant& v); // stages into the current or new row
     rt::Variant CellValue(const rt::Variant& bookmark) const;
     QString CellText(const rt::Variant& bookmark) const;
 
@@ -67,20 +67,20 @@ public:
     QString Source() const { return source_; }
     int Rows() const { return static_cast<int>(rows_.size()); }
     int Cols() const { return static_cast<int>(cols_.size()); }
-    int ColumnIndex(const QString& name) const;  // -1 when missing
+    int ColumnIndex(const QString& name) const; // -1 when missing
     std::shared_ptr<HostColumn> Column(int index) const;
-    std::shared_ptr<HostColumn> Column(const QString& name) const;  // error 3265... when missing
+    std::shared_ptr<HostColumn> Column(const QString& name) const; // error 3265... when missing
 
     // Current row (0-based; -1 when empty); the bookmark of a row is its Filename.
     int Row() const { return row_; }
     void SetRow(int row);
     rt::Variant Bookmark() const;
     void SetBookmark(const rt::Variant& bm);
-    int RowOfBookmark(const rt::Variant& bm) const;  // -1 when unknown
+    int RowOfBookmark(const rt::Variant& bm) const; // -1 when unknown
     rt::Variant RowBookmark(int row) const;
 
     QList<rt::Variant>& SelBookmarks() { return selected_; }
-    void SelectRow(int row);  // adds the row's bookmark to the selection
+    void SelectRow(int row); // adds the row's bookmark to the selection
 
     void AddNew();
     void Update();
@@ -90,7 +90,7 @@ public:
     void MoveLast();
     void MoveNext();
     void MovePrevious();
-    void Refresh();  // reloads the rows, keeping the current bookmark
+    void Refresh(); // reloads the rows, keeping the current bookmark
 
     // Values of a cell; raw row access for the column objects.
     rt::Variant ValueAt(int row, int col) const;
@@ -104,7 +104,7 @@ private:
     void registerMembers();
     void load();
     void reindex();
-    int loadRow(const QString& filename);  // reads one row back; appends or refreshes it
+    int loadRow(const QString& filename); // reads one row back; appends or refreshes it
 
     dao::DatabasePtr db_;
     QString source_;
@@ -114,7 +114,7 @@ private:
     QHash<QString, int> colIndex_;
     int keyCol_ = -1;
     QList<QList<rt::Variant>> rows_;
-    QHash<QString, int> rowIndex_;  // rt::TextKey(Filename) -> row
+    QHash<QString, int> rowIndex_; // rt::TextKey(Filename) -> row
     int row_ = -1;
     QList<rt::Variant> selected_;
     bool adding_ = false;
@@ -130,4 +130,4 @@ QString CellTextOf(const rt::Variant& v);
 // grid is gone.
 HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid);
 
-}  // namespace host
+} // namespace host

@@ -99,7 +99,9 @@ QByteArray ansi(QString text) {
 }
 
 QString xmlEscape(QString s) {
-    return s.replace(QLatin1Char('&'), QStringLiteral("&amp;")).replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return s.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
 
 // ---- installation ---------------------------------------------------------------
@@ -109,10 +111,12 @@ QString installedHostIni() { return fs::PlatformValue(QStringLiteral("JobHost"),
 QString requireHostIni(const QString& given) {
     QString ini = given.isEmpty() ? installedHostIni() : given;
     if (ini.isEmpty())
-        fail(exitNoInstall, QStringLiteral("No installation: the platform settings (%1) name no host settings file. "
-                                           "Run 'jobhost init FOLDER' and set NCSUITE_PLATFORM=FOLDER/platform.ini, or pass --install FOLDER.")
-                                .arg(fs::PlatformSettingsFile()));
-    if (!QFileInfo(hostFile(ini)).isFile()) fail(exitNoInstall, QStringLiteral("The host settings file %1 does not exist.").arg(ini));
+        fail(exitNoInstall,
+             QStringLiteral("No installation: the platform settings (%1) name no host settings file. "
+                            "Run 'jobhost init FOLDER' and set NCSUITE_PLATFORM=FOLDER/platform.ini, or pass --install FOLDER.")
+                 .arg(fs::PlatformSettingsFile()));
+    if (!QFileInfo(hostFile(ini)).isFile())
+        fail(exitNoInstall, QStringLiteral("The host settings file %1 does not exist.").arg(ini));
     if (mdlIniFile::ReadIniKeys(ini, QStringLiteral("MARBRIN")).isEmpty())
         fail(exitNoInstall, QStringLiteral("The host settings file %1 has no [MARBRIN] section.").arg(ini));
     return ini;
@@ -121,7 +125,8 @@ QString requireHostIni(const QString& given) {
 QString dbNameOf(const QString& ini) {
     QString db = mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("DbNameCurrent"));
     if (db.isEmpty()) db = mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("DbName"));
-    if (db.isEmpty()) fail(exitNoInstall, QStringLiteral("The host settings file %1 names no database ([MARBRIN] DbName).").arg(ini));
+    if (db.isEmpty())
+        fail(exitNoInstall, QStringLiteral("The host settings file %1 names no database ([MARBRIN] DbName).").arg(ini));
     if (!QFileInfo(hostFile(db)).isFile()) fail(exitNoInstall, QStringLiteral("The job database %1 does not exist.").arg(db));
     return db;
 }
@@ -159,9 +164,13 @@ AddInEntry findAddIn(const QString& key) {
             QString text = x.text().toString();
             if (depth == 2) inAddIns = rt::TextEqual(text.trimmed(), QStringLiteral("AddIns"));
             if (depth == 4 && inAddIns) {
-                if (rt::TextEqual(field, QStringLiteral("Key"))) row.key = text;
-                else if (rt::TextEqual(field, QStringLiteral("ProgramCall"))) row.programCall = text;
-                else if (rt::TextEqual(field, QStringLiteral("IsDll"))) row.isDll = rt::TextEqual(text, QStringLiteral("True")) || text == QLatin1String("-1") || text == QLatin1String("1");
+                if (rt::TextEqual(field, QStringLiteral("Key")))
+                    row.key = text;
+                else if (rt::TextEqual(field, QStringLiteral("ProgramCall")))
+                    row.programCall = text;
+                else if (rt::TextEqual(field, QStringLiteral("IsDll")))
+                    row.isDll =
+                        rt::TextEqual(text, QStringLiteral("True")) || text == QLatin1String("-1") || text == QLatin1String("1");
             }
         }
     }
@@ -217,7 +226,8 @@ int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
     QString ini = requireHostIni(a.ini);
     QString db = dbNameOf(ini);
     mdlProperties::SetHostIniFile(ini);
-    int options = static_cast<int>(rt::Val(mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("OpenRecordsetOptions"))));
+    int options =
+        static_cast<int>(rt::Val(mdlIniFile::ReadIni(ini, QStringLiteral("MARBRIN"), QStringLiteral("OpenRecordsetOptions"))));
     auto database = dao::DBEngine().OpenDatabase(db);
     auto grid = HostGrid::Open(database, ReadGridLayout(ini), QStringLiteral("NCDATA"), options);
     if (!a.job.isEmpty()) {
@@ -258,16 +268,29 @@ int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
         QStringList names = com::Get(obj, QStringLiteral("Parameters")).ToString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString n : names) {
             n = rt::Trim(n);
-            if (!com::HasMember(obj, n)) { skipped << n; continue; }
+            if (!com::HasMember(obj, n)) {
+                skipped << n;
+                continue;
+            }
             rt::Variant v;
-            if (rt::TextEqual(n, QStringLiteral("IniFile"))) v = ini;
-            else if (rt::TextEqual(n, QStringLiteral("FileName"))) v = job;
-            else if (rt::TextEqual(n, QStringLiteral("SSDBGrid"))) v = rt::Variant(rt::ObjectPtr(grid));
-            else if (rt::TextEqual(n, QStringLiteral("Data"))) v = rt::Variant(rt::ObjectPtr(data));
-            else if (rt::TextEqual(n, QStringLiteral("Parameter"))) v = a.parameter;
-            else if (rt::TextEqual(n, QStringLiteral("FullFile"))) v = fullFile;
-            else if (rt::TextEqual(n, QStringLiteral("CSelFiles"))) v = rt::Variant(rt::ObjectPtr(MakeSelFiles(files)));
-            else { skipped << n; continue; }
+            if (rt::TextEqual(n, QStringLiteral("IniFile")))
+                v = ini;
+            else if (rt::TextEqual(n, QStringLiteral("FileName")))
+                v = job;
+            else if (rt::TextEqual(n, QStringLiteral("SSDBGrid")))
+                v = rt::Variant(rt::ObjectPtr(grid));
+            else if (rt::TextEqual(n, QStringLiteral("Data")))
+                v = rt::Variant(rt::ObjectPtr(data));
+            else if (rt::TextEqual(n, QStringLiteral("Parameter")))
+                v = a.parameter;
+            else if (rt::TextEqual(n, QStringLiteral("FullFile")))
+                v = fullFile;
+            else if (rt::TextEqual(n, QStringLiteral("CSelFiles")))
+                v = rt::Variant(rt::ObjectPtr(MakeSelFiles(files)));
+            else {
+                skipped << n;
+                continue;
+            }
             com::Put(obj, n, v);
             set << n;
         }
@@ -298,7 +321,8 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
     QString db = dbNameOf(ini);
     mdlProperties::SetHostIniFile(ini);
     auto database = dao::DBEngine().OpenDatabase(db);
-    auto jr = database->OpenRecordset(QStringLiteral("SELECT Filename, Machine FROM NCDATA WHERE Filename = ?"), {job}, dao::dbOpenSnapshot);
+    auto jr = database->OpenRecordset(QStringLiteral("SELECT Filename, Machine FROM NCDATA WHERE Filename = ?"), {job},
+                                      dao::dbOpenSnapshot);
     if (jr->EOF_()) fail(exitNoInstall, QStringLiteral("No job %1 in %2.").arg(job, db));
     QString jobName = fieldText(*jr, QStringLiteral("Filename"));
     QString machine = fieldText(*jr, QStringLiteral("Machine"));
@@ -313,7 +337,8 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
         torvo = rt::TextEqual(what, QStringLiteral("TorvoCall"));
     } else {
         AddInEntry e = findAddIn(what);
-        if (!e.found) fail(exitNoInstall, QStringLiteral("'%1' is neither a column of MACHINE nor an add-in key of AddIns.xml.").arg(what));
+        if (!e.found)
+            fail(exitNoInstall, QStringLiteral("'%1' is neither a column of MACHINE nor an add-in key of AddIns.xml.").arg(what));
         if (e.isDll) {
             mr->Close();
             RunArgs a;
@@ -346,12 +371,13 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
     return code >= 0 && code < exitUsage ? code : exitRunFailed;
 }
 
-}  // namespace
+} // namespace
 
 QString InitInstallation(const QString& folderArg, const QString& binDir, QTextStream& out) {
     QString folder = QDir(folderArg).absolutePath();
     if (QFileInfo(folder + QStringLiteral("/platform.ini")).exists())
-        rt::Raise(rt::errFileExists, QStringLiteral("%1 already holds an installation (platform.ini).").arg(folder), QStringLiteral("jobhost"));
+        rt::Raise(rt::errFileExists, QStringLiteral("%1 already holds an installation (platform.ini).").arg(folder),
+                  QStringLiteral("jobhost"));
     QDir().mkpath(folder);
     const QString drive = folder + QStringLiteral("/D");
     const QString docs = folder + QStringLiteral("/Documents");
@@ -360,19 +386,22 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     const QString platform = folder + QStringLiteral("/platform.ini");
     const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
     const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
-    if (!writeFile(platform, ansi(QStringLiteral("[Drives]\nD=%1\n\n[Folders]\nCommonDocuments=%2\n\n[Environment]\nUsername=demo\n\n"
-                                                 "[Registry]\nFile=registry.reg\n\n[JobHost]\nHostIniFile=%3\n")
-                                      .arg(drive, docs, hostIni))))
+    if (!writeFile(platform,
+                   ansi(QStringLiteral("[Drives]\nD=%1\n\n[Folders]\nCommonDocuments=%2\n\n[Environment]\nUsername=demo\n\n"
+                                       "[Registry]\nFile=registry.reg\n\n[JobHost]\nHostIniFile=%3\n")
+                            .arg(drive, docs, hostIni))))
         rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write %1").arg(platform), QStringLiteral("jobhost"));
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
 
     // host settings file, grid layout, Machine.xml beside it
-    const QString marbrin = QStringLiteral("[MARBRIN]\nDbName=%1\nDbNameCurrent=%1\nOpenRecordsetOptions=0\nUserId=demo\nCountry=044\n"
-                                           "SubFolderCount=0\nSubFolderJob=0\nSubFolderNc=0\nSynchron=0\nKeyValueUpperAndLowerCase=0\n")
+    const QString marbrin = QStringLiteral(
+                                "[MARBRIN]\nDbName=%1\nDbNameCurrent=%1\nOpenRecordsetOptions=0\nUserId=demo\nCountry=044\n"
+                                "SubFolderCount=0\nSubFolderJob=0\nSubFolderNc=0\nSynchron=0\nKeyValueUpperAndLowerCase=0\n")
                                 .arg(dbName);
     const QString layout = QStringLiteral(
         "\n[HostGrid]\nFilename=File name;1;0\nProgramNumber=Program number;1;1\nDataType=Data type;1;2\nMachine=Machine;1;3\n"
-        "Machineset=Machine set;1;4\nName=Name;1;5\nMaterial=Material;1;6\nMaterialthickness=Thickness;1;7\nOrderNumber=Order number;1;8\n"
+        "Machineset=Machine set;1;4\nName=Name;1;5\nMaterial=Material;1;6\nMaterialthickness=Thickness;1;7\nOrderNumber=Order "
+        "number;1;8\n"
         "Adresstext=Address;1;9\nAuthor=Author;1;10\nCreateDate=Created;1;11\nDataComment=Comment;0;12\n");
     writeFile(hostFile(hostIni), ansi(marbrin + layout));
     writeFile(hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")),
@@ -414,14 +443,16 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
             continue;
         }
         QString name = QFileInfo(lib).completeBaseName();
-        rows += QStringLiteral("<Row><Key>%1</Key><IsDll>True</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>True</ShowInForm>"
-                               "<Picture></Picture><Extensions></Extensions><FullFile></FullFile><Template></Template>"
-                               "<WinStyle>1</WinStyle><CallMode>0</CallMode></Row>")
+        rows += QStringLiteral(
+                    "<Row><Key>%1</Key><IsDll>True</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>True</ShowInForm>"
+                    "<Picture></Picture><Extensions></Extensions><FullFile></FullFile><Template></Template>"
+                    "<WinStyle>1</WinStyle><CallMode>0</CallMode></Row>")
                     .arg(xmlEscape(name), xmlEscape(lib));
     }
     writeFile(hostFile(managerDocs + QStringLiteral("/AddIns.xml")),
               (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>AddIns") + rows +
-               QStringLiteral("</Table></Tables>\n")).toUtf8());
+               QStringLiteral("</Table></Tables>\n"))
+                  .toUtf8());
 
     out << "Sample installation in " << folder << "\n";
     out << "  platform settings:   " << platform << "  (export NCSUITE_PLATFORM=" << platform << ")\n";
@@ -431,9 +462,11 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  manager documents:   " << hostFile(managerDocs) << "  (marbrin.cfg, AddIns.xml)\n";
     out << "  host settings file:  " << hostIni << " = " << hostFile(hostIni) << "\n";
     out << "  local call table:    " << hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")) << "\n";
-    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs " << jobs.join(QStringLiteral(", ")) << ")\n";
+    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs "
+        << jobs.join(QStringLiteral(", ")) << ")\n";
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
-    out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", "))) << "\n";
+    out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
+        << "\n";
     return platform;
 }
 
@@ -455,21 +488,36 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
             return 0;
         }
         if (cmd == QLatin1String("init")) {
-            if (help) { out << kInitHelp; return 0; }
-            if (args.size() != 1) { err << kInitHelp; return exitUsage; }
+            if (help) {
+                out << kInitHelp;
+                return 0;
+            }
+            if (args.size() != 1) {
+                err << kInitHelp;
+                return exitUsage;
+            }
             QString bin = QCoreApplication::applicationDirPath();
             InitInstallation(args[0], bin, out);
             return 0;
         }
         if (cmd == QLatin1String("register")) {
-            if (help) { out << kRegisterHelp; return 0; }
-            if (args.isEmpty()) { err << kRegisterHelp; return exitUsage; }
+            if (help) {
+                out << kRegisterHelp;
+                return 0;
+            }
+            if (args.isEmpty()) {
+                err << kRegisterHelp;
+                return exitUsage;
+            }
             QStringList done = com::RegisterServer(QFileInfo(args[0]).absoluteFilePath(), args.mid(1));
             out << "Registered: " << done.join(QStringLiteral(", ")) << "\n";
             return 0;
         }
         if (cmd == QLatin1String("run")) {
-            if (help) { out << kRunHelp; return 0; }
+            if (help) {
+                out << kRunHelp;
+                return 0;
+            }
             RunArgs a;
             for (int i = 0; i < args.size(); ++i) {
                 const QString& o = args[i];
@@ -477,20 +525,36 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                     if (i + 1 >= args.size()) fail(exitUsage, QStringLiteral("%1 needs a value.").arg(o));
                     return args[++i];
                 };
-                if (o == QLatin1String("--ini")) a.ini = value();
-                else if (o == QLatin1String("--job")) a.job = value();
-                else if (o == QLatin1String("--select")) { a.select = value().split(QLatin1Char(','), Qt::SkipEmptyParts); a.selectGiven = true; }
-                else if (o == QLatin1String("--parameter")) a.parameter = value();
-                else if (o == QLatin1String("--fullfile")) { a.fullFile = value(); a.fullFileGiven = true; }
-                else if (o.startsWith(QLatin1String("--"))) fail(exitUsage, QStringLiteral("Unknown option %1.").arg(o));
-                else if (a.what.isEmpty()) a.what = o;
-                else fail(exitUsage, QStringLiteral("Unexpected argument %1.").arg(o));
+                if (o == QLatin1String("--ini"))
+                    a.ini = value();
+                else if (o == QLatin1String("--job"))
+                    a.job = value();
+                else if (o == QLatin1String("--select")) {
+                    a.select = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+                    a.selectGiven = true;
+                } else if (o == QLatin1String("--parameter"))
+                    a.parameter = value();
+                else if (o == QLatin1String("--fullfile")) {
+                    a.fullFile = value();
+                    a.fullFileGiven = true;
+                } else if (o.startsWith(QLatin1String("--")))
+                    fail(exitUsage, QStringLiteral("Unknown option %1.").arg(o));
+                else if (a.what.isEmpty())
+                    a.what = o;
+                else
+                    fail(exitUsage, QStringLiteral("Unexpected argument %1.").arg(o));
             }
-            if (a.what.isEmpty()) { err << kRunHelp; return exitUsage; }
+            if (a.what.isEmpty()) {
+                err << kRunHelp;
+                return exitUsage;
+            }
             return runAddIn(a, out, err);
         }
         if (cmd == QLatin1String("call")) {
-            if (help) { out << kCallHelp; return 0; }
+            if (help) {
+                out << kCallHelp;
+                return 0;
+            }
             QString ini;
             bool wait = true;
             QStringList pos;
@@ -506,7 +570,10 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                     pos << args[i];
                 }
             }
-            if (pos.size() != 2) { err << kCallHelp; return exitUsage; }
+            if (pos.size() != 2) {
+                err << kCallHelp;
+                return exitUsage;
+            }
             return callLine(pos[0], pos[1], ini, wait, out, err);
         }
         err << "Unknown command " << cmd << "\n\n" << kUsage;
@@ -523,4 +590,4 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
     }
 }
 
-}  // namespace host
+} // namespace host

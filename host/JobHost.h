@@ -12,10 +12,10 @@ namespace host {
 
 // Exit codes besides an add-in's status (0..63).
 enum JobHostExit : int {
-    exitUsage = 64,        // wrong arguments
-    exitNoInstall = 65,    // no installation, host settings file, database, job or column
-    exitNoClass = 66,      // the class cannot be created
-    exitRunFailed = 67,    // Run (or the started program) failed
+    exitUsage = 64,     // wrong arguments
+    exitNoInstall = 65, // no installation, host settings file, database, job or column
+    exitNoClass = 66,   // the class cannot be created
+    exitRunFailed = 67, // Run (or the started program) failed
 };
 
 int JobHostMain(const QStringList& args, QTextStream& out, QTextStream& err);
@@ -25,4 +25,4 @@ int JobHostMain(const QStringList& args, QTextStream& out, QTextStream& err);
 // settings file; raises rt::Error on failure.
 QString InitInstallation(const QString& folder, const QString& binDir, QTextStream& out);
 
-}  // namespace host
+} // namespace host

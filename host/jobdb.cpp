@@ -28,7 +28,7 @@ QString join(const QString& root, const QString& rel) {
     return r + sep + p;
 }
 
-}  // namespace
+} // namespace
 
 const char* JobDatabaseSchema() { return kSchema; }
 
@@ -65,16 +65,16 @@ void CreateJobDatabase(const QString& path) {
 void AddSampleData(dao::Database& db, const QString& root) {
     using rt::Variant;
     const Variant null = Variant::Null();
-    const QString machines =
-        QStringLiteral("INSERT INTO MACHINE (Machine, DirectoryType, Machineextra01, TorvoCall, TorvoDirectory, TorvoFileExtension, "
-                       "TorvoBakFileExtension, NcDirectory, NcFileExtension, SetFileExtension, DatFileExtension, OptNcDirectory, "
-                       "OptNcFileExtension, DncCall, NCExportDirectory, NCExportFileExtensions, ExportDirectory) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString machines = QStringLiteral(
+        "INSERT INTO MACHINE (Machine, DirectoryType, Machineextra01, TorvoCall, TorvoDirectory, TorvoFileExtension, "
+        "TorvoBakFileExtension, NcDirectory, NcFileExtension, SetFileExtension, DatFileExtension, OptNcDirectory, "
+        "OptNcFileExtension, DncCall, NCExportDirectory, NCExportFileExtensions, ExportDirectory) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     db.Execute(machines, {QStringLiteral("M1"), Variant::Integer(0), Variant::Integer(1),
                           QStringLiteral("\"$(AppPath)\\torvo.exe\" -D \"$(DirJob)\" -S $(FileName) -C $(Country)"),
                           join(root, QStringLiteral("Jobs")), QStringLiteral("job"), QStringLiteral("bak"),
-                          join(root, QStringLiteral("Nc")), QStringLiteral("nc"), QStringLiteral("pdf"), QStringLiteral("dat"), null,
-                          QStringLiteral("opt"), QStringLiteral("dncsend \"$(FullFileNc)\""),
+                          join(root, QStringLiteral("Nc")), QStringLiteral("nc"), QStringLiteral("pdf"), QStringLiteral("dat"),
+                          null, QStringLiteral("opt"), QStringLiteral("dncsend \"$(FullFileNc)\""),
                           join(root, QStringLiteral("Export\\$(Filename)")), QStringLiteral("nc;pdf;dat"),
                           join(root, QStringLiteral("Export"))});
     db.Execute(machines, {QStringLiteral("M2"), Variant::Integer(1), Variant::Integer(0),
@@ -83,15 +83,26 @@ void AddSampleData(dao::Database& db, const QString& root) {
                           QStringLiteral("nc"), null, null, null, null, null, null, QStringLiteral("nc"), null});
     db.Execute(machines, {QStringLiteral("LASER"), Variant::Integer(0), Variant::Integer(2),
                           QStringLiteral("\"$(AppPath)\\torvo.exe\" -D \"$(DirJob)\" -S $(FileName)"),
-                          join(root, QStringLiteral("Laser\\Jobs")), QStringLiteral("job"), null, join(root, QStringLiteral("Laser\\Nc")),
-                          QStringLiteral("lst"), null, null, QStringLiteral("Opt"), QStringLiteral("lsx"), null, null,
-                          QStringLiteral("lst;lsx"), null});
-    const QString jobs =
-        QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, Machine, Machineset, DataType, Name, Author, Programmer, "
-                       "CreateDate, DataArchive, Released, Version, OrderNumber, Material, Materialthickness, ElecRefFilename, NestStatus) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, Now(), 0, 0, 1, ?, ?, ?, ?, ?)");
-    struct Job { const char* file; const char* machine; const char* set; int type; const char* name; const char* author;
-                 const char* programmer; const char* order; const char* material; double thickness; const char* ref; };
+                          join(root, QStringLiteral("Laser\\Jobs")), QStringLiteral("job"), null,
+                          join(root, QStringLiteral("Laser\\Nc")), QStringLiteral("lst"), null, null, QStringLiteral("Opt"),
+                          QStringLiteral("lsx"), null, null, QStringLiteral("lst;lsx"), null});
+    const QString jobs = QStringLiteral(
+        "INSERT INTO NCDATA (Filename, ProgramNumber, Machine, Machineset, DataType, Name, Author, Programmer, "
+        "CreateDate, DataArchive, Released, Version, OrderNumber, Material, Materialthickness, ElecRefFilename, NestStatus) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, Now(), 0, 0, 1, ?, ?, ?, ?, ?)");
+    struct Job {
+        const char* file;
+        const char* machine;
+        const char* set;
+        int type;
+        const char* name;
+        const char* author;
+        const char* programmer;
+        const char* order;
+        const char* material;
+        double thickness;
+        const char* ref;
+    };
     const Job list[] = {
         {"A100", "M1", nullptr, 0, "Bracket", "anna", "anna", "O-4711", "S235", 2.0, nullptr},
         {"A101", "M1", "1", 0, "Cover plate", "bert", nullptr, "O-4712", "AlMg3", 1.5, nullptr},
@@ -101,9 +112,9 @@ void AddSampleData(dao::Database& db, const QString& root) {
     };
     auto text = [&](const char* s) { return s ? Variant(QString::fromUtf8(s)) : null; };
     for (const Job& j : list)
-        db.Execute(jobs, {text(j.file), text(j.file), text(j.machine), text(j.set), Variant::Integer(static_cast<int16_t>(j.type)),
-                          text(j.name), text(j.author), text(j.programmer), text(j.order), text(j.material), Variant(j.thickness),
-                          text(j.ref), Variant::Integer(0)});
+        db.Execute(jobs, {text(j.file), text(j.file), text(j.machine), text(j.set),
+                          Variant::Integer(static_cast<int16_t>(j.type)), text(j.name), text(j.author), text(j.programmer),
+                          text(j.order), text(j.material), Variant(j.thickness), text(j.ref), Variant::Integer(0)});
 }
 
 void CreateSampleJobDatabase(const QString& path, const QString& root) {
@@ -122,4 +133,4 @@ void CreateSampleJobDatabase(const QString& path, const QString& root) {
     db->Close();
 }
 
-}  // namespace host
+} // namespace host

@@ -22,4 +22,4 @@ void AddSampleData(dao::Database& db, const QString& root);
 // CreateJobDatabase and AddSampleData in one step.
 void CreateSampleJobDatabase(const QString& path, const QString& root);
 
-}  // namespace host
+} // namespace host

@@ -22,7 +22,7 @@ QStringList components(const QString& path) {
     return p.split(u'\\', Qt::SkipEmptyParts);
 }
 
-}  // namespace
+} // namespace
 
 void clsFile::Initialize(const QString& sFullFile, bool bIsCurrent, uint8_t iFileType, const QString& sFullFileDat) {
     SetFullFile(sFullFile);
@@ -77,7 +77,8 @@ void ClsFiles::Initialize(const clsRsData& r, int32_t iSubFolderCount) {
     QStringList roots;
     if (fso.FolderExists(dirJobBase_)) roots << dirJobBase_;
     if (fso.FolderExists(dirNcBase_) && !rt::TextEqual(dirNcBase_, dirJobBase_)) roots << dirNcBase_;
-    if (fso.FolderExists(dirOpt_) && !rt::TextEqual(dirOpt_, dirNcBase_) && !rt::TextEqual(dirOpt_, dirJobBase_)) roots << dirOpt_;
+    if (fso.FolderExists(dirOpt_) && !rt::TextEqual(dirOpt_, dirNcBase_) && !rt::TextEqual(dirOpt_, dirJobBase_))
+        roots << dirOpt_;
     if (roots.isEmpty()) return;
     rt::Collection all = fso.GetAllFolders(roots.join(u';'), depth_);
     for (const rt::Variant& v : all) folders_ << v.ToString();
@@ -89,8 +90,10 @@ uint8_t ClsFiles::FileTypeOf(const QString& folder, const QString& name) const {
     const QString ext = fso.GetExtensionName(name);
     uint8_t type = 0;
     if (!dirJobBase_.isEmpty() && !dirNcBase_.isEmpty() && !rt::TextEqual(dirJobBase_, dirNcBase_)) {
-        if (IsBelow(folder, dirJobBase_)) type = 0;
-        else if (IsBelow(folder, dirNcBase_)) type = 1;
+        if (IsBelow(folder, dirJobBase_))
+            type = 0;
+        else if (IsBelow(folder, dirNcBase_))
+            type = 1;
     } else {
         type = mdlString::InList(ext, extensions_) ? 1 : 0;
     }
@@ -122,7 +125,8 @@ void ClsFiles::FolderScan(const QString& folder) {
 QStringList ClsFiles::ReadDatItems(const QString& datFile) const {
     QFile f(fs::HostPath(datFile));
     if (!f.open(QIODevice::ReadOnly))
-        throw rt::Error(rt::errPathFileAccess, QStringLiteral("Path/File access error (%1)").arg(datFile), QStringLiteral("ClsFiles"));
+        throw rt::Error(rt::errPathFileAccess, QStringLiteral("Path/File access error (%1)").arg(datFile),
+                        QStringLiteral("ClsFiles"));
     const QString text = rt::FromAnsi(f.readAll());
     // Items end at a comma or a line end; a quoted item may hold commas.
     QStringList items;
@@ -137,12 +141,22 @@ QStringList ClsFiles::ReadDatItems(const QString& datFile) const {
     for (int i = 0; i < text.size(); ++i) {
         QChar c = text[i];
         if (quoted) {
-            if (c == u'"') quoted = false;
-            else item += c;
+            if (c == u'"')
+                quoted = false;
+            else
+                item += c;
             continue;
         }
-        if (c == u'"' && item.trimmed().isEmpty()) { item.clear(); quoted = true; wasQuoted = true; continue; }
-        if (c == u',' || c == u'\n' || c == u'\r') { flush(); continue; }
+        if (c == u'"' && item.trimmed().isEmpty()) {
+            item.clear();
+            quoted = true;
+            wasQuoted = true;
+            continue;
+        }
+        if (c == u',' || c == u'\n' || c == u'\r') {
+            flush();
+            continue;
+        }
         if (!wasQuoted) item += c;
     }
     flush();
@@ -182,8 +196,7 @@ void ClsFiles::AddFile(const clsFilePtr& file) {
         });
         files_.insert(pos, file);
         byKey_.insert(key, file);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 clsFilePtr ClsFiles::Item(int32_t index) const {
@@ -197,9 +210,7 @@ clsFilePtr ClsFiles::Item(const rt::Variant& index) const {
     if (index.IsString()) return Item(index.RawString());
     try {
         return Item(index.ToLong());
-    } catch (const rt::Error&) {
-        return nullptr;
-    }
+    } catch (const rt::Error&) { return nullptr; }
 }
 
 void ClsFiles::SetReadOnly(bool value) {
@@ -207,7 +218,6 @@ void ClsFiles::SetReadOnly(bool value) {
     for (const auto& f : files_) {
         try {
             fso.SetFileReadOnly(f->FullFile(), value);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }

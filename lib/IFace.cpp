@@ -45,11 +45,11 @@ void RunStartUp() {
 }
 
 IFace::IFace(Contract c) : AutoObject(QStringLiteral("IFace")), contract_(std::move(c)), parameters_(contract_.parameters) {
-    Property(QStringLiteral("Parameters"), [this](com::Args&) { return rt::Variant(parameters_); },
-             [this](com::Args&, const rt::Variant& v) { parameters_ = v.ToString(); });
+    Property(
+        QStringLiteral("Parameters"), [this](com::Args&) { return rt::Variant(parameters_); },
+        [this](com::Args&, const rt::Variant& v) { parameters_ = v.ToString(); });
     Method(QStringLiteral("Run"), [this](com::Args&) { return rt::Variant::Long(Run()); });
-    for (Prop p : contract_.takes)
-        Property(PropName(p), {}, [this, p](com::Args&, const rt::Variant& v) { store(p, v); });
+    for (Prop p : contract_.takes) Property(PropName(p), {}, [this, p](com::Args&, const rt::Variant& v) { store(p, v); });
     if (contract_.startUp == StartUp::AtCreation) RunStartUp();
 }
 
@@ -73,7 +73,8 @@ void IFace::store(Prop p, const rt::Variant& v) {
     State& s = AddInState();
     auto object = [&]() -> rt::Variant {
         if (v.IsEmpty() || (v.IsObject() && !v.RawObject())) return rt::Variant();
-        if (!v.IsObject()) rt::Raise(rt::errTypeMismatch, QStringLiteral("%1 takes an object").arg(PropName(p)), QStringLiteral("IFace"));
+        if (!v.IsObject())
+            rt::Raise(rt::errTypeMismatch, QStringLiteral("%1 takes an object").arg(PropName(p)), QStringLiteral("IFace"));
         return v;
     };
     switch (p) {
@@ -120,6 +121,6 @@ int CreateFor(const QString& addInName, const com::CreateRequest& req, rt::Objec
         return rt::errCannotCreateObject;
     }
 }
-}  // namespace detail
+} // namespace detail
 
-}  // namespace addin
+} // namespace addin

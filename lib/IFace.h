@@ -17,7 +17,7 @@ namespace addin {
 
 // The properties a host may set.
 enum class Prop { IniFile, FileName, SSDBGrid, Data, Parameter, FullFile, CSelFiles };
-QString PropName(Prop p);  // "IniFile", "FileName", ...
+QString PropName(Prop p); // "IniFile", "FileName", ...
 
 // Add-in-wide values (one set per add-in library). Objects are Nothing
 // until the host sets them.
@@ -32,9 +32,9 @@ State& AddInState();
 enum class StartUp { AtRun, AtCreation, None };
 
 struct Contract {
-    QString parameters;          // the Parameters text set at creation
-    QList<Prop> takes;           // write-only properties, in slot order
-    QList<Prop> clearsAtEnd;     // cleared when the object ends
+    QString parameters;      // the Parameters text set at creation
+    QList<Prop> takes;       // write-only properties, in slot order
+    QList<Prop> clearsAtEnd; // cleared when the object ends
     StartUp startUp = StartUp::AtRun;
     // A contract whose end clears every property it takes.
     static Contract Standard(QString parameters, QList<Prop> takes, StartUp s = StartUp::AtRun);
@@ -72,19 +72,18 @@ namespace detail {
 // the running library after the add-in, turns errors into an error number.
 int CreateFor(const QString& addInName, const com::CreateRequest& req, rt::ObjectPtr& out, QString& error,
               rt::ObjectPtr (*make)());
-}  // namespace detail
+} // namespace detail
 
-}  // namespace addin
+} // namespace addin
 
 // The plugin entry points of an add-in library: NCSUITE_ADDIN("Brekkon", Brekkon::IFace)
 // serves the class "Brekkon.IFace" with objects of the given C++ class.
-#define NCSUITE_ADDIN(NAME, CLASS)                                                                      \
-    NCSUITE_PLUGIN_EXPORT const char* const* NcSuiteClassNames() {                                     \
-        static const char* const names[] = {NAME ".IFace", nullptr};                                   \
-        return names;                                                                                   \
-    }                                                                                                   \
-    NCSUITE_PLUGIN_EXPORT int NcSuiteCreateObject(const com::CreateRequest& req, rt::ObjectPtr& out,   \
-                                                  QString& error) {                                     \
-        return addin::detail::CreateFor(QStringLiteral(NAME), req, out, error,                          \
-                                        [] { return rt::ObjectPtr(std::make_shared<CLASS>()); });       \
+#define NCSUITE_ADDIN(NAME, CLASS)                                                                                               \
+    NCSUITE_PLUGIN_EXPORT const char* const* NcSuiteClassNames() {                                                               \
+        static const char* const names[] = {NAME ".IFace", nullptr};                                                             \
+        return names;                                                                                                            \
+    }                                                                                                                            \
+    NCSUITE_PLUGIN_EXPORT int NcSuiteCreateObject(const com::CreateRequest& req, rt::ObjectPtr& out, QString& error) {           \
+        return addin::detail::CreateFor(QStringLiteral(NAME), req, out, error,                                                   \
+                                        [] { return rt::ObjectPtr(std::make_shared<CLASS>()); });                                \
     }

@@ -7,7 +7,7 @@ namespace lib {
 
 namespace {
 inline char16_t foldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-}  // namespace
+} // namespace
 
 int KeyCompare(QStringView a, QStringView b) {
     const qsizetype n = a.size() < b.size() ? a.size() : b.size();
@@ -32,12 +32,15 @@ size_t KeyHash(QStringView s) {
     size_t h = 1469598103934665603ull;
     for (QChar qc : s) {
         char16_t c = qc.unicode();
-        if (c < 0x80) c = foldAscii(c);
-        else if (!qc.isSurrogate()) c = qc.toCaseFolded().unicode();
-        else c = 0xD800;  // pairs are folded as pairs; they only add their place
+        if (c < 0x80)
+            c = foldAscii(c);
+        else if (!qc.isSurrogate())
+            c = qc.toCaseFolded().unicode();
+        else
+            c = 0xD800; // pairs are folded as pairs; they only add their place
         h = (h ^ c) * 1099511628211ull;
     }
     return h;
 }
 
-}  // namespace lib
+} // namespace lib

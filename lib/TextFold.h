@@ -22,4 +22,4 @@ struct FoldedKey {
 };
 inline size_t qHash(const FoldedKey& k, size_t seed = 0) { return KeyHash(k.text) ^ seed; }
 
-}  // namespace lib
+} // namespace lib

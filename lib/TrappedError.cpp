@@ -28,4 +28,4 @@ void ShowTrappedError(const std::exception& e, const QString& procedure) {
     rt::ShowErrorBox(number, description, rt::ErrorTitle(program, source, procedure));
 }
 
-}  // namespace lib
+} // namespace lib

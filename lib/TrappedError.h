@@ -10,4 +10,4 @@ void ShowTrappedError(const std::exception& e, const QString& procedure);
 // The running program's (or add-in's) name for titles and file names.
 QString ProgramName();
 
-}  // namespace lib
+} // namespace lib

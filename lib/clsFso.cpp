@@ -13,7 +13,7 @@
 namespace {
 constexpr int kFsoIniBuffer = 6000;
 constexpr int32_t kCsidlFlagCreate = 0x8000;
-}  // namespace
+} // namespace
 
 QString clsFso::ReadIniLocal(const QString& file, const QString& section, const QString& key) const {
     const QString host = fs::HostPath(file);
@@ -67,7 +67,7 @@ bool clsFso::CreateFolder(const QString& Path, bool IsFolder) const {
         folder = path.left(path.size() - name.size());
         folder = fs::StripTrailingSeps(folder);
     }
-    if (folder.isEmpty()) return !IsFolder;  // a bare file name lies in the current folder
+    if (folder.isEmpty()) return !IsFolder; // a bare file name lies in the current folder
     if (FolderExists(folder)) return true;
     const QChar sep = fs::SeparatorOf(folder);
     QString rest = folder.mid(drive.size());
@@ -75,8 +75,10 @@ bool clsFso::CreateFolder(const QString& Path, bool IsFolder) const {
     QString current = drive;
     bool first = true;
     for (const QString& part : rest.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
-        if (first && current.isEmpty() && !rooted) current = part;
-        else current = current + sep + part;
+        if (first && current.isEmpty() && !rooted)
+            current = part;
+        else
+            current = current + sep + part;
         first = false;
         if (!FolderExists(current)) fs::MakeDir(current);
     }
@@ -85,7 +87,7 @@ bool clsFso::CreateFolder(const QString& Path, bool IsFolder) const {
 
 bool clsFso::DriveExists(const QString& Drive) const {
     const QString d = rt::Trim(Drive);
-    if (d == u'/' || d == u'\\') return true;  // the host's root
+    if (d == u'/' || d == u'\\') return true; // the host's root
     const QString root = fs::DriveRoot(d);
     return !root.isEmpty() && fs::FolderExists(root);
 }
@@ -94,9 +96,9 @@ bool clsFso::FileExists(const QString& Path) const { return fs::FileExists(Path)
 bool clsFso::FolderExists(const QString& Path) const { return fs::FolderExists(Path); }
 
 QString clsFso::GetSpecialFolder(int SpecialFolder) const {
-    static const char* const kNames[] = {"ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "HOMEDRIVE",
-                                         "HOMEPATH",        "PROGRAMFILES", "SYSTEMROOT", "TEMP",
-                                         "TMP",             "USERPROFILE",  "WINDIR"};
+    static const char* const kNames[] = {
+        "ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "HOMEDRIVE", "HOMEPATH", "PROGRAMFILES", "SYSTEMROOT", "TEMP", "TMP",
+        "USERPROFILE",     "WINDIR"};
     if (SpecialFolder < 0 || SpecialFolder > 10) return {};
     return fs::Environ(QLatin1String(kNames[SpecialFolder]));
 }

@@ -65,10 +65,8 @@ public:
     // path with wildcards, without parent, directly in the system drive's
     // root, in SystemRoot or windir (DeleteFolder also ProgramFiles), judged
     // on the canonical host path by whole components.
-    int32_t CopyFile(const QString& Source, const QString& Destination, bool OverWrite = false,
-                     int16_t Flags = 148) const;
-    int32_t CopyFolder(const QString& Source, const QString& Destination, bool OverWrite = false,
-                       int16_t Flags = 533) const;
+    int32_t CopyFile(const QString& Source, const QString& Destination, bool OverWrite = false, int16_t Flags = 148) const;
+    int32_t CopyFolder(const QString& Source, const QString& Destination, bool OverWrite = false, int16_t Flags = 533) const;
     int32_t DeleteFile(const QString& Path, bool Recycle = true, int16_t Flags = 148) const;
     // Only below the layout folder or %Temp%\OrvNest; Path may end in a pattern.
     int32_t DeleteFiles(const QString& Path, bool Recycle = true, int16_t Flags = 148) const;
@@ -78,10 +76,8 @@ public:
     int32_t DriveType(const QString& DriveName, QString& DriveDescription) const;
     // The drives of the drive table in table order ("C:", "\\Server\Share"), keyed by themselves.
     rt::Collection GetDrives() const;
-    int32_t MoveFile(const QString& Source, const QString& Destination, bool OverWrite = false,
-                     int16_t Flags = 148) const;
-    int32_t MoveFolder(const QString& Source, const QString& Destination, bool OverWrite = false,
-                       int16_t Flags = 533) const;
+    int32_t MoveFile(const QString& Source, const QString& Destination, bool OverWrite = false, int16_t Flags = 148) const;
+    int32_t MoveFolder(const QString& Source, const QString& Destination, bool OverWrite = false, int16_t Flags = 533) const;
     bool FileReadOnly(const QString& Path) const;
     void SetFileReadOnly(const QString& Path, bool value) const;
     // Never creates the file; see fs::FileInUse / fs::FolderInUse.

@@ -74,8 +74,8 @@ bool Inside(const QString& a, const QString& b) {
 enum class Target { File, Folder, Pattern };
 
 struct Checked {
-    int32_t status = fs::opOk;  // non-zero: refused
-    QString host;               // canonical host path to act on
+    int32_t status = fs::opOk; // non-zero: refused
+    QString host;              // canonical host path to act on
 };
 
 // The refusal rules of the deletes, applied to the canonical host path.
@@ -150,7 +150,7 @@ Checked CheckDelete(const QString& path, Target kind, bool programFilesToo) {
             return c;
         }
         // A folder that holds a protected folder is protected as well.
-        if (folder.isEmpty()) continue;  // not on this machine: nothing lies in it
+        if (folder.isEmpty()) continue; // not on this machine: nothing lies in it
         if (Inside(host, folder) || Inside(full, folder) ||
             (kind != Target::File && (Inside(folder, host) || Inside(folder, full)))) {
             c.status = fs::opRefused;
@@ -168,7 +168,8 @@ Checked CheckDelete(const QString& path, Target kind, bool programFilesToo) {
     case fs::opFileNotFound: rt::Raise(rt::errFileNotFound, {}, kSource);
     case fs::opPathNotFound: rt::Raise(rt::errPathNotFound, {}, kSource);
     case fs::opAlreadyExists: rt::Raise(rt::errFileExists, {}, kSource);
-    case fs::opAccessDenied: case fs::opRefused: rt::Raise(rt::errPermissionDenied, {}, kSource);
+    case fs::opAccessDenied:
+    case fs::opRefused: rt::Raise(rt::errPermissionDenied, {}, kSource);
     case fs::opInvalidFiles: rt::Raise(52, QStringLiteral("Bad file name or number"), kSource);
     default: rt::Raise(rt::errPathFileAccess, {}, kSource);
     }
@@ -189,9 +190,7 @@ bool HostReadOnly(const QString& host) {
     return ::stat(QFile::encodeName(host).constData(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
 
-QString HostJoin(const QString& dir, const QString& name) {
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
-}
+QString HostJoin(const QString& dir, const QString& name) { return dir.endsWith(u'/') ? dir + name : dir + u'/' + name; }
 
 // Sources of a scripting copy or move: one path, or the matches of a pattern
 // in its last component. Raises 76 for a missing folder, 53 for no match.
@@ -271,7 +270,7 @@ public:
         rt::Collection c;
         const Item* last = nullptr;
         for (const Item& i : items_) {
-            if (last && !Less(*last, i)) continue;  // the same path again
+            if (last && !Less(*last, i)) continue; // the same path again
             c.Add(rt::Variant(i.path), i.path);
             last = &i;
         }
@@ -282,13 +281,13 @@ public:
 
 private:
     struct Item {
-        QString prefix;  // folded folder prefix, shared
-        QString name;    // folded rest
+        QString prefix; // folded folder prefix, shared
+        QString name;   // folded rest
         QString path;
     };
     static bool Less(const Item& a, const Item& b) {
         if (a.prefix.constData() == b.prefix.constData() && a.prefix.size() == b.prefix.size())
-            return a.name < b.name;  // same folder
+            return a.name < b.name; // same folder
         // compare prefix + name of each without joining them
         const QStringView ap(a.prefix), an(a.name), bp(b.prefix), bn(b.name);
         const qsizetype al = ap.size() + an.size(), bl = bp.size() + bn.size();
@@ -309,12 +308,12 @@ private:
 };
 
 QString SuiteJoin(const QString& folder, QChar sep, const QString& name) {
-    if (folder.isEmpty()) return name;  // relative: names as they are
+    if (folder.isEmpty()) return name; // relative: names as they are
     return fs::IsSep(folder.back()) ? folder + name : folder + sep + name;
 }
 
 struct Folder {
-    QString path;  // suite form
+    QString path; // suite form
     QString host;
 };
 
@@ -356,7 +355,7 @@ QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActiv
         if (visited.contains({quint64(st.st_dev), quint64(st.st_ino)})) continue;
         visited.insert({quint64(st.st_dev), quint64(st.st_ino)});
         QList<fs::DirEntry> entries;
-        if (!fs::ReadDir(f.host, &entries, !foldersActive)) continue;  // unreadable: skip, go on
+        if (!fs::ReadDir(f.host, &entries, !foldersActive)) continue; // unreadable: skip, go on
         const QChar sep = fs::SeparatorOf(f.path);
         for (const fs::DirEntry& e : entries) {
             if (!SeesFolder(e, foldersActive)) continue;
@@ -411,7 +410,7 @@ bool AddFiles(SortedPaths& result, const Folder& f, const QStringList& filters, 
 QStringList Filters(const QString& filters) {
     QStringList out;
     for (const QString& f : SplitList(filters))
-        if (!f.isEmpty()) out << f;  // taken as written, no trimming
+        if (!f.isEmpty()) out << f; // taken as written, no trimming
     return out;
 }
 
@@ -427,7 +426,7 @@ QString DriveTypeText(int code) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- copy and move --------------------------------------------------------------
 
@@ -472,7 +471,7 @@ int32_t clsFso::MoveFile(const QString& Source, const QString& Destination, bool
             // the destination may only be replaced where it could be deleted
             if (CheckDelete(Destination, sources.size() > 1 ? Target::Pattern : Target::File, false).status)
                 rt::Raise(rt::errFileExists, {}, kSource);
-            mode = fs::MoveMode::Replace;  // one rename: the old file stays until the new one is there
+            mode = fs::MoveMode::Replace; // one rename: the old file stays until the new one is there
         }
         if (int rc = fs::MovePath(s, target, mode)) RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
     }
@@ -489,7 +488,7 @@ int32_t clsFso::MoveFolder(const QString& Source, const QString& Destination, bo
         fs::MoveMode mode = fs::MoveMode::NoReplace;
         if (OverWrite && HostIsDir(target)) {
             if (CheckDelete(Destination, Target::Folder, true).status) rt::Raise(rt::errFileExists, {}, kSource);
-            mode = fs::MoveMode::Replace;  // the old folder is parked and restored if the move fails
+            mode = fs::MoveMode::Replace; // the old folder is parked and restored if the move fails
         }
         if (int rc = fs::MovePath(s, target, mode)) RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
     }
@@ -506,7 +505,7 @@ int32_t clsFso::DeleteFile(const QString& Path, bool Recycle, int16_t Flags) con
         const uint16_t f = static_cast<uint16_t>(Flags) | (Recycle ? fs::FOF_ALLOWUNDO : 0);
         return fs::ShellFileOperation(fs::ShellOp::Delete, c.host, {}, f);
     }
-    if (int rc = fs::RemovePath(c.host)) RaiseFor(rc);  // read-only files too
+    if (int rc = fs::RemovePath(c.host)) RaiseFor(rc); // read-only files too
     return 0;
 }
 
@@ -566,7 +565,7 @@ int32_t clsFso::DriveType(const QString& DriveName, QString& DriveDescription) c
             }
         }
         if (drive.isEmpty()) {
-            DriveDescription = DriveTypeText(3);  // the host's own file system
+            DriveDescription = DriveTypeText(3); // the host's own file system
             return 3;
         }
     } else if (DriveName.size() >= 2 && fs::IsSep(DriveName[0]) && fs::IsSep(DriveName[1])) {
@@ -600,7 +599,7 @@ void clsFso::SetFileReadOnly(const QString& Path, bool value) const {
     int a = 0;
     if (!fs::GetAttributes(Path, &a)) return;
     if (bool(a & fs::AttrReadOnly) == value) return;
-    fs::SetAttributes(Path, value ? (a | fs::AttrReadOnly) : (a & ~fs::AttrReadOnly));  // failures ignored
+    fs::SetAttributes(Path, value ? (a | fs::AttrReadOnly) : (a & ~fs::AttrReadOnly)); // failures ignored
 }
 
 bool clsFso::FileInUse(const QString& sFullFile) const {

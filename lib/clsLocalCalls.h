@@ -25,7 +25,5 @@ public:
     QString Value(const rt::Variant& Index, const QString& sKey) const { return GetValue(Index, sKey); }
     // Appends a new record when there is none at Index, then sets the
     // property; an Index beyond Count + 1 cannot be reached (error 9).
-    void SetValue(const rt::Variant& Index, const QString& sKey, const QString& vNewValue) {
-        PutValue(Index, sKey, vNewValue);
-    }
+    void SetValue(const rt::Variant& Index, const QString& sKey, const QString& vNewValue) { PutValue(Index, sKey, vNewValue); }
 };

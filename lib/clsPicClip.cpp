@@ -5,8 +5,7 @@
 #include "platform/rt/Error.h"
 #include "platform/ui/PictureClip.h"
 
-clsPicClip::clsPicClip()
-    : own_(std::make_unique<ui::PictureClip>(nullptr, QStringLiteral("PictureClip1"))), clip_(own_.get()) {}
+clsPicClip::clsPicClip() : own_(std::make_unique<ui::PictureClip>(nullptr, QStringLiteral("PictureClip1"))), clip_(own_.get()) {}
 
 clsPicClip::clsPicClip(ui::PictureClip& control) : clip_(&control) {}
 

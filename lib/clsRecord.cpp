@@ -24,7 +24,7 @@ rt::Variant initialValue(rt::VarType type) {
     }
 }
 
-}  // namespace
+} // namespace
 
 clsRecord::Schema::Schema(std::initializer_list<Field> fields, QStringList readOnly)
     : fields_(fields), readOnly_(std::move(readOnly)) {
@@ -56,8 +56,7 @@ clsRecord::clsRecord(const Schema& schema) : schema_(&schema) {
 }
 
 void clsRecord::noSuchProperty(const QString& name) const {
-    rt::Raise(rt::errNoSuchMember,
-              rt::DefaultDescription(rt::errNoSuchMember) + QStringLiteral(" ('%1')").arg(name));
+    rt::Raise(rt::errNoSuchMember, rt::DefaultDescription(rt::errNoSuchMember) + QStringLiteral(" ('%1')").arg(name));
 }
 
 rt::Variant clsRecord::Property(const QString& name) const {
@@ -71,23 +70,20 @@ rt::Variant clsRecord::Property(const QString& name) const {
 void clsRecord::SetProperty(const QString& name, const rt::Variant& value) {
     const int i = schema_->IndexOf(name);
     if (i >= 0) return SetFieldValue(i, value);
-    if (schema_->IsReadOnly(name))
-        rt::Raise(383, QStringLiteral("'%1' is a read-only property").arg(name));
+    if (schema_->IsReadOnly(name)) rt::Raise(383, QStringLiteral("'%1' is a read-only property").arg(name));
     noSuchProperty(name);
 }
 
-bool clsRecord::HasProperty(const QString& name) const {
-    return schema_->IndexOf(name) >= 0 || schema_->IsReadOnly(name);
-}
+bool clsRecord::HasProperty(const QString& name) const { return schema_->IndexOf(name) >= 0 || schema_->IsReadOnly(name); }
 
-void clsRecord::SetFieldValue(int i, const rt::Variant& value) {
-    values_[i] = Coerce(value, schema_->At(i).type);
-}
+void clsRecord::SetFieldValue(int i, const rt::Variant& value) { values_[i] = Coerce(value, schema_->At(i).type); }
 
 void clsRecord::SetFieldValue(int i, rt::Variant&& value) {
     const rt::VarType type = schema_->At(i).type;
-    if (value.Type() == type || type == rt::VarType::Variant) values_[i] = std::move(value);
-    else values_[i] = Coerce(value, type);
+    if (value.Type() == type || type == rt::VarType::Variant)
+        values_[i] = std::move(value);
+    else
+        values_[i] = Coerce(value, type);
 }
 
 rt::Variant clsRecord::Coerce(const rt::Variant& v, rt::VarType type) {

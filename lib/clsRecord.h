@@ -14,7 +14,7 @@ class clsRecord : public rt::Object {
 public:
     struct Field {
         QString name;
-        rt::VarType type;  // String, Integer, Long, Byte, Boolean, Double, Single, Currency, Date or Variant
+        rt::VarType type; // String, Integer, Long, Byte, Boolean, Double, Single, Currency, Date or Variant
     };
 
     // The field list of one record class, in file order; names are found
@@ -25,7 +25,7 @@ public:
         Schema(std::initializer_list<Field> fields, QStringList readOnly = {});
         int Count() const { return static_cast<int>(fields_.size()); }
         const Field& At(int i) const { return fields_[static_cast<size_t>(i)]; }
-        int IndexOf(const QString& name) const;  // -1 when no field has that name
+        int IndexOf(const QString& name) const; // -1 when no field has that name
         bool IsReadOnly(const QString& name) const;
         // "Name1;Name2;...": the collection's Keys text.
         const QString& KeysText() const { return keys_; }
@@ -57,8 +57,10 @@ public:
     // takes it over in place; a Variant made from it would copy the text
     // (one more reference count up and down per field).
     void SetFieldText(int i, QString&& text) {
-        if (values_[i].IsString()) values_[i] = rt::Variant(std::move(text));
-        else SetFieldValue(i, rt::Variant(std::move(text)));
+        if (values_[i].IsString())
+            values_[i] = rt::Variant(std::move(text));
+        else
+            SetFieldValue(i, rt::Variant(std::move(text)));
     }
 
     // A value converted to a field type with the runtime's rules.

@@ -24,9 +24,7 @@ int clsRecordCollection::positionOf(const rt::Variant& index) const {
     double d = 0;
     try {
         d = index.ToDouble();
-    } catch (const rt::Error&) {
-        return 0;
-    }
+    } catch (const rt::Error&) { return 0; }
     if (d < 1 || d > Count() + 0.5) return 0;
     const int pos = rt::RoundToLong(d);
     return pos >= 1 && pos <= Count() ? pos : 0;
@@ -52,15 +50,13 @@ bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
             if ((keyed_ + 1) * 2 > slots_.size()) growIndex(keyed_ + 1);
             const size_t hash = lib::KeyHash(key);
             Slot& slot = slots_[findSlot(key, hash)];
-            if (slot.pos) return false;  // taken
+            if (slot.pos) return false; // taken
             slot = {static_cast<uint32_t>(items_.size() + 1), static_cast<uint32_t>(hash)};
             ++keyed_;
         }
         items_.push_back({std::move(item), std::move(key)});
         return true;
-    } catch (const rt::Error&) {
-        return false;
-    }
+    } catch (const rt::Error&) { return false; }
 }
 
 size_t clsRecordCollection::findSlot(QStringView key, size_t hash) const {
@@ -109,8 +105,7 @@ std::shared_ptr<clsRecord> clsRecordCollection::ItemRecord(const rt::Variant& in
 
 bool clsRecordCollection::IsItem(const rt::Variant& index) const { return positionOf(index) != 0; }
 
-bool clsRecordCollection::Find(const QString& Fieldname, const rt::Variant& sMatch, int32_t& FindRow,
-                               int32_t& FindPos) const {
+bool clsRecordCollection::Find(const QString& Fieldname, const rt::Variant& sMatch, int32_t& FindRow, int32_t& FindPos) const {
     const QString match = sMatch.ToString();
     auto textAt = [&](int row) -> QString {
         if (row < 1 || row > Count()) rt::Raise(rt::errSubscript);
@@ -136,8 +131,7 @@ bool clsRecordCollection::Find(const QString& Fieldname, const rt::Variant& sMat
     return false;
 }
 
-bool clsRecordCollection::ItemCompare(const clsRecord& a, const clsRecord& b, const QStringList& names,
-                                      bool asc) const {
+bool clsRecordCollection::ItemCompare(const clsRecord& a, const clsRecord& b, const QStringList& names, bool asc) const {
     for (const QString& name : names) {
         const rt::Variant va = a.Property(name);
         const rt::Variant vb = b.Property(name);
@@ -163,9 +157,8 @@ bool clsRecordCollection::Sort(const QString& sCompParams, bool bOrderASC) {
     // does not sort after, so the new list stays sorted and equal records
     // land in reverse order: a stable sort of the reversed list.
     std::reverse(list.begin(), list.end());
-    std::stable_sort(list.begin(), list.end(), [&](const Entry& x, const Entry& y) {
-        return !ItemCompare(*y.record, *x.record, names, bOrderASC);
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const Entry& x, const Entry& y) { return !ItemCompare(*y.record, *x.record, names, bOrderASC); });
     items_ = std::move(list);
     reindex();
     return true;
@@ -187,15 +180,11 @@ void clsRecordCollection::Load(const QString& FullFile) {
     try {
         Clear();
         mdlXml::XmlReadTable(FullFile, section_, *this);
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("Load"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Load")); }
 }
 
 void clsRecordCollection::Save(const QString& FullFile) {
     try {
         mdlXml::XmlWriteTable(FullFile, section_, *this);
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("Save"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Save")); }
 }

@@ -81,7 +81,7 @@ public:
 private:
     struct Entry {
         std::shared_ptr<clsRecord> record;
-        QString key;  // "" = reached by position only
+        QString key; // "" = reached by position only
     };
 
 public:
@@ -94,7 +94,10 @@ public:
         using reference = const value_type&;
         explicit const_iterator(std::vector<Entry>::const_iterator it) : it_(it) {}
         reference operator*() const { return it_->record; }
-        const_iterator& operator++() { ++it_; return *this; }
+        const_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator==(const const_iterator& o) const { return it_ == o.it_; }
         bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
 
@@ -119,11 +122,11 @@ protected:
     void PutValue(const rt::Variant& index, const QString& name, const QString& value);
 
 private:
-    int positionOf(const rt::Variant& index) const;  // 0 when none
-    QString keyOf(const clsRecord& item);             // "" for a record kept by position
+    int positionOf(const rt::Variant& index) const; // 0 when none
+    QString keyOf(const clsRecord& item);           // "" for a record kept by position
     // The key index: open addressing over positions, so each key is kept
     // once (in its entry) and the index owns no texts.
-    size_t findSlot(QStringView key, size_t hash) const;  // its slot, or the free slot where it goes
+    size_t findSlot(QStringView key, size_t hash) const; // its slot, or the free slot where it goes
     void growIndex(size_t keys);
     void reindex();
     QString section_;
@@ -135,9 +138,9 @@ private:
         uint32_t hash;
     };
     std::vector<Entry> items_;
-    std::vector<Slot> slots_;  // empty or a power of two, at most half full
+    std::vector<Slot> slots_; // empty or a power of two, at most half full
     size_t keyed_ = 0;
-    const clsRecord::Schema* keySchema_ = nullptr;  // the class whose key field keyIndex_ is
+    const clsRecord::Schema* keySchema_ = nullptr; // the class whose key field keyIndex_ is
     int keyIndex_ = -1;
 };
 
@@ -160,9 +163,7 @@ public:
             n -= k;
         }
     }
-    std::shared_ptr<R> Item(const rt::Variant& index) const {
-        return std::static_pointer_cast<R>(ItemRecord(index));
-    }
+    std::shared_ptr<R> Item(const rt::Variant& index) const { return std::static_pointer_cast<R>(ItemRecord(index)); }
 
     class typed_iterator {
     public:
@@ -173,7 +174,10 @@ public:
         using reference = value_type;
         explicit typed_iterator(clsRecordCollection::const_iterator it) : it_(it) {}
         value_type operator*() const { return std::static_pointer_cast<R>(*it_); }
-        typed_iterator& operator++() { ++it_; return *this; }
+        typed_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator==(const typed_iterator& o) const { return it_ == o.it_; }
         bool operator!=(const typed_iterator& o) const { return it_ != o.it_; }
 

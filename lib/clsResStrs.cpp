@@ -24,10 +24,10 @@ bool keyLess(const ClsResStr& a, const ClsResStr& b) { return lib::KeyCompare(a.
 // with memcmp. Keys with other characters (or a NUL) compare with
 // KeyCompare only; for ASCII keys both give the same order.
 struct SortKey {
-    uint64_t hi = 0, lo = 0;  // the 16 bytes after the prefix all keys share
+    uint64_t hi = 0, lo = 0; // the 16 bytes after the prefix all keys share
     uint32_t from = 0, len = 0;
     bool packed = true;
-    uint32_t at = 0;  // file position: equal keys keep their order
+    uint32_t at = 0; // file position: equal keys keep their order
 };
 
 // Same order as a stable sort with keyLess.
@@ -152,7 +152,7 @@ void forEachLine(const QString& text, F&& f) {
         for (qsizetype cr = nextCr(); cr >= 0; cr = nextCr()) {
             f(start, cr - start);
             start = cr + 1;
-            if (start == lf) break;  // the CR of a CR LF pair
+            if (start == lf) break; // the CR of a CR LF pair
         }
         if (lf < 0) {
             if (start < n) f(start, n - start);
@@ -168,7 +168,7 @@ QString folderOf(const QString& path) {
     return i < 0 ? QString() : path.left(i + 1);
 }
 
-}  // namespace
+} // namespace
 
 clsResStrs& clsResStrs::Shared() {
     static clsResStrs shared;
@@ -199,7 +199,7 @@ bool clsResStrs::Load(const QString& sFullFile) {
         const QString text = decodeResourceText(bytes);
 
         std::vector<ClsResStr> read;
-        read.reserve(static_cast<size_t>(text.size() / 24 + 16));  // about a line per 24 characters
+        read.reserve(static_cast<size_t>(text.size() / 24 + 16)); // about a line per 24 characters
         forEachLine(text, [&](qsizetype at, qsizetype len) {
             const QStringView line = QStringView(text).mid(at, len);
             const QStringView trimmed = trimBlanks(line);
@@ -228,9 +228,8 @@ bool clsResStrs::Load(const QString& sFullFile) {
 }
 
 int clsResStrs::findKey(QStringView key) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, [](const ClsResStr& e, QStringView k) {
-        return lib::KeyCompare(e.KeyView(), k) < 0;
-    });
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                               [](const ClsResStr& e, QStringView k) { return lib::KeyCompare(e.KeyView(), k) < 0; });
     if (it == entries_.end() || lib::KeyCompare(it->KeyView(), key) != 0) return -1;
     return static_cast<int>(it - entries_.begin());
 }
@@ -246,7 +245,7 @@ int clsResStrs::indexOf(const rt::Variant& index) const {
 
 bool clsResStrs::InsertSorted(ClsResStr entry) {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), entry, keyLess);
-    if (it != entries_.end() && lib::KeyCompare(it->KeyView(), entry.KeyView()) == 0) return false;  // first one wins
+    if (it != entries_.end() && lib::KeyCompare(it->KeyView(), entry.KeyView()) == 0) return false; // first one wins
     entries_.insert(it, std::move(entry));
     return true;
 }
@@ -271,15 +270,14 @@ void clsResStrs::SetItem(const rt::Variant& Index, const QString& vNewValue) {
     } else if (options_.itemSetAddsMissing) {
         try {
             InsertSorted(ClsResStr(Index.ToString(), vNewValue));
-        } catch (const rt::Error&) {
-        }
+        } catch (const rt::Error&) {}
     }
 }
 
 QString clsResStrs::MsgArgs(const rt::Variant& Index, const QList<rt::Variant>& VarArg) {
     const int i = indexOf(Index);
     if (i < 0) {
-        Item(Index);  // adds the key
+        Item(Index); // adds the key
         return QString();
     }
     QString text = entries_[static_cast<size_t>(i)].Text();
@@ -294,7 +292,7 @@ QString clsResStrs::MsgArgs(const rt::Variant& Index, const QList<rt::Variant>& 
         try {
             text.replace(marker, VarArg[k - 1].ToString());
         } catch (const rt::Error&) {
-            return text;  // an argument without a text form ends the replacing
+            return text; // an argument without a text form ends the replacing
         }
     }
     return text;
@@ -339,7 +337,5 @@ void clsResStrs::Save(bool bSave) {
         QSaveFile f(fs::HostPath(dest));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
             rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(dest, f.errorString()));
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("Save"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Save")); }
 }

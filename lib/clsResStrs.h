@@ -97,7 +97,7 @@ public:
     static QString KeyGroup(const QString& key);
 
 private:
-    int indexOf(const rt::Variant& index) const;  // 0-based, -1 when missing
+    int indexOf(const rt::Variant& index) const; // 0-based, -1 when missing
     int findKey(QStringView key) const;
     void AddKey(const QString& key);
     bool InsertSorted(ClsResStr entry);

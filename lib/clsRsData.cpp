@@ -37,7 +37,7 @@ QString quoteMacro(const QString& line, const QString& macro, const QString& val
     return replaceAll(out, q + q + macro + q + q, q + macro + q);
 }
 
-}  // namespace
+} // namespace
 
 // ---- folder setters --------------------------------------------------------------
 
@@ -85,15 +85,38 @@ QString clsRsData::GetFullFileOpt(const QString& sFullFileNc) const {
 // ---- reading ----------------------------------------------------------------------
 
 void clsRsData::ClearFields() {
-    machine_.clear(); machineset_.clear(); machinesetMax_.clear(); owner_.clear();
-    ordernumber_.clear(); material_.clear(); name_.clear();
-    dirJobBase_.clear(); dirNcBase_.clear(); dirOpt_.clear();
-    extDat_.clear(); extJob_.clear(); extJobBak_.clear(); extNc_.clear(); extSet_.clear();
-    dirJob_.clear(); dirNc_.clear(); torvoCall_.clear(); dncCall_.clear(); templateFile_.clear(); dfltNestGap_.clear();
-    dataArchive_ = 0; released_ = 0; materialthickness_ = 0; dirType_ = 0;
+    machine_.clear();
+    machineset_.clear();
+    machinesetMax_.clear();
+    owner_.clear();
+    ordernumber_.clear();
+    material_.clear();
+    name_.clear();
+    dirJobBase_.clear();
+    dirNcBase_.clear();
+    dirOpt_.clear();
+    extDat_.clear();
+    extJob_.clear();
+    extJobBak_.clear();
+    extNc_.clear();
+    extSet_.clear();
+    dirJob_.clear();
+    dirNc_.clear();
+    torvoCall_.clear();
+    dncCall_.clear();
+    templateFile_.clear();
+    dfltNestGap_.clear();
+    dataArchive_ = 0;
+    released_ = 0;
+    materialthickness_ = 0;
+    dirType_ = 0;
     // A reused record must not report the previous job's values.
-    ncDataType_ = 0; nestStatus_ = 0;
-    extOpt_.clear(); dirNcExport_.clear(); extsNcExport_.clear(); dirExport_.clear();
+    ncDataType_ = 0;
+    nestStatus_ = 0;
+    extOpt_.clear();
+    dirNcExport_.clear();
+    extsNcExport_.clear();
+    dirExport_.clear();
 }
 
 dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase(dbName_); }
@@ -101,12 +124,14 @@ dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase
 QString clsRsData::ExpandPaths(const QString& t) const { return mdlProperties::ExpandPathMacros(t); }
 
 dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName, int32_t options) const {
-    static const QString sql = mdlDatabase::BuildNcDataSelect(QStringLiteral("*"), -1, QStringLiteral("filename = ?"), true, QString(), false);
+    static const QString sql =
+        mdlDatabase::BuildNcDataSelect(QStringLiteral("*"), -1, QStringLiteral("filename = ?"), true, QString(), false);
     return db.OpenRecordset(sql, {fileName}, dao::dbOpenForwardOnly, options);
 }
 
 dao::RecordsetPtr clsRsData::OpenMachineRow(dao::Database& db, const QString& machine, int32_t options) const {
-    static const QString sql = mdlDatabase::BuildMachineSelect(QStringLiteral("*"), QStringLiteral("Machine = ?"), true, QString(), false);
+    static const QString sql =
+        mdlDatabase::BuildMachineSelect(QStringLiteral("*"), QStringLiteral("Machine = ?"), true, QString(), false);
     return db.OpenRecordset(sql, {machine}, dao::dbOpenForwardOnly, options);
 }
 
@@ -173,7 +198,12 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     // The options of the host settings file, read once for the three queries.
     const int32_t options = mdlProperties::GetOpenRecordsetOptions();
     dao::DatabasePtr db = OpenDatabase();
-    struct Closer { dao::Database* d; ~Closer() { if (d) d->Close(); } } closer{db.get()};
+    struct Closer {
+        dao::Database* d;
+        ~Closer() {
+            if (d) d->Close();
+        }
+    } closer{db.get()};
     {
         auto rs = OpenJobRow(*db, fileName_, options);
         if (!rs->EOF_()) {
@@ -237,16 +267,18 @@ void clsRsData::Requery() { Initialize(dbName_, orgFilename_, QString()); }
 
 // ---- macros -------------------------------------------------------------------------
 
-QString clsRsData::FolderValue(const QString& value) const {
-    return mdlPublic::EncodeFileNameComponent(value);
-}
+QString clsRsData::FolderValue(const QString& value) const { return mdlPublic::EncodeFileNameComponent(value); }
 
 QString clsRsData::ArgumentValue(const QString& value) const {
     if (!value.contains(u'"')) return value;
     QString out;
     int slashes = 0;
     for (QChar c : value) {
-        if (c == u'\\') { ++slashes; out += c; continue; }
+        if (c == u'\\') {
+            ++slashes;
+            out += c;
+            continue;
+        }
         if (c == u'"') out += QString(slashes + 1, u'\\');
         slashes = 0;
         out += c;
@@ -265,7 +297,10 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
     QString out = sPath;
     const int32_t options = mdlProperties::GetOpenRecordsetOptions();
     dao::DatabasePtr db = OpenDatabase();
-    struct Closer { dao::Database* d; ~Closer() { d->Close(); } } closer{db.get()};
+    struct Closer {
+        dao::Database* d;
+        ~Closer() { d->Close(); }
+    } closer{db.get()};
     auto apply = [&](dao::Recordset& rs) {
         if (rs.EOF_()) return;
         for (dao::Field& f : rs.GetFields()) {
@@ -326,8 +361,8 @@ QString clsRsData::GetProgramCall(const QString& sProgramCall, const QString& sF
     }
     const std::pair<const char*, const QString*> macros[] = {
         {"$(FileName)", &fileName}, {"$(FullFileJob)", &fullJob}, {"$(FullFileNc)", &fullNc},
-        {"$(DriveJob)", &driveJob}, {"$(DriveNc)", &driveNc},      {"$(DirJob)", &dirJob},
-        {"$(DirNc)", &dirNc},       {"$(ExtJob)", &extJob},        {"$(ExtNc)", &extNc},
+        {"$(DriveJob)", &driveJob}, {"$(DriveNc)", &driveNc},     {"$(DirJob)", &dirJob},
+        {"$(DirNc)", &dirNc},       {"$(ExtJob)", &extJob},       {"$(ExtNc)", &extNc},
     };
     for (const auto& [m, v] : macros) s = replaceAll(s, QString::fromLatin1(m), ArgumentValue(*v));
     s = replaceAll(s, QStringLiteral("$(DirJobBase)"), ArgumentValue(dirJobBase_));

@@ -50,8 +50,7 @@ void clsSSDBGridOrderBy::selChange(int selType) {
                         break;
                     }
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -90,7 +89,7 @@ void clsSSDBGridOrderBy::SetOrderBy(const QString& text) {
             int close = name.indexOf(QLatin1Char(']'));
             if (close >= 0) name = name.left(close);
         }
-        ui::Column& c = grid_->Columns().Item(name);  // error 9 for a name that is no column
+        ui::Column& c = grid_->Columns().Item(name); // error 9 for a name that is no column
         addName(name);
         c.SetHeadStyleSet(dir);
     }

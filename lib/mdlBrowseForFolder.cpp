@@ -15,4 +15,4 @@ QString BrowseForFolder(const QString& Title, const QString& StartFolder) {
     return chosen;
 }
 
-}  // namespace mdlBrowseForFolder
+} // namespace mdlBrowseForFolder

@@ -9,4 +9,4 @@ namespace mdlBrowseForFolder {
 // default.
 QString BrowseForFolder(const QString& Title, const QString& StartFolder);
 
-}  // namespace mdlBrowseForFolder
+} // namespace mdlBrowseForFolder

@@ -10,10 +10,9 @@ namespace mdlDatabase {
 // "SELECT <fields> FROM NCDATA", then " WHERE [DataType]=<n>" when
 // lDataType >= 0, the condition joined with " AND " or " WHERE ", and
 // " ORDER BY <order>" when each is given and used.
-QString BuildNcDataSelect(const QString& sFields, int32_t lDataType, const QString& sWhere, bool bWhere,
-                          const QString& sOrderBy, bool bOrderBy);
+QString BuildNcDataSelect(const QString& sFields, int32_t lDataType, const QString& sWhere, bool bWhere, const QString& sOrderBy,
+                          bool bOrderBy);
 // "SELECT <fields> FROM MACHINE" with " WHERE " and " ORDER BY " as above.
-QString BuildMachineSelect(const QString& sFields, const QString& sWhere, bool bWhere, const QString& sOrderBy,
-                           bool bOrderBy);
+QString BuildMachineSelect(const QString& sFields, const QString& sWhere, bool bWhere, const QString& sOrderBy, bool bOrderBy);
 
-}  // namespace mdlDatabase
+} // namespace mdlDatabase

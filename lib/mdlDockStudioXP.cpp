@@ -55,9 +55,7 @@ void IDsXpLoadNames(ui::DockStudio& ds) {
             QString t = res.Item(pane.Name + QStringLiteral(".Caption"));
             pane.Caption = t.isEmpty() ? pane.Name : t;
         }
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("IDsXpLoadNames"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("IDsXpLoadNames")); }
 }
 
 void IDsXpInitialize(ui::DockStudio& ds) {
@@ -77,9 +75,7 @@ QString IDsXpLayoutFile(ui::DockStudio& ds) {
 void IDsXpCommandBarSave(ui::DockStudio& ds) {
     try {
         ds.SaveLayout(fs::HostPath(IDsXpLayoutFile(ds)), 0, 0xFFF, 0, 0);
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("IDsXpCommandBarSave"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("IDsXpCommandBarSave")); }
 }
 
 bool IDsXpCommandBarLoadLayout(ui::DockStudio& ds) {
@@ -89,16 +85,24 @@ bool IDsXpCommandBarLoadLayout(ui::DockStudio& ds) {
         ds.LoadLayout(fs::HostPath(file), 0);
         return true;
     } catch (const std::exception&) {
-        return false;  // the window builds its defaults
+        return false; // the window builds its defaults
     }
 }
 
 void IDsXpClientAreaFit(ui::DockStudio& ds, ui::Control& ctl) {
-    try { ctl.SetTop(ds.ClientTop()); } catch (...) {}
-    try { ctl.SetLeft(ds.ClientLeft()); } catch (...) {}
-    try { ctl.SetHeight(ds.ClientHeight()); } catch (...) {}
-    try { ctl.SetWidth(ds.ClientWidth()); } catch (...) {}
+    try {
+        ctl.SetTop(ds.ClientTop());
+    } catch (...) {}
+    try {
+        ctl.SetLeft(ds.ClientLeft());
+    } catch (...) {}
+    try {
+        ctl.SetHeight(ds.ClientHeight());
+    } catch (...) {}
+    try {
+        ctl.SetWidth(ds.ClientWidth());
+    } catch (...) {}
     if (QWidget* w = ctl.Widget()) w->raise();
 }
 
-}  // namespace mdlDockStudioXP
+} // namespace mdlDockStudioXP

@@ -6,7 +6,7 @@
 namespace ui {
 class Control;
 class DockStudio;
-}  // namespace ui
+} // namespace ui
 
 namespace mdlDockStudioXP {
 
@@ -21,4 +21,4 @@ void IDsXpCommandBarSave(ui::DockStudio& DockStudio);
 bool IDsXpCommandBarLoadLayout(ui::DockStudio& DockStudio);
 void IDsXpClientAreaFit(ui::DockStudio& DockStudio, ui::Control& Control);
 
-}  // namespace mdlDockStudioXP
+} // namespace mdlDockStudioXP

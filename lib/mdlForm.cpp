@@ -15,8 +15,7 @@ namespace mdlForm {
 namespace {
 bool captioned(ui::ControlKind k) {
     using K = ui::ControlKind;
-    return k == K::Label || k == K::CommandButton || k == K::Frame || k == K::CheckBox || k == K::OptionButton ||
-           k == K::Menu;
+    return k == K::Label || k == K::CommandButton || k == K::Frame || k == K::CheckBox || k == K::OptionButton || k == K::Menu;
 }
 
 QString layoutFile(const QString& given) { return given.isEmpty() ? mdlProperties::GetUserIniFile() : given; }
@@ -25,7 +24,7 @@ void write(const QString& file, const QString& section, const QString& key, cons
     if (!mdlIniFile::WriteIni(file, section, key, value))
         rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write the layout file '%1'").arg(file));
 }
-}  // namespace
+} // namespace
 
 void TranslateForm(ui::Form& form, const TranslateOptions& o) {
     clsResStrs& res = clsResStrs::Shared();
@@ -33,9 +32,8 @@ void TranslateForm(ui::Form& form, const TranslateOptions& o) {
     try {
         QString c = res.Msg(f + QStringLiteral(".Caption"));
         if (!(o.emptyKeepsCaption && c.isEmpty())) form.SetCaption(c);
-    } catch (...) {
-    }
-    const auto controls = form.Controls();  // a handler may add controls meanwhile
+    } catch (...) {}
+    const auto controls = form.Controls(); // a handler may add controls meanwhile
     for (ui::Control* ctl : controls) {
         try {
             const QString prefix = ctl->HasIndex()
@@ -73,11 +71,16 @@ void LoadFormPosition(ui::Form& form, const QString& iniFile) {
     for (const QString& key : keys) {
         double v = rt::Val(mdlIniFile::ReadIni(file, section, key));
         if (v <= 0) continue;
-        if (key == QLatin1String("Top")) form.SetTop(v);
-        else if (key == QLatin1String("Left")) form.SetLeft(v);
-        else if (!form.Sizable()) continue;  // a fixed-size window keeps its size
-        else if (key == QLatin1String("Height")) form.SetHeight(v);
-        else form.SetWidth(v);
+        if (key == QLatin1String("Top"))
+            form.SetTop(v);
+        else if (key == QLatin1String("Left"))
+            form.SetLeft(v);
+        else if (!form.Sizable())
+            continue; // a fixed-size window keeps its size
+        else if (key == QLatin1String("Height"))
+            form.SetHeight(v);
+        else
+            form.SetWidth(v);
     }
 }
 
@@ -104,4 +107,4 @@ QString GetControlName(const ui::Control& control) {
     return control.HasIndex() ? control.Name() + QStringLiteral("(%1)").arg(control.Index()) : control.Name();
 }
 
-}  // namespace mdlForm
+} // namespace mdlForm

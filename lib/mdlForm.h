@@ -5,7 +5,7 @@
 namespace ui {
 class Control;
 class Form;
-}  // namespace ui
+} // namespace ui
 
 namespace mdlForm {
 
@@ -31,4 +31,4 @@ QString GetParentFormName(const ui::Control& control);
 // "Text1(3)" for a member of a control array, else "Text1".
 QString GetControlName(const ui::Control& control);
 
-}  // namespace mdlForm
+} // namespace mdlForm

@@ -34,4 +34,4 @@ QStringList ReadIniKeys(const QString& File, const QString& Section) {
     return ini::GetProfileKeys(host, Section);
 }
 
-}  // namespace mdlIniFile
+} // namespace mdlIniFile

@@ -22,4 +22,4 @@ QStringList ReadIniSection(const QString& File, const QString& Section);
 // Key names of a section in file order.
 QStringList ReadIniKeys(const QString& File, const QString& Section);
 
-}  // namespace mdlIniFile
+} // namespace mdlIniFile

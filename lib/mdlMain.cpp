@@ -12,26 +12,22 @@ namespace {
 bool plainFile(const QString& path) {
     try {
         return fs::PlainFileExists(path);
-    } catch (...) {
-        return true;
-    }
+    } catch (...) { return true; }
 }
-}  // namespace
+} // namespace
 
 void AddInStartUp(clsFso& fso, bool withManagerConfig) {
     if (withManagerConfig) {
         try {
             const QString cfg = mdlProperties::GetManagerConfigFile();
             if (plainFile(cfg)) fso.Initialize(cfg);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     try {
-        const QString own = fso.BuildPath(mdlProperties::GetComDocsAddInPath(),
-                                          mdlProperties::GetExeName() + QStringLiteral(".ini"));
+        const QString own =
+            fso.BuildPath(mdlProperties::GetComDocsAddInPath(), mdlProperties::GetExeName() + QStringLiteral(".ini"));
         if (plainFile(own)) fso.Initialize(own);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-}  // namespace mdlMain
+} // namespace mdlMain

@@ -11,4 +11,4 @@ namespace mdlMain {
 // the program's own settings file only (programs that ignore marbrin.cfg here).
 void AddInStartUp(clsFso& fso, bool withManagerConfig = true);
 
-}  // namespace mdlMain
+} // namespace mdlMain

@@ -63,7 +63,7 @@ QString settingsFolder() {
     return fso.BuildPath(comDocs, rel);
 }
 
-}  // namespace
+} // namespace
 
 clsFso& GetFso() {
     static clsFso fso;
@@ -99,41 +99,31 @@ QString GetAddInPath() {
         if (!addInPathOverride().isEmpty()) return fs::StripTrailingSeps(addInPathOverride());
         const QString f = fs::ModuleFile(reinterpret_cast<const void*>(&moduleAnchor));
         return fs::ParentFolderName(f);
-    } catch (...) {
-        return {};
-    }
+    } catch (...) { return {}; }
 }
 
 QString GetAppPath() {
     try {
         return cutBeforeAddIns(GetAddInPath());
-    } catch (...) {
-        return {};
-    }
+    } catch (...) { return {}; }
 }
 
 QString GetComDocsPath() {
     try {
         return GetFso().GetSHSpecialFolder(0x2E, false, false);
-    } catch (...) {
-        return {};
-    }
+    } catch (...) { return {}; }
 }
 
 QString GetPfPath() {
     try {
         return GetFso().GetSHSpecialFolder(0x26, false, false);
-    } catch (...) {
-        return {};
-    }
+    } catch (...) { return {}; }
 }
 
 QString GetComAppDataPath() {
     try {
         return GetFso().GetSHSpecialFolder(0x23, false, false);
-    } catch (...) {
-        return {};
-    }
+    } catch (...) { return {}; }
 }
 
 QString GetComDocsAddInPath() {
@@ -142,17 +132,14 @@ QString GetComDocsAddInPath() {
         folder = settingsFolder();
         if (!folder.isEmpty() && GetOptions().createSettingsFolder && !GetFso().FolderExists(folder))
             GetFso().CreateFolder(folder, true);
-    } catch (...) {
-    }
+    } catch (...) {}
     return folder;
 }
 
 QString GetComDocsAppPath() {
     try {
         return cutBeforeAddIns(GetComDocsAddInPath());
-    } catch (...) {
-        return {};
-    }
+    } catch (...) { return {}; }
 }
 
 QString GetResStrPath() {
@@ -161,9 +148,7 @@ QString GetResStrPath() {
     return fs::StripTrailingSeps(install) + sep + QStringLiteral("ResStr") + sep;
 }
 
-QString EncodeUserIdForFileName(const QString& userId) {
-    return mdlPublic::EncodeFileNameComponent(userId);
-}
+QString EncodeUserIdForFileName(const QString& userId) { return mdlPublic::EncodeFileNameComponent(userId); }
 
 QString GetLayoutPath() {
     const Options& o = GetOptions();
@@ -197,8 +182,8 @@ QString GetResourceFile() {
     if (fso.FileExists(first)) return first;
     const QString second = base + QStringLiteral(".044");
     if (fso.FileExists(second)) return second;
-    rt::MsgBox(QStringLiteral("Resourcen file:' ") + second + QStringLiteral("' does not exist!"),
-               rt::vbCritical | rt::vbOKOnly, rt::ErrorTitle(GetExeName(), QString(), QStringLiteral("Main")));
+    rt::MsgBox(QStringLiteral("Resourcen file:' ") + second + QStringLiteral("' does not exist!"), rt::vbCritical | rt::vbOKOnly,
+               rt::ErrorTitle(GetExeName(), QString(), QStringLiteral("Main")));
     return {};
 }
 
@@ -220,10 +205,8 @@ QString ExpandStandardPathMacros(const QString& Text, unsigned macros) {
         if (!(macros & m.bit)) continue;
         try {
             const QString name = QLatin1String(m.name);
-            if (rt::InStr(s, name, rt::Compare::Text) > 0)
-                s = rt::Replace(s, name, m.value(), 1, -1, rt::Compare::Text);
-        } catch (...) {
-        }
+            if (rt::InStr(s, name, rt::Compare::Text) > 0) s = rt::Replace(s, name, m.value(), 1, -1, rt::Compare::Text);
+        } catch (...) {}
     }
     return s;
 }
@@ -233,9 +216,7 @@ QString ExpandPathMacros(const QString& Text) {
     if (custom) {
         try {
             return custom(Text);
-        } catch (...) {
-            return Text;
-        }
+        } catch (...) { return Text; }
     }
     return ExpandStandardPathMacros(Text, MacroAll);
 }
@@ -258,4 +239,4 @@ int32_t GetSubFolderCount() {
     return rt::RoundToLong(rt::Val(v));
 }
 
-}  // namespace mdlProperties
+} // namespace mdlProperties

@@ -26,7 +26,7 @@ QString GetHostIniFile();
 // else the running program file, or the add-in library that holds this
 // code, without extension (a "lib" prefix of a .so dropped).
 QString GetExeName();
-void SetExeNameOverride(const QString& name);  // empty = from the module file
+void SetExeNameOverride(const QString& name); // empty = from the module file
 // Install folder override (tests, tools that serve another installation);
 // empty = the folder of the module file.
 void SetAddInPathOverride(const QString& folder);
@@ -46,17 +46,17 @@ struct Options {
 Options& GetOptions();
 
 // ---- folders --------------------------------------------------------------
-QString GetAddInPath();        // install folder
-QString GetAppPath();          // install folder cut before its last \AddIns\ ($(AppPath))
-QString GetComDocsPath();      // common documents folder ($(ComDocsPath))
-QString GetPfPath();           // program files folder ($(PfPath))
-QString GetComAppDataPath();   // common application data folder ($(ComAppDataPath))
-QString GetComDocsAddInPath(); // settings folder (created unless the options say otherwise);
-                               // empty without a common documents folder
-QString GetComDocsAppPath();   // manager documents folder ($(ComDocsAppPath)), holds marbrin.cfg
-QString GetResStrPath();       // install folder + "\ResStr\" (ends with a separator)
-QString GetLayoutPath();       // prefix of the user's layout files
-QString GetUserIniFile();      // GetLayoutPath() + program name + ".ini"
+QString GetAddInPath();         // install folder
+QString GetAppPath();           // install folder cut before its last \AddIns\ ($(AppPath))
+QString GetComDocsPath();       // common documents folder ($(ComDocsPath))
+QString GetPfPath();            // program files folder ($(PfPath))
+QString GetComAppDataPath();    // common application data folder ($(ComAppDataPath))
+QString GetComDocsAddInPath();  // settings folder (created unless the options say otherwise);
+                                // empty without a common documents folder
+QString GetComDocsAppPath();    // manager documents folder ($(ComDocsAppPath)), holds marbrin.cfg
+QString GetResStrPath();        // install folder + "\ResStr\" (ends with a separator)
+QString GetLayoutPath();        // prefix of the user's layout files
+QString GetUserIniFile();       // GetLayoutPath() + program name + ".ini"
 QString GetManagerConfigFile(); // <manager documents folder>\marbrin.cfg
 // What a program does at start: the host settings file becomes its marbrin.cfg.
 void UseManagerConfigAsHostIniFile();
@@ -69,7 +69,11 @@ QString GetResourceFile();
 
 // ---- path macros ------------------------------------------------------------
 enum PathMacro : unsigned {
-    MacroAppPath = 1, MacroComDocsPath = 2, MacroComDocsAppPath = 4, MacroPfPath = 8, MacroComAppDataPath = 16,
+    MacroAppPath = 1,
+    MacroComDocsPath = 2,
+    MacroComDocsAppPath = 4,
+    MacroPfPath = 8,
+    MacroComAppDataPath = 16,
     MacroAll = 31
 };
 // The deliverable's form (Options::pathMacroExpander) or the library form.
@@ -79,14 +83,14 @@ QString ExpandPathMacros(const QString& Text);
 QString ExpandStandardPathMacros(const QString& Text, unsigned macros = MacroAll);
 
 // ---- [MARBRIN] of the host settings file --------------------------------------
-QString GetCountryCode();           // Country as "000", "044" when empty
-int32_t GetOpenRecordsetOptions();  // leading number, 0 when empty; overflow error 6
-QString GetDbName();                // DbName
-QString GetDbNameCurrent();         // DbNameCurrent
-QString GetUserId();                // UserId
-int32_t GetSubFolderCount();        // -1 when empty, else leading number; overflow error 6
+QString GetCountryCode();          // Country as "000", "044" when empty
+int32_t GetOpenRecordsetOptions(); // leading number, 0 when empty; overflow error 6
+QString GetDbName();               // DbName
+QString GetDbNameCurrent();        // DbNameCurrent
+QString GetUserId();               // UserId
+int32_t GetSubFolderCount();       // -1 when empty, else leading number; overflow error 6
 
 // UserId as it goes into a file name: EncodeFileName, and "." / ".." encoded.
 QString EncodeUserIdForFileName(const QString& userId);
 
-}  // namespace mdlProperties
+} // namespace mdlProperties

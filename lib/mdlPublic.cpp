@@ -25,9 +25,14 @@ QString EncodeFileName(const QString& Text) {
     for (QChar c : t) {
         bool bad = false;
         for (char16_t b : kChars)
-            if (c.unicode() == b) { bad = true; break; }
-        if (bad) out += QStringLiteral("Chr(%1)").arg(int(c.unicode()));
-        else out += c;
+            if (c.unicode() == b) {
+                bad = true;
+                break;
+            }
+        if (bad)
+            out += QStringLiteral("Chr(%1)").arg(int(c.unicode()));
+        else
+            out += c;
     }
     return out;
 }
@@ -38,4 +43,4 @@ QString EncodeFileNameComponent(const QString& Text) {
     return v;
 }
 
-}  // namespace mdlPublic
+} // namespace mdlPublic

@@ -18,4 +18,4 @@ QString EncodeFileName(const QString& Text);
 // or ".." is encoded too, so the value cannot leave its base folder.
 QString EncodeFileNameComponent(const QString& Text);
 
-}  // namespace mdlPublic
+} // namespace mdlPublic

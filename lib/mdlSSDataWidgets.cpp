@@ -35,9 +35,7 @@ void SSDBGridMove(ui::SSDBGrid& grid, int32_t code) {
         case MoveLast: grid.MoveLast(); break;
         default: break;
         }
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("SSDBGridMove"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("SSDBGridMove")); }
 }
 
 void SSDBGridSelectAll(ui::SSDBGrid& grid, ui::RecordSource* rs) {
@@ -63,7 +61,7 @@ void SSDBGridSelectCurrent(ui::SSDBGrid& grid) {
     if (grid.Rows() == 0 || grid.SelBookmarks().Count() != 0) return;
     if (grid.DataMode() != ui::ssDataModeAddItem && grid.DataMode() != ui::ssDataModeBound) return;
     rt::Variant bm = grid.Bookmark();
-    if (bm.IsEmpty() || bm.IsNull()) return;  // no current row: nothing to select
+    if (bm.IsEmpty() || bm.IsNull()) return; // no current row: nothing to select
     grid.SelBookmarks().Add(bm);
 }
 
@@ -85,44 +83,46 @@ GridLayout AddInLayout(ui::SSDBGrid& grid, const QString& file) {
 
 QString LayoutNumber(double value) {
     QString s = rt::CStr(rt::Variant::Single(static_cast<float>(value)));
-    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
-    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
     return value >= 0 ? QLatin1Char(' ') + s : s;
 }
 
 void SSDBGridLayoutLoad(ui::SSDBGrid& grid) {
     GridLayout l;
-    try { l = LauncherLayout(grid); } catch (...) { return; }
+    try {
+        l = LauncherLayout(grid);
+    } catch (...) { return; }
     SSDBGridLayoutLoad(grid, l);
 }
 
 void SSDBGridLayoutSave(ui::SSDBGrid& grid) {
     GridLayout l;
-    try { l = LauncherLayout(grid); } catch (...) { return; }
+    try {
+        l = LauncherLayout(grid);
+    } catch (...) { return; }
     SSDBGridLayoutSave(grid, l);
 }
 
 void SSDBGridLayoutLoad(ui::SSDBGrid& grid, const GridLayout& l) {
     try {
         if (!mdlProperties::GetFso().FileExists(l.file)) return;
-    } catch (...) {
-        return;
-    }
+    } catch (...) { return; }
     grid.SetRedraw(false);
     try {
         double h = rt::Val(mdlIniFile::ReadIni(l.file, l.section, l.keyPrefix + QStringLiteral("RowHeight")));
         if (h > 0) grid.SetRowHeight(h);
-    } catch (...) {
-    }
+    } catch (...) {}
     ui::GridColumns& cols = grid.Columns();
     for (int i = 0; i < cols.Count(); ++i) {
         try {
             ui::Column& c = cols.Item(i);
-            double w = rt::Val(mdlIniFile::ReadIni(l.file, l.section,
-                                                   l.keyPrefix + QStringLiteral("Columns(") + c.Name() + QStringLiteral(").Width")));
+            double w = rt::Val(mdlIniFile::ReadIni(
+                l.file, l.section, l.keyPrefix + QStringLiteral("Columns(") + c.Name() + QStringLiteral(").Width")));
             if (w > 0) c.SetWidth(w);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (l.columnOrder) {
         try {
@@ -133,12 +133,10 @@ void SSDBGridLayoutLoad(ui::SSDBGrid& grid, const GridLayout& l) {
                 try {
                     // A name of a column the grid no longer has is passed over.
                     if (ui::Column* c = cols.Find(n)) c->SetPosition(pos);
-                } catch (...) {
-                }
+                } catch (...) {}
                 ++pos;
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     grid.SetRedraw(true);
 }
@@ -146,27 +144,25 @@ void SSDBGridLayoutLoad(ui::SSDBGrid& grid, const GridLayout& l) {
 void SSDBGridLayoutSave(ui::SSDBGrid& grid, const GridLayout& l) {
     try {
         mdlIniFile::WriteIni(l.file, l.section, l.keyPrefix + QStringLiteral("RowHeight"), LayoutNumber(grid.RowHeight()));
-    } catch (...) {
-    }
+    } catch (...) {}
     ui::GridColumns& cols = grid.Columns();
     QStringList order;
     for (int i = 0; i < cols.Count(); ++i) order << QString();
     for (int i = 0; i < cols.Count(); ++i) {
         try {
             ui::Column& c = cols.Item(i);
-            mdlIniFile::WriteIni(l.file, l.section, l.keyPrefix + QStringLiteral("Columns(") + c.Name() + QStringLiteral(").Width"),
+            mdlIniFile::WriteIni(l.file, l.section,
+                                 l.keyPrefix + QStringLiteral("Columns(") + c.Name() + QStringLiteral(").Width"),
                                  LayoutNumber(c.Width()));
             int p = c.Position();
             if (p >= 0 && p < order.size()) order[p] = c.Name();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (l.columnOrder) {
         try {
             mdlIniFile::WriteIni(l.file, l.section, l.keyPrefix + QStringLiteral("ColPosition"), order.join(QLatin1Char(';')));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
-}  // namespace mdlSSDataWidgets
+} // namespace mdlSSDataWidgets

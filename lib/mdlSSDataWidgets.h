@@ -7,12 +7,17 @@
 namespace ui {
 class RecordSource;
 class SSDBGrid;
-}  // namespace ui
+} // namespace ui
 
 namespace mdlSSDataWidgets {
 
 enum GridMoveCode : int32_t {
-    MoveFirst = 0, MovePreviousPage = 1, MovePrevious = 2, MoveNext = 3, MoveNextPage = 4, MoveLast = 5
+    MoveFirst = 0,
+    MovePreviousPage = 1,
+    MovePrevious = 2,
+    MoveNext = 3,
+    MoveNextPage = 4,
+    MoveLast = 5
 };
 
 // Error box "SSDBGridMove" on failure.
@@ -44,4 +49,4 @@ void SSDBGridLayoutSave(ui::SSDBGrid& Grid, const GridLayout& Layout);
 // A single-precision number as the layout keeps it: " 255", "-3", " .5".
 QString LayoutNumber(double value);
 
-}  // namespace mdlSSDataWidgets
+} // namespace mdlSSDataWidgets

@@ -17,9 +17,7 @@ bool whole(const QString& s, int* out) {
     try {
         *out = rt::RoundToLong(rt::Val(s));
         return true;
-    } catch (const rt::Error&) {
-        return false;
-    }
+    } catch (const rt::Error&) { return false; }
 }
 
 // Splits at every head, takes each piece's text up to its first "))" as the
@@ -40,7 +38,7 @@ QString expand(const QString& sText, const QString& head, const std::function<bo
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QString ExpandLeftMacros(const QString& sText, const QString& sValue) {
     return expand(sText, QStringLiteral("$(Left("), [&](const QString& inner, QString* out) {
@@ -77,4 +75,4 @@ bool InList(const QString& sText, const QString& sList) {
     return false;
 }
 
-}  // namespace mdlString
+} // namespace mdlString

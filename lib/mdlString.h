@@ -15,4 +15,4 @@ QString ExpandMidMacros(const QString& sText, const QString& sValue);
 // True when a non-empty item of the ";"-list occurs in sText (case ignored).
 bool InList(const QString& sText, const QString& sList);
 
-}  // namespace mdlString
+} // namespace mdlString

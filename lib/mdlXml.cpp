@@ -46,9 +46,13 @@ private:
 
 bool isNumberKind(rt::VarType t) {
     switch (t) {
-    case rt::VarType::Integer: case rt::VarType::Long: case rt::VarType::Single: case rt::VarType::Double:
-    case rt::VarType::Currency: case rt::VarType::Byte: case rt::VarType::LongLong:
-        return true;
+    case rt::VarType::Integer:
+    case rt::VarType::Long:
+    case rt::VarType::Single:
+    case rt::VarType::Double:
+    case rt::VarType::Currency:
+    case rt::VarType::Byte:
+    case rt::VarType::LongLong: return true;
     default: return false;
     }
 }
@@ -72,8 +76,8 @@ void textToUtf8(const QString& s, QByteArray& buf) {
         const char16_t c = in[i].unicode();
         if (c >= 0x80 || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')) {
             if (!xml::Document::IsValidText(s))
-                rt::Raise(rt::errInvalidCall, QStringLiteral("The text '%1' holds characters that XML cannot store")
-                                                  .arg(s.left(40)));
+                rt::Raise(rt::errInvalidCall,
+                          QStringLiteral("The text '%1' holds characters that XML cannot store").arg(s.left(40)));
             buf = s.toUtf8();
             return;
         }
@@ -84,14 +88,18 @@ void textToUtf8(const QString& s, QByteArray& buf) {
 void valueToUtf8(const rt::Variant& v, QByteArray& buf) {
     switch (v.Type()) {
     case rt::VarType::String: textToUtf8(v.RawString(), buf); return;
-    case rt::VarType::Integer: case rt::VarType::Long: case rt::VarType::Byte: case rt::VarType::LongLong: {
+    case rt::VarType::Integer:
+    case rt::VarType::Long:
+    case rt::VarType::Byte:
+    case rt::VarType::LongLong: {
         char tmp[24];
         const auto r = std::to_chars(tmp, tmp + sizeof tmp, static_cast<long long>(v.RawInt()));
         buf = QByteArray(tmp, r.ptr - tmp);
         return;
     }
     case rt::VarType::Boolean: buf = v.RawInt() ? QByteArray("1") : QByteArray("0"); return;
-    case rt::VarType::Empty: case rt::VarType::Null: buf.clear(); return;
+    case rt::VarType::Empty:
+    case rt::VarType::Null: buf.clear(); return;
     default: textToUtf8(XmlValueToText(v), buf); return;
     }
 }
@@ -165,15 +173,17 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         // An empty file holds no tables to lose; a damaged one would lose
         // every other table, so it is left for repair.
         if (!doc.LoadBytes(bytes) && !bytes.trimmed().isEmpty())
-            rt::Raise(rt::errPathFileAccess,
-                      QStringLiteral("'%1' is not a well-formed XML file (%2); it was left unchanged")
-                          .arg(sFile, doc.ErrorText()));
+            rt::Raise(
+                rt::errPathFileAccess,
+                QStringLiteral("'%1' is not a well-formed XML file (%2); it was left unchanged").arg(sFile, doc.ErrorText()));
     }
     xml::Node root = findRoot(doc);
     if (!root) {
         if (doc.DocumentElement())
-            rt::Raise(rt::errInvalidCall, QStringLiteral("'%1' is not an XML table file (its root is not \"Tables\" with the text \"Tables\"); "
-                                                         "it was left unchanged").arg(sFile));
+            rt::Raise(rt::errInvalidCall,
+                      QStringLiteral("'%1' is not an XML table file (its root is not \"Tables\" with the text \"Tables\"); "
+                                     "it was left unchanged")
+                          .arg(sFile));
         root = doc.Root().AppendElement(kRoot);
         root.AppendText(kRoot);
     }
@@ -187,8 +197,10 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         table.RemoveAttributes();
         for (xml::Node c = table.FirstChild(); c;) {
             const xml::Node next = c.NextSibling();
-            if (c.IsElement()) oldRows.push_back(c);
-            else table.RemoveChild(c);
+            if (c.IsElement())
+                oldRows.push_back(c);
+            else
+                table.RemoveChild(c);
             c = next;
         }
         table.PrependText(sSection);
@@ -220,8 +232,10 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         xml::Node old = row.FirstChild();
         for (int j = 0; j < names.size(); ++j) {
             const int i = map.Index(*rec, j);
-            if (i >= 0) valueToUtf8(rec->FieldValue(i), buf);
-            else valueToUtf8(rec->Property(names[j]), buf);
+            if (i >= 0)
+                valueToUtf8(rec->FieldValue(i), buf);
+            else
+                valueToUtf8(rec->Property(names[j]), buf);
             const char* name = names8[static_cast<size_t>(j)].constData();
             if (old && old.IsElement() && sameName(old.NameUtf8(), name)) {
                 old.RemoveAttributes();
@@ -240,19 +254,23 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
     return doc.SaveIfUnchanged(host, doc.LoadedBytes(), existed);
 }
 
-}  // namespace
+} // namespace
 
 QString XmlValueToText(const rt::Variant& v) {
     switch (v.Type()) {
-    case rt::VarType::Integer: case rt::VarType::Long: case rt::VarType::Byte: case rt::VarType::LongLong:
-        return QString::number(v.RawInt());
+    case rt::VarType::Integer:
+    case rt::VarType::Long:
+    case rt::VarType::Byte:
+    case rt::VarType::LongLong: return QString::number(v.RawInt());
     case rt::VarType::Single: return generalNumber(v.RawDouble(), 7);
-    case rt::VarType::Double: case rt::VarType::Currency: return generalNumber(v.RawDouble(), 15);
+    case rt::VarType::Double:
+    case rt::VarType::Currency: return generalNumber(v.RawDouble(), 15);
     case rt::VarType::Date: return rt::DateText(v.RawDouble());
     case rt::VarType::Boolean: return v.RawInt() ? QStringLiteral("1") : QStringLiteral("0");
-    case rt::VarType::Empty: case rt::VarType::Null: return QString();
+    case rt::VarType::Empty:
+    case rt::VarType::Null: return QString();
     case rt::VarType::String: return v.RawString();
-    default: return v.ToString();  // objects and arrays have no text: type mismatch
+    default: return v.ToString(); // objects and arrays have no text: type mismatch
     }
 }
 
@@ -300,9 +318,7 @@ bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecor
             if (writeOnce(host, sFile, sSection, oCollection, names, names8)) return true;
         rt::Raise(rt::errPathFileAccess,
                   QStringLiteral("'%1' kept changing while it was written; the table was not saved").arg(sFile));
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("XmlWriteTable"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("XmlWriteTable")); }
     return false;
 }
 
@@ -380,8 +396,10 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                         }
                         return s.lastText;
                     }();
-                    if (sample.IsString()) rec->SetFieldText(index, std::move(text));
-                    else rec->SetFieldValue(index, XmlTextToValue(sample, text));
+                    if (sample.IsString())
+                        rec->SetFieldText(index, std::move(text));
+                    else
+                        rec->SetFieldValue(index, XmlTextToValue(sample, text));
                 } else {
                     // Not a declared field: a computed property refuses the
                     // set, an unknown name has no property at all.
@@ -392,10 +410,8 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
             oCollection.Add(std::move(rec));
         }
         return true;
-    } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, QStringLiteral("XmlReadTable"));
-    }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("XmlReadTable")); }
     return false;
 }
 
-}  // namespace mdlXml
+} // namespace mdlXml

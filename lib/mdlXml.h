@@ -32,4 +32,4 @@ QString XmlValueToText(const rt::Variant& value);
 // conversion, Booleans from True/False or a number; text unchanged.
 rt::Variant XmlTextToValue(const rt::Variant& sample, const QString& text);
 
-}  // namespace mdlXml
+} // namespace mdlXml

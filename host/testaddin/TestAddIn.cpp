@@ -46,7 +46,8 @@ protected:
             out << QStringLiteral("RecordCount=") + QString::number(n);
             if (n > 0)
                 out << QStringLiteral("Machine=") +
-                           rt::CStr(rt::Nz(com::Get(com::Get(rs, QStringLiteral("Fields"), {QStringLiteral("machine")}), QStringLiteral("Value"))));
+                           rt::CStr(rt::Nz(com::Get(com::Get(rs, QStringLiteral("Fields"), {QStringLiteral("machine")}),
+                                                    QStringLiteral("Value"))));
         }
         if (s.CSelFiles.IsObject()) {
             QStringList files;
@@ -58,7 +59,8 @@ protected:
             report = QFileInfo(fs::HostPath(s.IniFile)).absolutePath() + QStringLiteral("/TestAddIn.report");
         if (!report.isEmpty()) {
             QFile f(report);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         }
         QString p = rt::Trim(s.Parameter);
         if (rt::TextEqual(p, QStringLiteral("/Throw")))
@@ -68,6 +70,6 @@ protected:
     }
 };
 
-}  // namespace TestAddIn
+} // namespace TestAddIn
 
 NCSUITE_ADDIN("TestAddIn", TestAddIn::IFace)

@@ -38,7 +38,7 @@ protected:
     rt::Variant g_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HostGridTest, ColumnsByNameAndIndexWithLayout) {
     EXPECT_EQ(com::Get(g_, "Rows").ToLong(), 5);
@@ -52,9 +52,9 @@ TEST_F(HostGridTest, ColumnsByNameAndIndexWithLayout) {
     EXPECT_EQ(com::Get(col("filename"), "Caption").ToString(), "File name");
     EXPECT_EQ(com::Get(col("programnumber"), "Position").ToLong(), 1);
     EXPECT_FALSE(com::Get(col("machine"), "Visible").ToBool());
-    EXPECT_FALSE(com::Get(col("Material"), "Visible").ToBool());  // not in the layout
+    EXPECT_FALSE(com::Get(col("Material"), "Visible").ToBool()); // not in the layout
     EXPECT_EQ(com::Get(col("Material"), "Caption").ToString(), "Material");
-    EXPECT_EQ(com::Get(col("Material"), "Position").ToLong(), 20);  // after the listed, in field order
+    EXPECT_EQ(com::Get(col("Material"), "Position").ToLong(), 20); // after the listed, in field order
     // data types as the add-ins test them
     EXPECT_EQ(com::Get(col("Filename"), "Datatype").ToLong(), 8);
     EXPECT_EQ(com::Get(col("Materialthickness"), "Datatype").ToLong(), 5);
@@ -65,13 +65,11 @@ TEST_F(HostGridTest, ColumnsByNameAndIndexWithLayout) {
     try {
         col("NoSuchColumn");
         FAIL();
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), 3265);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), 3265); }
 }
 
 TEST_F(HostGridTest, CurrentRowSelectionAndCellValues) {
-    com::Put(g_, "Bookmark", "a102");  // bookmarks compare as the key does
+    com::Put(g_, "Bookmark", "a102"); // bookmarks compare as the key does
     EXPECT_EQ(com::Get(col("Filename"), "Value").ToString(), "A102");
     EXPECT_EQ(com::Get(col("Material"), "Text").ToString(), "1.4301");
     EXPECT_EQ(com::Get(col("Programmer"), "Text").ToString(), "carl");
@@ -90,9 +88,7 @@ TEST_F(HostGridTest, CurrentRowSelectionAndCellValues) {
     try {
         com::Call(material, "CellValue", {"Z999"});
         FAIL();
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), 3159);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), 3159); }
     EXPECT_THROW(com::Call(sel, "Add", {"Z999"}), rt::Error);
 }
 
@@ -128,7 +124,7 @@ TEST_F(HostGridTest, AddNewAndUpdatesWriteAllFourTables) {
     EXPECT_DOUBLE_EQ(rs->Fields("Materialthickness").Value().ToDouble(), 2.5);
     EXPECT_EQ(rs->Fields("Adresstext").Value().ToString(), "Shop \"North\"");
     EXPECT_EQ(rs->Fields("Author").Value().ToString(), "demo");
-    EXPECT_EQ(com::Get(col("Author"), "Value").ToString(), "demo");  // the grid shows what was stored
+    EXPECT_EQ(com::Get(col("Author"), "Value").ToString(), "demo"); // the grid shows what was stored
     // the empty text of step two reached the side tables as what the view stores
     EXPECT_EQ(com::Get(col("NestComment"), "Text").ToString(), "");
 
@@ -145,9 +141,7 @@ TEST_F(HostGridTest, NewRowWithoutFileNameIsRefusedAndWritesNothing) {
     try {
         com::Call(g_, "Update");
         FAIL();
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), 3314);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), 3314); }
     com::Call(g_, "CancelUpdate");
     EXPECT_EQ(grid_->Rows(), 5);
     auto rs = db_->OpenRecordset("SELECT Count(*) FROM DATA", dao::dbOpenSnapshot);

@@ -68,7 +68,7 @@ protected:
 testkit::TempDir* JobHostTest::dir_ = nullptr;
 QString JobHostTest::install_, JobHostTest::initOut_;
 
-}  // namespace
+} // namespace
 
 TEST_F(JobHostTest, InitLaysOutTheInstallation) {
     for (const char* f : {"platform.ini", "registry.reg", "D/Marbrin/Marbrin.ini", "D/Marbrin/Machine.xml", "D/Marbrin/Jobs.mdb",
@@ -113,7 +113,7 @@ TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {
 
     // the add-in key of AddIns.xml and the bare name both find the class
     EXPECT_EQ(run({"run", "TestAddIn", "--parameter", "/status=1"}, env).code, 1);
-    EXPECT_EQ(readReport(report)["FileName"], "A100");  // the grid's first job by default
+    EXPECT_EQ(readReport(report)["FileName"], "A100"); // the grid's first job by default
 }
 
 TEST_F(JobHostTest, RunFailuresAreClearErrorsWithExitCodes) {

@@ -86,7 +86,9 @@ TEST_F(JobDb, DynasetOnTheViewWritesThroughTheTriggers) {
     rs->Fields("DataArchive").SetValue(1);
     rs->Fields("ElecId").SetValue(QStringLiteral("MANUELL"));
     rs->Update();
-    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM NCDATA WHERE DataComment = 'LOCKED' AND DataArchive = 1 AND ElecId = 'manuell'")), 1);
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT Count(*) FROM NCDATA WHERE DataComment = 'LOCKED' AND DataArchive = 1 AND ElecId = 'manuell'")),
+              1);
     rs->AddNew();
     rs->Fields("filename").SetValue(QStringLiteral("C9"));
     rs->Fields("machine").SetValue(QStringLiteral("M1"));
@@ -102,14 +104,18 @@ TEST_F(JobDb, JetStatementsOnTheJobTables) {
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM NCDATA WHERE Machine = 'm1'")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM MACHINE WHERE MACHINE = \"laser\"")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM NcData WHERE Filename LIKE 'a*' AND CreateDate > #01/01/2000# "
-                                   "AND Nz(Programmer, Author) <> \"\" AND [DataType] = 0")), 3);
+                                   "AND Nz(Programmer, Author) <> \"\" AND [DataType] = 0")),
+              3);
     db->Execute(QStringLiteral("UPDATE DATA SET DNCDATE = Now() WHERE FILENAME = ?"), {QStringLiteral("a100")});
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM DATA WHERE DNCDATE >= Date()")), 1);
-    db->Execute(QStringLiteral("INSERT INTO Status (RNR, [Date], Status, Kennung) VALUES (?, Now(), 3, 'MARBRIN')"), {QStringLiteral("4711")});
+    db->Execute(QStringLiteral("INSERT INTO Status (RNR, [Date], Status, Kennung) VALUES (?, Now(), 3, 'MARBRIN')"),
+                {QStringLiteral("4711")});
     auto st = db->OpenRecordset(QStringLiteral("SELECT [Date] FROM Status"), dao::dbOpenSnapshot);
     EXPECT_EQ(st->Fields(0).Type(), dao::dbDate);
     EXPECT_EQ(count(QStringLiteral("SELECT Nz(Max(Val([Filename])), 0) FROM Data WHERE IsNumeric([Filename])")), 0);
-    auto next = db->OpenRecordset(QStringLiteral("SELECT Max(IIf(IsNumeric(Mid([Filename], 2)), CDbl(Mid([Filename], 2)), 0)) AS n FROM DATA"), dao::dbOpenSnapshot);
+    auto next = db->OpenRecordset(
+        QStringLiteral("SELECT Max(IIf(IsNumeric(Mid([Filename], 2)), CDbl(Mid([Filename], 2)), 0)) AS n FROM DATA"),
+        dao::dbOpenSnapshot);
     EXPECT_EQ(next->Fields("n").Value().ToLong(), 104);
 }
 
@@ -119,7 +125,7 @@ TEST_F(JobDb, FailedStatementInsideATransactionRollsBackCompletely) {
     int err = testkit::ErrorOf([&] {
         db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename, Machine) VALUES ('T1', 'M1')"), dao::dbFailOnError);
         db->Execute(QStringLiteral("UPDATE MACHINE SET TorvoCall = 'x' WHERE Machine = 'M1'"), dao::dbFailOnError);
-        db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename) VALUES ('a100')"), dao::dbFailOnError);  // duplicate
+        db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename) VALUES ('a100')"), dao::dbFailOnError); // duplicate
     });
     EXPECT_EQ(err, dao::errDuplicateKey);
     ws.Rollback();
@@ -133,13 +139,16 @@ TEST(JobDbFile, CreationRefusesAnExistingFileAndOtherSchemas) {
     QString other = dir.Write(QStringLiteral("other.db"), QByteArray());
     EXPECT_EQ(testkit::ErrorOf([&] { host::CreateJobDatabase(other); }), dao::errDatabaseExists);
     EXPECT_TRUE(testkit::ReadAll(other).isEmpty());
-    EXPECT_EQ(testkit::ErrorOf([&] { host::CreateJobDatabase(dir.File(QStringLiteral("no/such/folder/jobs.db"))); }), dao::errCannotOpen);
+    EXPECT_EQ(testkit::ErrorOf([&] { host::CreateJobDatabase(dir.File(QStringLiteral("no/such/folder/jobs.db"))); }),
+              dao::errCannotOpen);
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("no/such/folder/jobs.db.new"))));
     // An empty SQLite file opens, but has no job tables.
     auto db = dao::DBEngine().OpenDatabase(other);
-    EXPECT_EQ(testkit::ErrorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE filename = 'A1'"), dao::dbOpenForwardOnly); }),
+    EXPECT_EQ(testkit::ErrorOf([&] {
+                  db->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE filename = 'A1'"), dao::dbOpenForwardOnly);
+              }),
               dao::errInputTable);
     db->Close();
 }
 
-}  // namespace
+} // namespace

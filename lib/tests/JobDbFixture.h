@@ -54,7 +54,8 @@ protected:
         more[QStringLiteral("TorvoDirectory")] = jobDir;
         more[QStringLiteral("NcDirectory")] = ncDir;
         more[QStringLiteral("DirectoryType")] = rt::Variant::Integer(static_cast<int16_t>(dirType));
-        if (!more.contains(QStringLiteral("TorvoFileExtension"))) more[QStringLiteral("TorvoFileExtension")] = QStringLiteral("job");
+        if (!more.contains(QStringLiteral("TorvoFileExtension")))
+            more[QStringLiteral("TorvoFileExtension")] = QStringLiteral("job");
         if (!more.contains(QStringLiteral("NcFileExtension"))) more[QStringLiteral("NcFileExtension")] = QStringLiteral("nc");
         Insert(QStringLiteral("MACHINE"), more);
     }

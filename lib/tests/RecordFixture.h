@@ -41,8 +41,7 @@ public:
     clsTestRows() : clsRecordsOf(QStringLiteral("Rows")) {}
 };
 
-inline std::shared_ptr<clsTestItem> MakeItem(const QString& key, int winStyle = 0, bool active = false,
-                                             double size = 0) {
+inline std::shared_ptr<clsTestItem> MakeItem(const QString& key, int winStyle = 0, bool active = false, double size = 0) {
     auto r = std::make_shared<clsTestItem>();
     r->SetKey(key);
     r->SetProperty("WinStyle", winStyle);

@@ -32,7 +32,7 @@ protected:
     testkit::ScriptedPrompterScope prompter_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Collection, RecordPropertiesByName) {
     clsTestItem r;
@@ -50,7 +50,7 @@ TEST_F(Collection, RecordPropertiesByName) {
     EXPECT_EQ(testkit::ErrorOf([&] { r.SetProperty("Upper", "x"); }), 383);
     EXPECT_EQ(testkit::ErrorOf([&] { r.SetProperty("WinStyle", "abc"); }), rt::errTypeMismatch);
     EXPECT_EQ(testkit::ErrorOf([&] { r.SetProperty("WinStyle", 40000); }), rt::errOverflow);
-    EXPECT_EQ(r.Property("WinStyle"), rt::Variant::Integer(7));  // a failed set changes nothing
+    EXPECT_EQ(r.Property("WinStyle"), rt::Variant::Integer(7)); // a failed set changes nothing
     EXPECT_EQ(clsTestItems().Keys(), "Key;WinStyle;Active;Changed;Size;Count;Note");
 }
 
@@ -58,17 +58,17 @@ TEST_F(Collection, KeyedAddItemIsItemRemove) {
     clsTestItems c;
     EXPECT_TRUE(c.Add(MakeItem("Word", 1)));
     EXPECT_TRUE(c.Add(MakeItem("Excel", 2)));
-    EXPECT_FALSE(c.Add(MakeItem("WORD", 3)));  // a taken key, any letter case
+    EXPECT_FALSE(c.Add(MakeItem("WORD", 3))); // a taken key, any letter case
     EXPECT_FALSE(c.Add(nullptr));
-    EXPECT_TRUE(c.Add(MakeItem("", 4)));       // no key: reachable by position
+    EXPECT_TRUE(c.Add(MakeItem("", 4))); // no key: reachable by position
     EXPECT_TRUE(c.Add(MakeItem("", 5)));
     ASSERT_EQ(c.Count(), 4);
     EXPECT_EQ(c.Item("word")->Property("WinStyle"), rt::Variant::Integer(1));
     EXPECT_EQ(c.Item(2)->Key(), "Excel");
     EXPECT_TRUE(c.IsItem("EXCEL"));
     EXPECT_TRUE(c.IsItem(4));
-    for (const rt::Variant& missing : {rt::Variant("Access"), rt::Variant(0), rt::Variant(5), rt::Variant(""),
-                                       rt::Variant(), rt::Variant::Null()}) {
+    for (const rt::Variant& missing :
+         {rt::Variant("Access"), rt::Variant(0), rt::Variant(5), rt::Variant(""), rt::Variant(), rt::Variant::Null()}) {
         EXPECT_FALSE(c.IsItem(missing));
         EXPECT_EQ(c.Item(missing), nullptr);
         c.Remove(missing);
@@ -133,31 +133,28 @@ TEST_F(Collection, FindErrorsReachTheCaller) {
     EXPECT_EQ(testkit::ErrorOf([&] { c.Find("Colour", "a", row, pos); }), rt::errNoSuchMember);
     row = 5, pos = 0;
     EXPECT_EQ(testkit::ErrorOf([&] { c.Find("Key", "x", row, pos); }), rt::errSubscript);
-    EXPECT_TRUE(c.Find("Key", "b", row, pos));  // found before the missing row is reached
+    EXPECT_TRUE(c.Find("Key", "b", row, pos)); // found before the missing row is reached
     EXPECT_EQ(row, 2);
 }
 
 TEST_F(Collection, SortFollowsTheInsertionRule) {
     struct Rec {
         const char* key;
-        const char* note;  // group
+        const char* note; // group
         int size;
         bool active;
     };
-    const Rec recs[] = {{"b", "g2", 3, false}, {"C", "g1", 1, true}, {"a", "g2", 2, true},
-                        {"d", "g1", 1, false}, {"e", "g2", 3, true}};
+    const Rec recs[] = {
+        {"b", "g2", 3, false}, {"C", "g1", 1, true}, {"a", "g2", 2, true}, {"d", "g1", 1, false}, {"e", "g2", 3, true}};
     const struct {
         const char* params;
         bool asc;
         QStringList expected;
     } cases[] = {
-        {"Key", true, {"a", "b", "C", "d", "e"}},
-        {"Key", false, {"e", "d", "C", "b", "a"}},
-        {"Active", true, {"e", "a", "C", "d", "b"}},  // True (-1) first; equal ones reversed
-        {"Note,Size", true, {"d", "C", "a", "e", "b"}},
-        {"Note,Size", false, {"e", "b", "a", "d", "C"}},
-        {"Size,Key", false, {"e", "b", "a", "d", "C"}},
-        {"", true, {"e", "d", "a", "C", "b"}},  // no names: the list is reversed
+        {"Key", true, {"a", "b", "C", "d", "e"}},       {"Key", false, {"e", "d", "C", "b", "a"}},
+        {"Active", true, {"e", "a", "C", "d", "b"}}, // True (-1) first; equal ones reversed
+        {"Note,Size", true, {"d", "C", "a", "e", "b"}}, {"Note,Size", false, {"e", "b", "a", "d", "C"}},
+        {"Size,Key", false, {"e", "b", "a", "d", "C"}}, {"", true, {"e", "d", "a", "C", "b"}}, // no names: the list is reversed
     };
     for (const auto& c : cases) {
         clsTestItems items;
@@ -204,8 +201,8 @@ TEST_F(Collection, SortAgreesWithTheInsertionRuleOnMixedData) {
     for (int round = 0; round < 20; ++round) {
         clsTestRows rows;
         for (int i = 0; i < 40; ++i) {
-            auto r = MakeItem(QStringLiteral("k%1").arg(rng.bounded(4)), static_cast<int>(rng.bounded(3)),
-                              rng.bounded(2) == 1, static_cast<double>(rng.bounded(3)) / 2);
+            auto r = MakeItem(QStringLiteral("k%1").arg(rng.bounded(4)), static_cast<int>(rng.bounded(3)), rng.bounded(2) == 1,
+                              static_cast<double>(rng.bounded(3)) / 2);
             if (rng.bounded(2)) r->SetKey(r->Key().toUpper());
             r->SetProperty("Note", QString::number(i));
             rows.Add(r);
@@ -228,12 +225,12 @@ TEST_F(Collection, SortEdges) {
     fill(two, {"same", "same"});
     auto first = two.Item(1);
     EXPECT_TRUE(two.Sort("Key", true));
-    EXPECT_EQ(two.Item(2), first);  // two equal records swap
+    EXPECT_EQ(two.Item(2), first); // two equal records swap
     // " Size" is no property; it is reached once two keys are equal.
     clsTestRows items;
     fill(items, {"b", "a", "b"});
     EXPECT_EQ(testkit::ErrorOf([&] { items.Sort("Key, Size", true); }), rt::errNoSuchMember);
-    EXPECT_EQ(keysOf(items), (QStringList{"b", "a", "b"}));  // unchanged after the error
+    EXPECT_EQ(keysOf(items), (QStringList{"b", "a", "b"})); // unchanged after the error
 }
 
 TEST_F(Collection, LoadAndSaveThroughTheTableFile) {
@@ -249,8 +246,9 @@ TEST_F(Collection, LoadAndSaveThroughTheTableFile) {
     EXPECT_EQ(back.Item("excel")->Property("Changed"), rt::Variant::Date(rt::DateSerial(2025, 12, 31)));
 
     // Duplicate keys in the file: the first one is kept.
-    const QString dup = dir_.Write("Dup.xml", "<Tables>Tables<Table>Programs<Row><Key>Word</Key><Count>1</Count></Row>"
-                                              "<Row><Key>WORD</Key><Count>2</Count></Row></Table></Tables>");
+    const QString dup = dir_.Write("Dup.xml",
+                                   "<Tables>Tables<Table>Programs<Row><Key>Word</Key><Count>1</Count></Row>"
+                                   "<Row><Key>WORD</Key><Count>2</Count></Row></Table></Tables>");
     back.Load(dup);
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(back.Item("word")->Property("Count"), rt::Variant::Long(1));
@@ -275,7 +273,7 @@ TEST_F(Collection, LocalCallsOfMachineXml) {
     EXPECT_EQ(calls.Item(1)->TorvoCall(), "torvo.exe /m");
     EXPECT_EQ(calls.Value(1, "dfltnestgap"), "2.5");
     EXPECT_EQ(testkit::ErrorOf([&] { calls.SetValue(3, "TorvoCall", "x"); }), rt::errSubscript);
-    EXPECT_EQ(calls.Count(), 2);  // the record appended on the way stays, as before
+    EXPECT_EQ(calls.Count(), 2); // the record appended on the way stays, as before
     EXPECT_EQ(testkit::ErrorOf([&] { calls.Value(1, "Colour"); }), rt::errNoSuchMember);
 
     const QString file = dir_.File("Machine.xml");
@@ -292,9 +290,9 @@ TEST_F(Collection, LocalCallsOfMachineXml) {
     EXPECT_EQ(m1.Value(1, "TorvoCall"), "torvo.exe /m");
     EXPECT_EQ(m1.Value(1, "DfltNestGap"), "2.5");
     EXPECT_EQ(m1.Value(1, "NCExportDirectory"), "");
-    EXPECT_TRUE(testkit::ReadAll(file).endsWith(
-        "<Table>M2_LocalCalls<Row><TorvoCall/><NCExportDirectory>D:\\NC\\M2</NCExportDirectory>"
-        "<DfltNestGap/></Row></Table></Tables>"));
+    EXPECT_TRUE(
+        testkit::ReadAll(file).endsWith("<Table>M2_LocalCalls<Row><TorvoCall/><NCExportDirectory>D:\\NC\\M2</NCExportDirectory>"
+                                        "<DfltNestGap/></Row></Table></Tables>"));
 }
 
 TEST_F(Collection, SaveLeavesTheErrorBoxToTheXmlProcedure) {

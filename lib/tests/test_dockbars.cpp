@@ -61,27 +61,28 @@ public:
 using DockBarsTest = UiFixture;
 
 TEST_F(DockBarsTest, LoadNamesByTheKeyFormsOfEachKind) {
-    LoadTexts("frmMain.DockStudio1.CommandBars(tbStandard).NameLocal=Standard\n"
-              "frmMain.DockStudio1.Categories(catStandard).NameLocal=General\n"
-              "DockStudio1.Commands(MoveFirst).NameLocal=First\n"
-              "frmMain.DockStudio1.Commands(MoveFirst).NameLocal=wrong form\n"
-              "DockStudio1.Commands(AddIn_Report).NameLocal=ignored\n"
-              "frmMain.DockStudio1.Commands(mnuTools).NameLocal=Tools\n"
-              "DockStudio1.Commands(lblInfo).NameLocal=never\n"
-              "paneList.Caption=Programs\n");
+    LoadTexts(
+        "frmMain.DockStudio1.CommandBars(tbStandard).NameLocal=Standard\n"
+        "frmMain.DockStudio1.Categories(catStandard).NameLocal=General\n"
+        "DockStudio1.Commands(MoveFirst).NameLocal=First\n"
+        "frmMain.DockStudio1.Commands(MoveFirst).NameLocal=wrong form\n"
+        "DockStudio1.Commands(AddIn_Report).NameLocal=ignored\n"
+        "frmMain.DockStudio1.Commands(mnuTools).NameLocal=Tools\n"
+        "DockStudio1.Commands(lblInfo).NameLocal=never\n"
+        "paneList.Caption=Programs\n");
     frmMain f;
     DockStudio& d = *f.DockStudio1;
     EXPECT_FALSE(f.loadedFromFile);
     EXPECT_EQ(d.Bar("tbStandard").NameLocal(), "Standard");
-    EXPECT_EQ(d.Bar("StatusBar").NameLocal(), "StatusBar");  // no text: its name
+    EXPECT_EQ(d.Bar("StatusBar").NameLocal(), "StatusBar"); // no text: its name
     EXPECT_EQ(d.Category(0).NameLocal, "General");
-    EXPECT_EQ(d.Category(1).NameLocal, "catExtra");  // unchanged
+    EXPECT_EQ(d.Category(1).NameLocal, "catExtra"); // unchanged
     EXPECT_EQ(d.Command("MoveFirst").Caption(), "First");
     EXPECT_EQ(d.Command("MoveFirst").NameLocal(), "First");
     EXPECT_EQ(d.Command("Exit").Caption(), "Exit");
     EXPECT_EQ(d.Command("AddIn_Report").Caption(), "Report");
     EXPECT_EQ(d.Command("mnuTools").Label(), "Tools");
-    EXPECT_EQ(d.Command("lblInfo").Caption(), "info");  // other types untouched
+    EXPECT_EQ(d.Command("lblInfo").Caption(), "info"); // other types untouched
     EXPECT_EQ(d.Command("txtFind").Caption(), "txtFind");
     EXPECT_EQ(d.PaneAt(0).Caption, "Programs");
 
@@ -89,9 +90,8 @@ TEST_F(DockBarsTest, LoadNamesByTheKeyFormsOfEachKind) {
     QStringList keys;
     for (const ClsResStr& r : clsResStrs::Shared()) keys << r.Key();
     for (const char* k : {"frmMain.DockStudio1.CommandBars(StatusBar).NameLocal",
-                          "frmMain.DockStudio1.Categories(catExtra).NameLocal",
-                          "DockStudio1.Commands(Exit).NameLocal", "DockStudio1.Commands(StatusRecord).NameLocal",
-                          "DockStudio1.Commands(txtFind).NameLocal"})
+                          "frmMain.DockStudio1.Categories(catExtra).NameLocal", "DockStudio1.Commands(Exit).NameLocal",
+                          "DockStudio1.Commands(StatusRecord).NameLocal", "DockStudio1.Commands(txtFind).NameLocal"})
         EXPECT_TRUE(keys.contains(QString::fromLatin1(k))) << k;
     EXPECT_EQ(d.Look().clientAreaBorder, 2);
     EXPECT_TRUE(d.Look().recalcLayout);
@@ -160,4 +160,4 @@ TEST_F(DockBarsTest, ClientAreaFitSetsEachPropertyOnItsOwn) {
     testkit::SaveScreenshot(&f, "lib_dockbars");
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,10 @@ protected:
     QStringList listed(const ClsFiles& f) {
         QStringList out;
         for (const auto& x : f)
-            out << QStringLiteral("%1:%2%3").arg(x->FullFile()).arg(x->FileType()).arg(x->IsCurrent() ? QStringLiteral("*") : QString());
+            out << QStringLiteral("%1:%2%3")
+                       .arg(x->FullFile())
+                       .arg(x->FileType())
+                       .arg(x->IsCurrent() ? QStringLiteral("*") : QString());
         return out;
     }
 };
@@ -129,4 +132,4 @@ TEST_F(Files, ReadOnlyOnEveryFile) {
     for (const auto& x : f) EXPECT_FALSE(mdlProperties::GetFso().FileReadOnly(x->FullFile()));
 }
 
-}  // namespace
+} // namespace

@@ -49,31 +49,32 @@ public:
 using FormTest = UiFixture;
 
 TEST_F(FormTest, TranslateFormTakesCaptionsByTheExactKeys) {
-    LoadTexts("frmMain.Caption=Programs/tlist\n"
-              "frmMain.Option1(0).Caption=First\n"
-              "frmMain.Option1(1).Caption=Second\n"
-              "frmMain.Label1.Caption=Name/n\n"
-              "frmMain.Check1.Caption=Active\n"
-              "frmMain.mnuFile.Caption=&File\n"
-              "frmMain.Text1.Caption=never\n"
-              "frmMain.SSDBGrid1.Columns(Key).Caption=Program key\n"
-              "frmMain.SSDBGrid2(1).Columns(Title).Caption=Indexed title\n");
+    LoadTexts(
+        "frmMain.Caption=Programs/tlist\n"
+        "frmMain.Option1(0).Caption=First\n"
+        "frmMain.Option1(1).Caption=Second\n"
+        "frmMain.Label1.Caption=Name/n\n"
+        "frmMain.Check1.Caption=Active\n"
+        "frmMain.mnuFile.Caption=&File\n"
+        "frmMain.Text1.Caption=never\n"
+        "frmMain.SSDBGrid1.Columns(Key).Caption=Program key\n"
+        "frmMain.SSDBGrid2(1).Columns(Title).Caption=Indexed title\n");
     frmMain f;
-    mdlForm::TranslateForm(f);  // library form: grids untouched
-    EXPECT_EQ(f.Caption(), "Programs\tlist");       // Msg expands escapes
-    EXPECT_EQ(f.Label1->Caption(), "Name/n");       // Item does not
+    mdlForm::TranslateForm(f);                // library form: grids untouched
+    EXPECT_EQ(f.Caption(), "Programs\tlist"); // Msg expands escapes
+    EXPECT_EQ(f.Label1->Caption(), "Name/n"); // Item does not
     EXPECT_EQ(f.Option1_0->Caption(), "First");
     EXPECT_EQ(f.Option1_1->Caption(), "Second");
     EXPECT_EQ(f.Check1->Caption(), "Active");
     EXPECT_EQ(f.mnuFile->Caption(), "&File");
-    EXPECT_EQ(f.Command1->Caption(), "");           // missing key: empty
+    EXPECT_EQ(f.Command1->Caption(), ""); // missing key: empty
     EXPECT_EQ(f.Frame1->Caption(), "");
-    EXPECT_EQ(f.Text1->Text(), "typed");            // text boxes are left alone
+    EXPECT_EQ(f.Text1->Text(), "typed"); // text boxes are left alone
     EXPECT_EQ(f.Grid->Columns()[0].Caption(), "design");
 
     mdlForm::TranslateFormLauncher(f);
     EXPECT_EQ(f.Grid->Columns()[0].Caption(), "Program key");
-    EXPECT_EQ(f.Grid->Columns()[1].Caption(), "Title");  // missing: the column's name
+    EXPECT_EQ(f.Grid->Columns()[1].Caption(), "Title"); // missing: the column's name
     EXPECT_EQ(f.Grids1->Columns()[1].Caption(), "Indexed title");
     EXPECT_EQ(f.Grids1->Columns()[0].Caption(), "Key");
     // Every key looked up is now in the collection (the dump lists them).
@@ -109,7 +110,7 @@ TEST_F(FormTest, SaveFormPositionWritesTheExactKeysInTwips) {
     EXPECT_EQ(ReadLayout(), "[frmMain]\r\nWindowState=0\r\nTop=600\r\nLeft=1200\r\nHeight=4500\r\nWidth=6000\r\n");
 
     f.SetWindowState(vbMaximized);
-    mdlForm::SaveFormPosition(f);  // only the state changes
+    mdlForm::SaveFormPosition(f); // only the state changes
     EXPECT_EQ(ReadLayout(), "[frmMain]\r\nWindowState=2\r\nTop=600\r\nLeft=1200\r\nHeight=4500\r\nWidth=6000\r\n");
 }
 
@@ -119,7 +120,7 @@ TEST_F(FormTest, LoadFormPositionAppliesOnlyPositiveValuesOfANormalWindow) {
     f.SetTop(450);
     f.SetWidth(3000);
     f.SetHeight(3000);
-    mdlForm::LoadFormPosition(f);  // no layout file: design placement
+    mdlForm::LoadFormPosition(f); // no layout file: design placement
     EXPECT_EQ(f.Top(), 450);
 
     mdlIniFile::WriteIni(userIni, "frmMain", "Top", "0");
@@ -127,7 +128,7 @@ TEST_F(FormTest, LoadFormPositionAppliesOnlyPositiveValuesOfANormalWindow) {
     mdlIniFile::WriteIni(userIni, "frmMain", "Width", "-60");
     mdlIniFile::WriteIni(userIni, "frmMain", "Height", "4500");
     mdlForm::LoadFormPosition(f);
-    EXPECT_EQ(f.WindowState(), vbNormal);  // missing key: normal
+    EXPECT_EQ(f.WindowState(), vbNormal); // missing key: normal
     EXPECT_EQ(f.Top(), 450);
     EXPECT_EQ(f.Left(), 1500);
     EXPECT_EQ(f.Width(), 3000);
@@ -137,10 +138,10 @@ TEST_F(FormTest, LoadFormPositionAppliesOnlyPositiveValuesOfANormalWindow) {
     mdlIniFile::WriteIni(userIni, "frmMain", "Top", "3000");
     mdlForm::LoadFormPosition(f);
     EXPECT_EQ(f.WindowState(), vbMaximized);
-    EXPECT_EQ(f.Top(), 450);  // the normal placement was not applied
+    EXPECT_EQ(f.Top(), 450); // the normal placement was not applied
 
     mdlIniFile::WriteIni(userIni, "frmMain", "WindowState", "5");
-    EXPECT_THROW(mdlForm::LoadFormPosition(f), rt::Error);  // a state the window refuses reaches the caller
+    EXPECT_THROW(mdlForm::LoadFormPosition(f), rt::Error); // a state the window refuses reaches the caller
 }
 
 TEST_F(FormTest, SavedPlacementComesBackInTheNextWindow) {
@@ -165,7 +166,7 @@ TEST_F(FormTest, NamesForStoredSettings) {
     TextBox t3(f.Frame1, "Text1", 3);
     EXPECT_EQ(mdlForm::GetControlName(t3), "Text1(3)");
     EXPECT_EQ(mdlForm::GetControlName(*f.Text1), "Text1");
-    EXPECT_EQ(mdlForm::GetParentFormName(*f.Check1), "frmMain");  // through the frame
+    EXPECT_EQ(mdlForm::GetParentFormName(*f.Check1), "frmMain"); // through the frame
     EXPECT_EQ(mdlForm::GetParentFormName(*f.Grid), "frmMain");
     Label orphan(nullptr, "Label9");
     EXPECT_THROW(mdlForm::GetParentFormName(orphan), rt::Error);
@@ -178,12 +179,12 @@ TEST_F(FormTest, BrowseForFolderGivesTheChosenFolderOrEmpty) {
     EXPECT_EQ(prompter->shown.last().initialDir, "C:\\Jobs");
     EXPECT_EQ(prompter->shown.last().title, "Pick");
     prompter->QueueText("BrowseFolder", "");
-    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", "C:\\Missing"), "");  // cancel
-    EXPECT_EQ(prompter->shown.last().initialDir, "");  // a missing start folder is not handed on
+    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", "C:\\Missing"), ""); // cancel
+    EXPECT_EQ(prompter->shown.last().initialDir, "");                          // a missing start folder is not handed on
     prompter->QueueText("BrowseFolder", "::{Printers}");
-    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", ""), "");  // no file-system folder
+    EXPECT_EQ(mdlBrowseForFolder::BrowseForFolder("Pick", ""), ""); // no file-system folder
     EXPECT_TRUE(prompter->unexpected.isEmpty());
     (void)jobs;
 }
 
-}  // namespace
+} // namespace

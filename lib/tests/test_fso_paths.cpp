@@ -32,7 +32,7 @@ TEST_P(FsoPaths, SplitsSuiteUncAndHostPaths) {
         {"C:\\A12.nc", "C:", "C:", "A12.nc", "A12", "nc"},
         {"C:\\Jobs\\", "C:", "C:", "", "Jobs", ""},
         {"C:\\Jobs\\A12.b.nc", "C:", "C:\\Jobs", "A12.b.nc", "A12.b", "nc"},
-        {"C:\\Jobs.old\\A12", "C:", "C:\\Jobs.old", "A12", "A12", ""},  // no extension from a folder name
+        {"C:\\Jobs.old\\A12", "C:", "C:\\Jobs.old", "A12", "A12", ""}, // no extension from a folder name
         {"C:\\", "C:", "", "", "", ""},
         {"C:", "C:", "", "", "", ""},
         {"\\\\Server\\Share\\Dir", "\\\\Server\\Share", "\\\\Server\\Share", "Dir", "Dir", ""},
@@ -41,7 +41,7 @@ TEST_P(FsoPaths, SplitsSuiteUncAndHostPaths) {
         {"A12.nc", "", "", "A12.nc", "A12", "nc"},
         {"A12", "", "", "A12", "A12", ""},
         {"/srv/nc/Jobs/A12.nc", "", "/srv/nc/Jobs", "A12.nc", "A12", "nc"},
-        {"/srv/a:b/x.nc", "", "/srv/a:b", "x.nc", "x", "nc"},  // a colon in a host path is no drive
+        {"/srv/a:b/x.nc", "", "/srv/a:b", "x.nc", "x", "nc"}, // a colon in a host path is no drive
         {"D:/Jobs/A12.nc", "D:", "D:/Jobs", "A12.nc", "A12", "nc"},
     };
     for (const SplitCase& c : cases) {
@@ -97,12 +97,12 @@ TEST_F(FsoDisk, CreateFolderMakesEveryMissingLevel) {
     EXPECT_TRUE(fso.FolderExists("d:\\JOBS\\a12"));
     EXPECT_FALSE(fso.FileExists("d:\\JOBS\\a12"));
 
-    EXPECT_TRUE(fso.CreateFolder("\"D:\\jobs\\a12\\Set\"", true));  // quotes ignored, case resolved
+    EXPECT_TRUE(fso.CreateFolder("\"D:\\jobs\\a12\\Set\"", true)); // quotes ignored, case resolved
     EXPECT_TRUE(QDir(d + "/Jobs/A12/Set").exists());
     EXPECT_FALSE(fso.CreateFolder("", true));
     EXPECT_TRUE(fso.CreateFolder(d + "/Host/Made", true));
     EXPECT_TRUE(QDir(d + "/Host/Made").exists());
-    EXPECT_THROW(fso.CreateFolder("X:\\Jobs", true), rt::Error);  // drive not in the table
+    EXPECT_THROW(fso.CreateFolder("X:\\Jobs", true), rt::Error); // drive not in the table
     EXPECT_THROW(fso.CreateFolder("D:\\Jobs\\bad|name", true), rt::Error);
 }
 
@@ -138,10 +138,8 @@ TEST_F(FsoDisk, InitializeWithAnInvalidBooleanFailsWithTypeMismatch) {
     try {
         fso.Initialize(f);
         FAIL() << "no error";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), 13);
-    }
-    EXPECT_FALSE(fso.FsoActive());        // read before the failure, kept
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), 13); }
+    EXPECT_FALSE(fso.FsoActive()); // read before the failure, kept
     EXPECT_TRUE(fso.FsoFoldersActive());
 }
 
@@ -153,7 +151,7 @@ TEST_F(FsoDisk, SpecialFolders) {
     // A second [Folders]/[Environment] section is read only if it is the first of its name.
     const QString docs = d + "/Public/Documents";
     EXPECT_EQ(fso.GetSHSpecialFolder(0x2E), docs);
-    EXPECT_EQ(fso.GetSHSpecialFolder(0x2E, false, true), "");  // verify: not there yet
+    EXPECT_EQ(fso.GetSHSpecialFolder(0x2E, false, true), ""); // verify: not there yet
     EXPECT_EQ(fso.GetSHSpecialFolder(0x2E, true, false), docs);
     EXPECT_TRUE(QDir(docs).exists());
     EXPECT_EQ(fso.GetSHSpecialFolder(0x2E, false, true), docs);
@@ -174,4 +172,4 @@ TEST_F(FsoDisk, ShortAndLongPaths) {
     EXPECT_EQ(fso.ShortPath("D:\\Missing"), "");
 }
 
-}  // namespace
+} // namespace

@@ -31,20 +31,21 @@ QStringList Items(const rt::Collection& c) {
     QStringList out;
     for (int i = 1; i <= c.Count(); ++i) {
         out << c.Item(i).ToString();
-        EXPECT_EQ(c.KeyAt(i), out.last());  // each keyed by itself
+        EXPECT_EQ(c.KeyAt(i), out.last()); // each keyed by itself
     }
     return out;
 }
 
 class Env {
 public:
-    Env(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                  old_(qgetenv(name)) {
+    Env(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         qputenv(name, QFile::encodeName(value));
     }
     ~Env() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
     }
 
 private:
@@ -58,7 +59,8 @@ protected:
     FsOps()
         : settings_(t_, "[Drives]\nC=" + t_.Mkdir("c") + "\nD=" + t_.Mkdir("d") +
                             "\n[DriveTypes]\nD=2\n"
-                            "[Folders]\nCommonDocuments=" + t_.Mkdir("docs") +
+                            "[Folders]\nCommonDocuments=" +
+                            t_.Mkdir("docs") +
                             "\n[Environment]\nSystemDrive=C:\nSystemRoot=C:\\Windows\nwindir=C:\\WinNT\n"
                             "ProgramFiles=C:\\Program Files\nTemp=D:\\Temp\n"),
           trash_("XDG_DATA_HOME", t_.File("data")) {
@@ -94,40 +96,40 @@ TEST_F(FsOps, EveryRefusalLeavesThePathInPlace) {
     W("d/Jobs/b.dsl");
     W("d/Temp/OrvNestOld/n.dsl");
     W("docs/Suite/LayoutEvil/e.dsl");
-    ASSERT_EQ(::symlink(QFile::encodeName(t_.File("c/Windows")).constData(),
-                        QFile::encodeName(t_.File("d/Jobs/sys")).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(t_.File("c/Windows")).constData(), QFile::encodeName(t_.File("d/Jobs/sys")).constData()), 0);
 
     enum Op { File, Folder, Files };
     struct Case {
         Op op;
         QString path;
-        QString keeps;  // rel path that must survive
+        QString keeps; // rel path that must survive
     } cases[] = {
-        {File, "D:\\Jobs\\*.nc", "d/Jobs/a.nc"},                      // asterisk
-        {File, "D:\\Jobs\\?.nc", "d/Jobs/a.nc"},                      // any wildcard
-        {File, "a.nc", "d/Jobs/a.nc"},                                // no parent folder
-        {File, "C:\\A12.nc", "c/A12.nc"},                             // root of the system drive
-        {File, "c:\\a12.NC", "c/A12.nc"},                             //  ... in any letter case
-        {File, "C:\\Windows\\win.ini", "c/Windows/win.ini"},          // SystemRoot
+        {File, "D:\\Jobs\\*.nc", "d/Jobs/a.nc"},             // asterisk
+        {File, "D:\\Jobs\\?.nc", "d/Jobs/a.nc"},             // any wildcard
+        {File, "a.nc", "d/Jobs/a.nc"},                       // no parent folder
+        {File, "C:\\A12.nc", "c/A12.nc"},                    // root of the system drive
+        {File, "c:\\a12.NC", "c/A12.nc"},                    //  ... in any letter case
+        {File, "C:\\Windows\\win.ini", "c/Windows/win.ini"}, // SystemRoot
         {File, "c:\\WINDOWS\\system32\\X.DLL", "c/Windows/System32/x.dll"},
-        {File, "C:\\WinNT\\old.ini", "c/WinNT/old.ini"},              // windir
-        {File, "C:\\Jobs\\..\\Windows\\win.ini", "c/Windows/win.ini"},  // ".." resolved first
-        {File, "D:\\Jobs\\sys\\win.ini", "c/Windows/win.ini"},        // a link into SystemRoot
-        {File, t_.File("d/Jobs/sys/win.ini"), "c/Windows/win.ini"},   //  ... as a host path
-        {File, "D:\\Jobs\\missing.nc", "d/Jobs/a.nc"},                // missing
-        {File, "", "d/Jobs/a.nc"},                                    // empty
-        {File, "Q:\\Jobs\\a.nc", "d/Jobs/a.nc"},                      // drive not in the table
+        {File, "C:\\WinNT\\old.ini", "c/WinNT/old.ini"},               // windir
+        {File, "C:\\Jobs\\..\\Windows\\win.ini", "c/Windows/win.ini"}, // ".." resolved first
+        {File, "D:\\Jobs\\sys\\win.ini", "c/Windows/win.ini"},         // a link into SystemRoot
+        {File, t_.File("d/Jobs/sys/win.ini"), "c/Windows/win.ini"},    //  ... as a host path
+        {File, "D:\\Jobs\\missing.nc", "d/Jobs/a.nc"},                 // missing
+        {File, "", "d/Jobs/a.nc"},                                     // empty
+        {File, "Q:\\Jobs\\a.nc", "d/Jobs/a.nc"},                       // drive not in the table
         {Folder, "C:\\Program Files\\App", "c/Program Files/App/app.bin"},
         {Folder, "C:\\Program Files", "c/Program Files/App/app.bin"},
         {Folder, "C:\\Windows\\System32", "c/Windows/System32/x.dll"},
-        {Folder, "C:\\", "c/Jobs/a.nc"},                              // the system drive itself
-        {Folder, "D:\\Jobs\\sys", "c/Windows/win.ini"},               // the link is judged as SystemRoot
+        {Folder, "C:\\", "c/Jobs/a.nc"},                // the system drive itself
+        {Folder, "D:\\Jobs\\sys", "c/Windows/win.ini"}, // the link is judged as SystemRoot
         {Folder, "D:\\Jobs\\*", "d/Jobs/a.nc"},
         {Folder, "D:\\Missing", "d/Jobs/a.nc"},
-        {Folder, t_.Path(), "c/Windows/win.ini"},                     // holds the Windows folder
-        {Files, "D:\\Jobs\\*.dsl", "d/Jobs/b.dsl"},                   // outside the work folders
+        {Folder, t_.Path(), "c/Windows/win.ini"},   // holds the Windows folder
+        {Files, "D:\\Jobs\\*.dsl", "d/Jobs/b.dsl"}, // outside the work folders
         {Files, layout_ + "\\..\\LayoutEvil\\*.dsl", "docs/Suite/LayoutEvil/e.dsl"},
-        {Files, layout_ + "Evil\\*.dsl", "docs/Suite/LayoutEvil/e.dsl"},  // whole components only
+        {Files, layout_ + "Evil\\*.dsl", "docs/Suite/LayoutEvil/e.dsl"}, // whole components only
         {Files, "D:\\Temp\\OrvNestOld\\*.dsl", "d/Temp/OrvNestOld/n.dsl"},
         {Files, "C:\\Windows\\*.ini", "c/Windows/win.ini"},
     };
@@ -143,8 +145,7 @@ TEST_F(FsOps, EveryRefusalLeavesThePathInPlace) {
             }
         }
     }
-    EXPECT_FALSE(QDir(t_.File("data/Trash/files")).exists() &&
-                 !QDir(t_.File("data/Trash/files")).isEmpty());
+    EXPECT_FALSE(QDir(t_.File("data/Trash/files")).exists() && !QDir(t_.File("data/Trash/files")).isEmpty());
 }
 
 TEST_F(FsOps, UnsetSystemValueProtectsEverything) {
@@ -160,7 +161,7 @@ TEST_F(FsOps, DeleteToTheTrashOrForGood) {
     for (bool active : {true, false}) {
         fso_.SetFsoActive(active);
         W("d/Jobs/A12.nc", "G0");
-        ASSERT_EQ(fso_.DeleteFile("D:\\JOBS\\a12.NC"), 0);  // Recycle defaults to True
+        ASSERT_EQ(fso_.DeleteFile("D:\\JOBS\\a12.NC"), 0); // Recycle defaults to True
         EXPECT_FALSE(Has("d/Jobs/A12.nc"));
         const QString trashed = t_.File("data/Trash/files/A12.nc");
         EXPECT_EQ(testkit::ReadAll(trashed), QByteArray("G0"));
@@ -198,14 +199,14 @@ TEST_F(FsOps, DeleteFilesTakesExactlyTheMatchesInTheWorkFolders) {
         W("d/Temp/OrvNest/n1.tmp");
         W("d/Temp/OrvNest/n2.dat");
         EXPECT_EQ(fso_.DeleteFiles(layout_ + "\\*.dsl", recycle), 0);
-        QStringList left = QDir(t_.File("docs/Suite/Layout")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                                                      QDir::Name | QDir::IgnoreCase);
+        QStringList left = QDir(t_.File("docs/Suite/Layout"))
+                               .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         EXPECT_EQ(left, (QStringList{"a.dsl.bak", "sub", "u1_Suite.ini"}));
         EXPECT_TRUE(Has("docs/Suite/Layout/sub/deep.dsl"));
         EXPECT_EQ(fso_.DeleteFiles("d:\\temp\\orvnest\\*.tmp", recycle), 0);
         EXPECT_FALSE(Has("d/Temp/OrvNest/n1.tmp"));
         EXPECT_TRUE(Has("d/Temp/OrvNest/n2.dat"));
-        EXPECT_EQ(fso_.DeleteFiles(layout_ + "\\*.none", recycle), 0);  // nothing to do
+        EXPECT_EQ(fso_.DeleteFiles(layout_ + "\\*.none", recycle), 0); // nothing to do
     }
     EXPECT_TRUE(QFileInfo::exists(t_.File("data/Trash/files/u1_frmMain.dsl")));
 }
@@ -233,9 +234,7 @@ TEST_F(FsOps, CopyAndMoveFilesInBothModes) {
             try {
                 fso_.CopyFile("D:\\J\\src.nc", "D:\\J\\dst.nc", false);
                 ADD_FAILURE() << "no error";
-            } catch (const rt::Error& e) {
-                EXPECT_EQ(e.Number(), rt::errFileExists);
-            }
+            } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), rt::errFileExists); }
         } else {
             EXPECT_EQ(fso_.CopyFile("D:\\J\\src.nc", "D:\\J\\dst.nc", false), 0);
         }
@@ -243,17 +242,21 @@ TEST_F(FsOps, CopyAndMoveFilesInBothModes) {
         EXPECT_EQ(fso_.CopyFile("D:\\J\\src.nc", "D:\\J\\dst.nc", true), 0);
         EXPECT_EQ(Read("d/J/dst.nc"), "new");
         // a missing source is a failure, not a success
-        if (active) EXPECT_THROW(fso_.CopyFile("D:\\J\\none.nc", "D:\\J\\x.nc", true), rt::Error);
-        else EXPECT_NE(fso_.CopyFile("D:\\J\\none.nc", "D:\\J\\x.nc", true), 0);
+        if (active)
+            EXPECT_THROW(fso_.CopyFile("D:\\J\\none.nc", "D:\\J\\x.nc", true), rt::Error);
+        else
+            EXPECT_NE(fso_.CopyFile("D:\\J\\none.nc", "D:\\J\\x.nc", true), 0);
         EXPECT_FALSE(Has("d/J/x.nc"));
 
         W("d/J/dst.nc", "old");
-        EXPECT_EQ(fso_.MoveFile("D:\\J\\src.nc", "D:\\J\\dst.nc", false), 0);  // both untouched
+        EXPECT_EQ(fso_.MoveFile("D:\\J\\src.nc", "D:\\J\\dst.nc", false), 0); // both untouched
         EXPECT_EQ(Read("d/J/src.nc"), "new");
         EXPECT_EQ(Read("d/J/dst.nc"), "old");
         // a move that fails keeps the destination (it was deleted first before)
-        if (active) EXPECT_THROW(fso_.MoveFile("D:\\J\\none.nc", "D:\\J\\dst.nc", true), rt::Error);
-        else EXPECT_NE(fso_.MoveFile("D:\\J\\none.nc", "D:\\J\\dst.nc", true), 0);
+        if (active)
+            EXPECT_THROW(fso_.MoveFile("D:\\J\\none.nc", "D:\\J\\dst.nc", true), rt::Error);
+        else
+            EXPECT_NE(fso_.MoveFile("D:\\J\\none.nc", "D:\\J\\dst.nc", true), 0);
         EXPECT_EQ(Read("d/J/dst.nc"), "old");
         EXPECT_EQ(fso_.MoveFile("D:\\J\\src.nc", "D:\\J\\dst.nc", true), 0);
         EXPECT_FALSE(Has("d/J/src.nc"));
@@ -275,16 +278,12 @@ TEST_F(FsOps, ScriptingCopyPatternsAndReadOnlyDestination) {
     try {
         fso_.CopyFile("D:\\J\\*.zip", "D:\\Out\\");
         ADD_FAILURE() << "no error";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), rt::errFileNotFound);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), rt::errFileNotFound); }
     fso_.SetFileReadOnly("D:\\Out\\a.nc", true);
     try {
         fso_.CopyFile("D:\\J\\c.txt", "D:\\Out\\a.nc", true);
         ADD_FAILURE() << "no error";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), rt::errPermissionDenied);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), rt::errPermissionDenied); }
     EXPECT_EQ(Read("d/Out/a.nc"), "a");
 }
 
@@ -312,21 +311,25 @@ TEST_F(FsOps, CopyAndMoveFolderTrees) {
         EXPECT_EQ(Read("d/T/Copy/a.nc"), "a");
         // an existing destination without OverWrite: the shell form does nothing,
         // the scripting form reports the existing files
-        if (active) EXPECT_THROW(fso_.CopyFolder("D:\\T\\Src", "D:\\T\\Copy", false), rt::Error);
-        else EXPECT_EQ(fso_.CopyFolder("D:\\T\\Src", "D:\\T\\Copy", false), 0);
+        if (active)
+            EXPECT_THROW(fso_.CopyFolder("D:\\T\\Src", "D:\\T\\Copy", false), rt::Error);
+        else
+            EXPECT_EQ(fso_.CopyFolder("D:\\T\\Src", "D:\\T\\Copy", false), 0);
 
         EXPECT_EQ(fso_.MoveFolder("D:\\T\\Src", "D:\\T\\Moved"), 0);
         EXPECT_FALSE(Has("d/T/Src"));
         EXPECT_EQ(Read("d/T/Moved/Sub/b.nc"), "b");
-        EXPECT_EQ(fso_.MoveFolder("D:\\T\\Moved", "D:\\T\\Copy", false), 0);  // exists: untouched
+        EXPECT_EQ(fso_.MoveFolder("D:\\T\\Moved", "D:\\T\\Copy", false), 0); // exists: untouched
         EXPECT_TRUE(Has("d/T/Moved/a.nc"));
         W("d/T/Moved/a.nc", "moved");
         EXPECT_EQ(fso_.MoveFolder("D:\\T\\Moved", "D:\\T\\Copy", true), 0);
         EXPECT_FALSE(Has("d/T/Moved"));
         EXPECT_EQ(Read("d/T/Copy/a.nc"), "moved");
         // a folder into itself fails and leaves it
-        if (active) EXPECT_THROW(fso_.CopyFolder("D:\\T\\Copy", "D:\\T\\Copy\\Sub\\X"), rt::Error);
-        else EXPECT_NE(fso_.CopyFolder("D:\\T\\Copy", "D:\\T\\Copy\\Sub\\X"), 0);
+        if (active)
+            EXPECT_THROW(fso_.CopyFolder("D:\\T\\Copy", "D:\\T\\Copy\\Sub\\X"), rt::Error);
+        else
+            EXPECT_NE(fso_.CopyFolder("D:\\T\\Copy", "D:\\T\\Copy\\Sub\\X"), 0);
         EXPECT_FALSE(Has("d/T/Copy/Sub/X"));
     }
 }
@@ -336,9 +339,9 @@ TEST_F(FsOps, CopyAndMoveFolderTrees) {
 class Listings : public FsOps {
 protected:
     Listings() {
-        for (const char* f : {"d/Jobs/A12.nc", "d/Jobs/a12.NC", "d/Jobs/A12", "d/Jobs/b.txt", "d/Jobs/README",
-                              "d/Jobs/.hidden.nc", "d/Jobs/C.Nc", "d/Jobs/sub/x.nc", "d/Jobs/sub/deeper/y.nc",
-                              "d/Jobs/Suite.Pro/z.nc", "d/Jobs/.hid/h.nc", "d/Other/o.nc"})
+        for (const char* f :
+             {"d/Jobs/A12.nc", "d/Jobs/a12.NC", "d/Jobs/A12", "d/Jobs/b.txt", "d/Jobs/README", "d/Jobs/.hidden.nc", "d/Jobs/C.Nc",
+              "d/Jobs/sub/x.nc", "d/Jobs/sub/deeper/y.nc", "d/Jobs/Suite.Pro/z.nc", "d/Jobs/.hid/h.nc", "d/Other/o.nc"})
             W(f);
         t_.Mkdir("d/Jobs/Empty");
     }
@@ -379,7 +382,7 @@ TEST_F(Listings, FoldersFollowTheFoldersSwitch) {
     EXPECT_EQ(Items(fso_.GetFolders("D:\\Jobs")), (QStringList{J + ".hid", J + "Empty", J + "sub", J + "Suite.Pro"}));
     EXPECT_EQ(Items(fso_.GetFolders("D:\\Jobs", 1)).size(), 1);
     EXPECT_THROW(fso_.GetFolders("D:\\Missing"), rt::Error);
-    fso_.SetFsoFoldersActive(false);  // directory search "*.": no dots, nothing hidden
+    fso_.SetFsoFoldersActive(false); // directory search "*.": no dots, nothing hidden
     EXPECT_EQ(Items(fso_.GetFolders("D:\\Jobs")), (QStringList{J + "Empty", J + "sub"}));
     EXPECT_EQ(Items(fso_.GetFolders("D:\\Missing")), QStringList{});
 }
@@ -399,12 +402,12 @@ TEST_F(Listings, AllFoldersAndFilesByLevelAndRoots) {
     EXPECT_EQ(Items(fso_.GetAllFolders("D:\\Jobs", 1)).size(), 5);
 
     EXPECT_EQ(Items(fso_.GetAllFiles("D:\\Jobs;D:\\Jobs\\sub;D:\\Other", "*.nc;*.NC", -1)),
-              (QStringList{J + "\\.hid\\h.nc", J + "\\A12.nc", J + "\\C.Nc", J + "\\sub\\deeper\\y.nc",
-                           J + "\\sub\\x.nc", J + "\\Suite.Pro\\z.nc", "D:\\Other\\o.nc"})
+              (QStringList{J + "\\.hid\\h.nc", J + "\\A12.nc", J + "\\C.Nc", J + "\\sub\\deeper\\y.nc", J + "\\sub\\x.nc",
+                           J + "\\Suite.Pro\\z.nc", "D:\\Other\\o.nc"})
                   .replaceInStrings("A12.nc", Items(fso_.GetFiles(J, "a12.nc"))[0].section('\\', -1)));
     EXPECT_EQ(Items(fso_.GetAllFiles("D:\\Jobs", "*.nc", 0)).size(), 2);
     fso_.SetFsoFoldersActive(false);
-    EXPECT_EQ(Items(fso_.GetAllFiles("D:\\Jobs", "*.nc;x.*", 1)).size(), 3);  // A12.nc, C.Nc, sub\x.nc
+    EXPECT_EQ(Items(fso_.GetAllFiles("D:\\Jobs", "*.nc;x.*", 1)).size(), 3); // A12.nc, C.Nc, sub\x.nc
     EXPECT_EQ(Items(fso_.GetAllFiles("D:\\Jobs", "", -1)), QStringList{});
 }
 
@@ -414,7 +417,9 @@ TEST_F(Listings, UnreadableSubFolderIsSkipped) {
     ::chmod(QFile::encodeName(locked).constData(), 0);
     QStringList expected = {"D:\\Jobs\\.hid\\h.nc", "D:\\Jobs\\sub\\deeper\\y.nc", "D:\\Jobs\\sub\\x.nc",
                             "D:\\Jobs\\Suite.Pro\\z.nc"};
-    auto list = [this] { return Items(fso_.GetAllFiles("D:\\Jobs\\sub;D:\\Jobs\\.hid;D:\\Jobs\\Suite.Pro;D:\\Jobs\\locked", "*.nc", -1)); };
+    auto list = [this] {
+        return Items(fso_.GetAllFiles("D:\\Jobs\\sub;D:\\Jobs\\.hid;D:\\Jobs\\Suite.Pro;D:\\Jobs\\locked", "*.nc", -1));
+    };
     if (::geteuid() != 0) {
         EXPECT_EQ(list(), expected);
     } else {
@@ -435,9 +440,7 @@ TEST_F(Listings, UnreadableSubFolderIsSkipped) {
             if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
                 try {
                     out = list().join('\n').toUtf8();
-                } catch (...) {
-                    out = "error";
-                }
+                } catch (...) { out = "error"; }
             } else {
                 out = "nosetuid";
             }
@@ -467,7 +470,7 @@ TEST_F(FsOps, FileDateSetAndRead) {
     fso_.SetFileDate("D:\\J\\a.nc", 1, born);
     const QDateTime created = fso_.FileDate("D:\\J\\a.nc", 1);
     if (created != born) GTEST_SKIP() << "no extended attributes in the temporary folder";
-    EXPECT_EQ(fso_.FileDate("D:\\J\\a.nc", 4), v);  // untouched
+    EXPECT_EQ(fso_.FileDate("D:\\J\\a.nc", 4), v); // untouched
     const QDateTime zero = rt::DateTimeFromSerial(0);
     EXPECT_EQ(fso_.FileDate("D:\\J\\missing.nc", 4), zero);
     EXPECT_EQ(fso_.FileDate("D:\\J\\a.nc", 3), zero);
@@ -482,7 +485,7 @@ TEST_F(FsOps, ReadOnlyGetAndSet) {
     fso_.SetFileReadOnly("D:\\J\\a.nc", false);
     EXPECT_FALSE(fso_.FileReadOnly("D:\\J\\a.nc"));
     EXPECT_FALSE(fso_.FileReadOnly("D:\\J\\missing.nc"));
-    fso_.SetFileReadOnly("D:\\J\\missing.nc", true);  // ignored
+    fso_.SetFileReadOnly("D:\\J\\missing.nc", true); // ignored
     EXPECT_FALSE(Has("d/J/missing.nc"));
 }
 
@@ -494,8 +497,7 @@ TEST_F(FsOps, DrivesFromTheDriveTable) {
             const char* name;
             int code;
             const char* text;
-        } cases[] = {{"C", 3, "Fixed"}, {"c:", 3, "Fixed"}, {"C:\\Jobs", 3, "Fixed"}, {"D:\\", 2, "Removable"},
-                     {"Q:", 1, ""}};
+        } cases[] = {{"C", 3, "Fixed"}, {"c:", 3, "Fixed"}, {"C:\\Jobs", 3, "Fixed"}, {"D:\\", 2, "Removable"}, {"Q:", 1, ""}};
         for (const Case& c : cases) {
             QString text = "unchanged";
             EXPECT_EQ(fso_.DriveType(c.name, text), c.code) << c.name;
@@ -529,4 +531,4 @@ TEST_F(FsOps, InUseTestsNeverCreate) {
     EXPECT_FALSE(fso_.FolderInUse("D:\\Missing"));
 }
 
-}  // namespace
+} // namespace

@@ -35,22 +35,32 @@ protected:
 };
 
 TEST_F(GridTest, MoveCodesOnRowsAndOnAnEmptyGrid) {
-    for (int code = -1; code <= 6; ++code) sw::SSDBGridMove(*grid, code);  // no rows: nothing
+    for (int code = -1; code <= 6; ++code) sw::SSDBGridMove(*grid, code); // no rows: nothing
     EXPECT_EQ(grid->Row(), -1);
     fill(20);
-    grid->SetRowHeight(300);  // 20 px rows
+    grid->SetRowHeight(300); // 20 px rows
     const int page = grid->VisibleRows();
     ASSERT_GT(page, 1);
-    struct Step { int code; int row; } steps[] = {
-        {sw::MoveLast, 19}, {sw::MovePrevious, 18}, {sw::MovePreviousPage, 18 - page}, {sw::MoveFirst, 0},
-        {sw::MovePrevious, 0}, {sw::MoveNext, 1}, {sw::MoveNextPage, 1 + page}, {sw::MoveNextPage, qMin(19, 1 + 2 * page)},
-        {sw::MoveNextPage, 19}, {7, 19},
+    struct Step {
+        int code;
+        int row;
+    } steps[] = {
+        {sw::MoveLast, 19},
+        {sw::MovePrevious, 18},
+        {sw::MovePreviousPage, 18 - page},
+        {sw::MoveFirst, 0},
+        {sw::MovePrevious, 0},
+        {sw::MoveNext, 1},
+        {sw::MoveNextPage, 1 + page},
+        {sw::MoveNextPage, qMin(19, 1 + 2 * page)},
+        {sw::MoveNextPage, 19},
+        {7, 19},
     };
     for (const Step& s : steps) {
         sw::SSDBGridMove(*grid, s.code);
         EXPECT_EQ(grid->Row(), s.row) << "code " << s.code;
     }
-    grid->resize(400, 0);  // no visible rows: pages move by one
+    grid->resize(400, 0); // no visible rows: pages move by one
     EXPECT_EQ(grid->VisibleRows(), 0);
     sw::SSDBGridMove(*grid, sw::MovePreviousPage);
     EXPECT_EQ(grid->Row(), 18);
@@ -59,16 +69,16 @@ TEST_F(GridTest, MoveCodesOnRowsAndOnAnEmptyGrid) {
 
 TEST_F(GridTest, SelectAllAndSelectCurrentInAddItemMode) {
     fill(4);
-    EXPECT_EQ(grid->Row(), 0);  // the first row is current after the fill
+    EXPECT_EQ(grid->Row(), 0); // the first row is current after the fill
     grid->SetRow(2);
     sw::SSDBGridSelectCurrent(*grid);
     ASSERT_EQ(grid->SelBookmarks().Count(), 1);
     EXPECT_EQ(grid->AddItemRowIndex(grid->SelBookmarks().Item(0)), 2);
     grid->SetRow(3);
-    sw::SSDBGridSelectCurrent(*grid);  // a selection exists: unchanged
+    sw::SSDBGridSelectCurrent(*grid); // a selection exists: unchanged
     EXPECT_EQ(grid->SelBookmarks().Count(), 1);
     sw::SSDBGridSelectAll(*grid);
-    EXPECT_EQ(grid->SelBookmarks().Count(), 5);  // added again as the grid allows
+    EXPECT_EQ(grid->SelBookmarks().Count(), 5); // added again as the grid allows
     EXPECT_EQ(grid->AddItemRowIndex(grid->SelBookmarks().Item(1)), 0);
     EXPECT_TRUE(grid->Redraw());
 }
@@ -80,13 +90,13 @@ TEST_F(GridTest, SelectAllInBoundModeTakesEveryRecordFromTheFirst) {
     grid->SetRecordSource(&rs);
     rs.MoveFirst();
     rs.MoveNext();
-    rs.MoveNext();  // the current record is the third
+    rs.MoveNext(); // the current record is the third
     sw::SSDBGridSelectAll(*grid, &rs);
     ASSERT_EQ(grid->SelBookmarks().Count(), 5);
     EXPECT_EQ(grid->Columns()[0].CellText(grid->SelBookmarks().Item(0)), "F0");
     EXPECT_TRUE(rs.EOF_());
     grid->SelBookmarks().RemoveAll();
-    sw::SSDBGridSelectAll(*grid);  // bound, but no recordset: the grid's rows
+    sw::SSDBGridSelectAll(*grid); // bound, but no recordset: the grid's rows
     EXPECT_EQ(grid->SelBookmarks().Count(), 5);
 }
 
@@ -96,9 +106,10 @@ TEST_F(GridTest, LayoutSaveWritesStrFormAndLoadRestoresIt) {
     grid->Columns()[1].SetWidth(2400);
     grid->Columns()[2].SetWidth(900);
     sw::SSDBGridLayoutSave(*grid);
-    EXPECT_EQ(section(), "[frmMain.SSDBGrid1]\r\nRowHeight= 255\r\nColumns(Title).Width= 1500\r\n"
-                         "Columns(Key).Width= 2400\r\nColumns(Path).Width= 900\r\n");
-    EXPECT_EQ(mdlIniFile::ReadIni(userIni, "frmMain.SSDBGrid1", "RowHeight"), "255");  // blanks stripped on read
+    EXPECT_EQ(section(),
+              "[frmMain.SSDBGrid1]\r\nRowHeight= 255\r\nColumns(Title).Width= 1500\r\n"
+              "Columns(Key).Width= 2400\r\nColumns(Path).Width= 900\r\n");
+    EXPECT_EQ(mdlIniFile::ReadIni(userIni, "frmMain.SSDBGrid1", "RowHeight"), "255"); // blanks stripped on read
 
     grid->SetRowHeight(450);
     grid->Columns()[0].SetWidth(600);
@@ -110,8 +121,8 @@ TEST_F(GridTest, LayoutSaveWritesStrFormAndLoadRestoresIt) {
     sw::SSDBGridLayoutLoad(*grid);
     EXPECT_EQ(grid->RowHeight(), 255);
     EXPECT_EQ(grid->Columns()[0].Width(), 1500);
-    EXPECT_EQ(grid->Columns()[1].Width(), 1200);  // 0 ignored
-    EXPECT_EQ(grid->Columns()[2].Width(), 1350);  // not a number ignored
+    EXPECT_EQ(grid->Columns()[1].Width(), 1200); // 0 ignored
+    EXPECT_EQ(grid->Columns()[2].Width(), 1350); // not a number ignored
     EXPECT_EQ(sw::LayoutNumber(0.5), " .5");
     EXPECT_EQ(sw::LayoutNumber(-2.25), "-2.25");
 }
@@ -129,7 +140,7 @@ TEST_F(GridTest, AddInLayoutKeepsColumnOrderAndSkipsUnknownColumns) {
     sw::GridLayout l = sw::AddInLayout(*grid, file);
     EXPECT_EQ(l.section, "frmMain");
     EXPECT_EQ(l.keyPrefix, "SSDBGrid1.");
-    grid->Columns()[2].SetPosition(0);  // Path, Title, Key
+    grid->Columns()[2].SetPosition(0); // Path, Title, Key
     sw::SSDBGridLayoutSave(*grid, l);
     EXPECT_EQ(mdlIniFile::ReadIni(file, "frmMain", "SSDBGrid1.ColPosition"), "Path;Title;Key");
     mdlIniFile::WriteIni(file, "frmMain", "SSDBGrid1.ColPosition", "Key;Nope;Title");
@@ -148,7 +159,7 @@ TEST_F(GridTest, BoundToARealDaoRecordsetWithTheSelectAllFix) {
     grid->SetRecordSource(&src);
     ASSERT_EQ(grid->Rows(), 4);
     EXPECT_EQ(grid->Columns()["Machine"].CellText(grid->RowBookmark(3)), "M1");
-    grid->SetRow(2);  // the recordset follows the grid
+    grid->SetRow(2); // the recordset follows the grid
     sw::SSDBGridSelectAll(*grid, &src);
     ASSERT_EQ(grid->SelBookmarks().Count(), 4);
     EXPECT_EQ(grid->Columns()["Filename"].CellText(grid->SelBookmarks().Item(0)), "A0");
@@ -197,7 +208,7 @@ TEST_F(OrderByTest, SelectionOrderBecomesTheSortTextInAddItemMode) {
     fill(3);
     EXPECT_FALSE(order.Asc());
     grid->SetCol(-1);
-    EXPECT_EQ(order.OrderBy(), "");  // nothing selected, no current column
+    EXPECT_EQ(order.OrderBy(), ""); // nothing selected, no current column
     select("Title", true);
     select("Key", true);
     EXPECT_EQ(order.OrderBy(), "Title,Key");
@@ -208,13 +219,13 @@ TEST_F(OrderByTest, SelectionOrderBecomesTheSortTextInAddItemMode) {
     select("Key", false);
     grid->SetCol(2);
     order.SetAsc(true);
-    EXPECT_EQ(order.OrderBy(), "Path");  // the current column
+    EXPECT_EQ(order.OrderBy(), "Path"); // the current column
     EXPECT_EQ(styles(), (QStringList{"", "", "ASC"}));
     order.SetOrderBy("Key,Title");
     EXPECT_EQ(order.SortColumns(), (QStringList{"Key", "Title"}));
     EXPECT_EQ(styles(), (QStringList{"ASC", "ASC", ""}));
     EXPECT_THROW(order.SetOrderBy("Key,Nope"), rt::Error);
-    EXPECT_EQ(order.SortColumns(), QStringList{"Key"});  // names before the bad one stay
+    EXPECT_EQ(order.SortColumns(), QStringList{"Key"}); // names before the bad one stay
 }
 
 TEST_F(OrderByTest, BoundModeGivesAnOrderByColumnListAndReadsItBack) {
@@ -240,10 +251,10 @@ TEST_F(OrderByTest, OnlyColumnSelectionChangesFeedTheList) {
     fill(2);
     grid->Columns()["Title"].SetSelected(true);
     int cancel = 0;
-    emit grid->SelChange(ssSelChangeRows, &cancel);  // another kind: ignored
+    emit grid->SelChange(ssSelChangeRows, &cancel); // another kind: ignored
     EXPECT_TRUE(order.SortColumns().isEmpty());
     emit grid->SelChange(ssSelChangeColumns, &cancel);
     EXPECT_EQ(order.SortColumns(), QStringList{"Title"});
 }
 
-}  // namespace
+} // namespace

@@ -47,7 +47,7 @@ protected:
 
 rt::Variant obj(const std::shared_ptr<rt::Object>& o) { return rt::Variant(o); }
 
-}  // namespace
+} // namespace
 
 TEST(IFace, ParametersAndPropertiesByNameWithoutCase) {
     auto a = std::make_shared<OrderIFace>();
@@ -68,9 +68,7 @@ TEST(IFace, ParametersAndPropertiesByNameWithoutCase) {
     try {
         com::Put(v, "SSDBGrid", "not an object");
         FAIL();
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), rt::errTypeMismatch);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), rt::errTypeMismatch); }
     EXPECT_THROW(com::Put(v, "Parameter", "/x"), rt::Error);
 
     // a second object of the same add-in sees what the first set
@@ -127,7 +125,7 @@ TEST(IFace, RunStartsWithTheCommonStartUpStep) {
     ASSERT_FALSE(managerFolder.isEmpty());
     dir.WriteAnsi(QString(managerFolder).mid(dir.Path().size() + 1) + "/marbrin.cfg", "[FSO]\nActive=0\n");
     OrderIFace a;
-    EXPECT_TRUE(mdlProperties::GetFso().FsoActive());  // nothing happens at creation
+    EXPECT_TRUE(mdlProperties::GetFso().FsoActive()); // nothing happens at creation
     a.Run();
     EXPECT_FALSE(a.fsoActiveAtRun);
     mdlProperties::GetFso().SetFsoActive(true);

@@ -18,15 +18,15 @@ TEST_F(IniFile, ReadAndWriteThroughTheDriveTable) {
     dir.WriteAnsi("d/Cfg/Erp.ini", "; comment\n[General]\n  Protocol =  \"D:\\Log\\p.txt\"  \n[Other]\nA=1\n");
     EXPECT_EQ(mdlIniFile::ReadIni("d:\\cfg\\ERP.INI", "general", "PROTOCOL"), "D:\\Log\\p.txt");
     EXPECT_EQ(mdlIniFile::ReadIni("D:\\Cfg\\Erp.ini", "General", "Missing"), "");
-    EXPECT_EQ(mdlIniFile::ReadIni("X:\\Cfg\\Erp.ini", "General", "Protocol"), "");  // unmapped drive
+    EXPECT_EQ(mdlIniFile::ReadIni("X:\\Cfg\\Erp.ini", "General", "Protocol"), ""); // unmapped drive
 
     const QByteArray other = testkit::ReadAll(d + "/Cfg/Erp.ini").mid(testkit::ReadAll(d + "/Cfg/Erp.ini").indexOf("[Other]"));
     EXPECT_TRUE(mdlIniFile::WriteIni("D:\\Cfg\\Erp.ini", "General", "Protocol", "D:\\Log\\q.txt"));
     const QByteArray after = testkit::ReadAll(d + "/Cfg/Erp.ini");
     EXPECT_TRUE(after.startsWith("; comment\r\n[General]\r\nProtocol=D:\\Log\\q.txt\r\n"));
-    EXPECT_TRUE(after.endsWith(other));  // the other section byte for byte
+    EXPECT_TRUE(after.endsWith(other)); // the other section byte for byte
 
-    EXPECT_TRUE(mdlIniFile::WriteIni("D:\\Cfg\\New.ini", "S", "K", "v"));  // a new file
+    EXPECT_TRUE(mdlIniFile::WriteIni("D:\\Cfg\\New.ini", "S", "K", "v")); // a new file
     EXPECT_EQ(mdlIniFile::ReadIni("D:\\Cfg\\New.ini", "S", "K"), "v");
     EXPECT_FALSE(mdlIniFile::WriteIni("D:\\NoFolder\\New.ini", "S", "K", "v"));
     EXPECT_FALSE(mdlIniFile::WriteIni("X:\\New.ini", "S", "K", "v"));
@@ -61,7 +61,7 @@ TEST(Public, StripBackslashes) {
         {"\\\\server\\share\\", "\\\\server\\share"},
         {"\\\\\\\\", ""},
         {"C:\\Jobs\\\\", "C:\\Jobs"},
-        {"/srv/nc/", "/srv/nc"},  // a host path keeps its leading "/"
+        {"/srv/nc/", "/srv/nc"}, // a host path keeps its leading "/"
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(mdlPublic::StripBackslashes(c.in), c.out) << c.in;
@@ -69,8 +69,7 @@ TEST(Public, StripBackslashes) {
 
 TEST(Public, EncodeFileName) {
     EXPECT_EQ(mdlPublic::EncodeFileName("  a/b c  "), "aChr(47)b c");
-    EXPECT_EQ(mdlPublic::EncodeFileName("\\/:*?\"<>|"),
-              "Chr(92)Chr(47)Chr(58)Chr(42)Chr(63)Chr(34)Chr(60)Chr(62)Chr(124)");
+    EXPECT_EQ(mdlPublic::EncodeFileName("\\/:*?\"<>|"), "Chr(92)Chr(47)Chr(58)Chr(42)Chr(63)Chr(34)Chr(60)Chr(62)Chr(124)");
     EXPECT_EQ(mdlPublic::EncodeFileName("A12.nc"), "A12.nc");
 }
 
@@ -83,4 +82,4 @@ TEST(Public, NzKeepsTypeAndEmptyText) {
     EXPECT_TRUE(mdlPublic::Nz(rt::Variant(), 1).IsEmpty());
 }
 
-}  // namespace
+} // namespace

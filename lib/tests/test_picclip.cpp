@@ -34,9 +34,9 @@ TEST_F(PicClipTest, CutsAStripIntoSquareCells) {
     ASSERT_FALSE(cell.isNull());
     EXPECT_EQ(cell.size(), QSize(24, 24));
     EXPECT_EQ(cell.toImage().pixelColor(12, 12), QColor(240, 240, 240));
-    EXPECT_EQ(clip.GraphicCell(3, 48).size(), QSize(48, 48));  // stretched
+    EXPECT_EQ(clip.GraphicCell(3, 48).size(), QSize(48, 48)); // stretched
 
-    ASSERT_TRUE(clip.Load(writeStrip(dir, "wide.bmp", 25, 10), 24));  // 610 pixels
+    ASSERT_TRUE(clip.Load(writeStrip(dir, "wide.bmp", 25, 10), 24)); // 610 pixels
     EXPECT_EQ(clip.Cols(), 25);
     EXPECT_TRUE(prompter->shown.isEmpty());
 }
@@ -80,7 +80,7 @@ TEST_F(PicClipTest, LauncherFormUsesTheWindowsControl) {
         EXPECT_EQ(control.Cols(), 4);
         EXPECT_FALSE(control.Picture().isNull());
     }
-    EXPECT_TRUE(control.Picture().isNull());  // released with the object
+    EXPECT_TRUE(control.Picture().isNull()); // released with the object
 }
 
-}  // namespace
+} // namespace

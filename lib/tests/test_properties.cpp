@@ -46,7 +46,7 @@ TEST_F(Suite, FolderRolesOfAnAddInInsideAnAddInFolder) {
     EXPECT_EQ(mp::GetAppPath(), "D:\\AddIns\\X");
     EXPECT_EQ(mp::GetComDocsPath(), docs);
     EXPECT_EQ(mp::GetComDocsAddInPath(), docs + "\\X\\AddIns\\Y");
-    EXPECT_TRUE(QDir(host("Users/Public/Documents/X/AddIns/Y")).exists());  // created
+    EXPECT_TRUE(QDir(host("Users/Public/Documents/X/AddIns/Y")).exists()); // created
     EXPECT_EQ(mp::GetComDocsAppPath(), docs + "\\X");
     EXPECT_EQ(mp::GetResStrPath(), "D:\\AddIns\\X\\AddIns\\Y\\ResStr\\");
     EXPECT_EQ(mp::GetPfPath(), "C:\\Program Files");
@@ -57,7 +57,7 @@ TEST_F(Suite, FolderRolesTable) {
     struct Case {
         const char* install;
         const char* app;
-        const char* settings;  // under the common documents folder
+        const char* settings; // under the common documents folder
         const char* manager;
     } cases[] = {
         {"D:\\Tools\\Suite.Pro", "D:\\Tools\\Suite.Pro", "Suite", "Suite"},
@@ -87,13 +87,14 @@ TEST_F(Suite, HostInstallFolderAndNoCreateOption) {
 }
 
 TEST_F(Suite, MarbrinGettersAndDefaults) {
-    EXPECT_EQ(mp::GetCountryCode(), "044");  // no host settings file
+    EXPECT_EQ(mp::GetCountryCode(), "044"); // no host settings file
     EXPECT_EQ(mp::GetSubFolderCount(), -1);
     EXPECT_EQ(mp::GetOpenRecordsetOptions(), 0);
     EXPECT_EQ(mp::GetDbName(), "");
-    const QString cfg = dir.WriteAnsi("c/marbrin.cfg", "[MARBRIN]\nCountry=49\nSubFolderCount=3\n"
-                                                       "OpenRecordsetOptions= 512abc\nDbName=D:\\Db\\jobs.db\n"
-                                                       "DbNameCurrent=D:\\Db\\cur.db\nUserId=anna\n");
+    const QString cfg = dir.WriteAnsi("c/marbrin.cfg",
+                                      "[MARBRIN]\nCountry=49\nSubFolderCount=3\n"
+                                      "OpenRecordsetOptions= 512abc\nDbName=D:\\Db\\jobs.db\n"
+                                      "DbNameCurrent=D:\\Db\\cur.db\nUserId=anna\n");
     mp::SetHostIniFile("c:\\MARBRIN.CFG");
     EXPECT_EQ(mp::GetHostIniFile(), "c:\\MARBRIN.CFG");
     EXPECT_EQ(mp::GetCountryCode(), "049");
@@ -123,9 +124,7 @@ TEST_F(Suite, MarbrinGettersAndDefaults) {
     try {
         mp::GetOpenRecordsetOptions();
         FAIL() << "no overflow";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), 6);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), 6); }
     EXPECT_THROW(mp::GetSubFolderCount(), rt::Error);
 }
 
@@ -133,8 +132,7 @@ TEST_F(Suite, PathMacrosInAnyLetterCase) {
     mp::SetAddInPathOverride("D:\\Apps\\Suite\\AddIns\\Report");
     EXPECT_EQ(mp::ExpandPathMacros("$(apppath)\\x;$(AppPath)"), "D:\\Apps\\Suite\\x;D:\\Apps\\Suite");
     EXPECT_EQ(mp::ExpandPathMacros("$(COMDOCSAPPPATH)\\Erp"), docs + "\\Suite\\Erp");
-    EXPECT_EQ(mp::ExpandPathMacros("$(ComDocsPath)|$(PfPath)|$(ComAppDataPath)"),
-              docs + "|C:\\Program Files|C:\\ProgramData");
+    EXPECT_EQ(mp::ExpandPathMacros("$(ComDocsPath)|$(PfPath)|$(ComAppDataPath)"), docs + "|C:\\Program Files|C:\\ProgramData");
     EXPECT_EQ(mp::ExpandPathMacros("$(Temp)\\plain"), "$(Temp)\\plain");
     EXPECT_EQ(mp::ExpandPathMacros("no macros"), "no macros");
     // A deliverable whose own form leaves $(ComAppDataPath) alone.
@@ -147,7 +145,7 @@ TEST_F(Suite, PathMacrosInAnyLetterCase) {
 TEST_F(Suite, LayoutFileWithUserIdSafeInTheName) {
     mp::SetAddInPathOverride("D:\\Apps\\Suite\\AddIns\\Dornik");
     const QString layout = docs + "\\Suite\\AddIns\\Dornik\\Layout\\";
-    EXPECT_EQ(mp::GetUserIniFile(), layout + "_Dornik.ini");  // empty UserId
+    EXPECT_EQ(mp::GetUserIniFile(), layout + "_Dornik.ini"); // empty UserId
     EXPECT_TRUE(QDir(host("Users/Public/Documents/Suite/AddIns/Dornik/Layout")).exists());
     dir.WriteAnsi("c/m.cfg", "[MARBRIN]\nUserId=anna\n");
     mp::SetHostIniFile("C:\\m.cfg");
@@ -166,12 +164,12 @@ TEST_F(Suite, LayoutFileWithUserIdSafeInTheName) {
         dir.WriteAnsi("c/m.cfg", QString("[MARBRIN]\nUserId=") + k.id + "\n");
         EXPECT_EQ(mp::GetLayoutPath(), layout + k.encoded + "_") << k.id;
     }
-    mp::GetOptions().layoutUserPrefix = false;  // launcher form
+    mp::GetOptions().layoutUserPrefix = false; // launcher form
     EXPECT_EQ(mp::GetLayoutPath(), layout);
 }
 
 TEST_F(Suite, MachineXmlBesideTheHostSettingsFile) {
-    EXPECT_EQ(mp::GetMachineXmlFile(), "");  // no host settings file: no local call table
+    EXPECT_EQ(mp::GetMachineXmlFile(), ""); // no host settings file: no local call table
     mp::SetHostIniFile("C:\\Marbrin\\marbrin.cfg");
     EXPECT_EQ(mp::GetMachineXmlFile(), "C:\\Marbrin\\Machine.xml");
     mp::SetHostIniFile("/srv/marbrin/marbrin.cfg");
@@ -204,10 +202,10 @@ TEST(Program, NameAndInstallFolderFromTheModuleFile) {
     mp::SetAddInPathOverride({});
     EXPECT_EQ(mp::GetExeName(), "lib_test_properties");
     EXPECT_EQ(mp::GetAddInPath(), QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-    EXPECT_EQ(&mp::GetFso(), &mp::GetFso());  // one shared object
+    EXPECT_EQ(&mp::GetFso(), &mp::GetFso()); // one shared object
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -239,4 +237,4 @@ TEST(ProgramStart, ManagerConfigBecomesTheHostSettingsFile) {
     mp::SetHostIniFile({});
 }
 
-}  // namespace
+} // namespace

@@ -53,36 +53,35 @@ protected:
     rt::AppInfo saved_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ResStrs, LoadsTheEdgeLines) {
-    clsResStrs& r = LoadAnsi(QStringLiteral(
-        "  frmMain.Caption = Main window  \n"
-        "a=b=c\n"
-        "Heading\n"
-        "key \t=tabbed\n"
-        "k\tey2\t=x\n"
-        "   // not=a key\n"
-        "//>>> frmMain\n"
-        "\n"
-        "     \n"
-        "\tlead=tab stays before the key\n"
-        "text=has // inside\n"
-        "K=one\n"
-        "k=two\n"
-        "Euro=\u00e4\u20ac\n"));
+    clsResStrs& r =
+        LoadAnsi(QStringLiteral("  frmMain.Caption = Main window  \n"
+                                "a=b=c\n"
+                                "Heading\n"
+                                "key \t=tabbed\n"
+                                "k\tey2\t=x\n"
+                                "   // not=a key\n"
+                                "//>>> frmMain\n"
+                                "\n"
+                                "     \n"
+                                "\tlead=tab stays before the key\n"
+                                "text=has // inside\n"
+                                "K=one\n"
+                                "k=two\n"
+                                "Euro=\u00e4\u20ac\n"));
     EXPECT_EQ(r.Item("frmMain.Caption"), " Main window  ");
     EXPECT_EQ(r.Item("a"), "b=c");
     EXPECT_EQ(r.Item("Heading"), "");
-    EXPECT_EQ(r.Item("key "), "tabbed");   // the blank before the TAB stays
+    EXPECT_EQ(r.Item("key "), "tabbed"); // the blank before the TAB stays
     EXPECT_EQ(r.Item("key2"), "x");
     EXPECT_EQ(r.Item("lead"), "tab stays before the key");
     EXPECT_EQ(r.Item("text"), "has // inside");
     EXPECT_EQ(r.Item("K"), "one");
     EXPECT_EQ(r.Item("k"), "one");
     EXPECT_EQ(r.Item("EURO"), QStringLiteral("\u00e4\u20ac"));
-    EXPECT_EQ(keysOf(r), (QStringList{"a", "Euro", "frmMain.Caption", "Heading", "K", "key ", "key2", "lead",
-                                      "text"}));
+    EXPECT_EQ(keysOf(r), (QStringList{"a", "Euro", "frmMain.Caption", "Heading", "K", "key ", "key2", "lead", "text"}));
     EXPECT_EQ(r.ResFile(), file_);
     EXPECT_TRUE(prompter_->shown.isEmpty());
 }
@@ -90,8 +89,12 @@ TEST_F(ResStrs, LoadsTheEdgeLines) {
 // Every mix of line ends cuts the same lines: CR, LF and CR LF each end one.
 TEST_F(ResStrs, LineEndsInAnyMix) {
     const char* files[] = {
-        "a=1\r\nb=2\r\nc=3",   "a=1\nb=2\nc=3\n",    "a=1\rb=2\rc=3\r",
-        "\r\na=1\r\r\nb=2\n\rc=3", "\n\na=1\n\r\r\nb=2\r\n\r\nc=3\r\n", "a=1\r\rb=2\n\nc=3\r\n\r",
+        "a=1\r\nb=2\r\nc=3",
+        "a=1\nb=2\nc=3\n",
+        "a=1\rb=2\rc=3\r",
+        "\r\na=1\r\r\nb=2\n\rc=3",
+        "\n\na=1\n\r\r\nb=2\r\n\r\nc=3\r\n",
+        "a=1\r\rb=2\n\nc=3\r\n\r",
     };
     for (const char* f : files) {
         clsResStrs r;
@@ -120,13 +123,14 @@ TEST_F(ResStrs, AcceptsEveryLineEndAndTheByteOrderMarks) {
 }
 
 TEST_F(ResStrs, MsgReplacesEscapesAndArguments) {
-    LoadAnsi(QStringLiteral("Row=Row /1 of /2/nDone\n"
-                            "Plain=/1 stays\n"
-                            "Esc=a/tb /v /N /T\n"
-                            "Twelve=/12 and /1\n"
-                            "Nested=/2\n"
-                            "Arg=[/1]\n"
-                            "Stop=/2 /1\n"));
+    LoadAnsi(
+        QStringLiteral("Row=Row /1 of /2/nDone\n"
+                       "Plain=/1 stays\n"
+                       "Esc=a/tb /v /N /T\n"
+                       "Twelve=/12 and /1\n"
+                       "Nested=/2\n"
+                       "Arg=[/1]\n"
+                       "Stop=/2 /1\n"));
     clsResStrs& r = store_;
     EXPECT_EQ(r.Msg("Row", 3, 10), "Row 3 of 10\r\nDone");
     EXPECT_EQ(r.Msg("Plain"), "/1 stays");
@@ -134,11 +138,11 @@ TEST_F(ResStrs, MsgReplacesEscapesAndArguments) {
     QList<rt::Variant> twelve;
     for (int k = 1; k <= 12; ++k) twelve << rt::Variant(QStringLiteral("<%1>").arg(k));
     EXPECT_EQ(r.MsgArgs("Twelve", twelve), "<12> and <1>");
-    EXPECT_EQ(r.Msg("Twelve", "X"), "X2 and X");  // without a 12th argument "/12" reads as "/1" and "2"
-    EXPECT_EQ(r.Msg("Nested", "A", "/1"), "A");   // a lower marker inside a higher argument is replaced too
-    EXPECT_EQ(r.Msg("Arg", "a/nb"), "[a/nb]");    // escapes inside arguments stay
-    EXPECT_EQ(r.Msg("Stop", rt::Variant::Null(), "B"), "B /1");  // no text form: replacing stops
-    EXPECT_EQ(r.Item("Row"), "Row /1 of /2/nDone");  // the stored text is unchanged
+    EXPECT_EQ(r.Msg("Twelve", "X"), "X2 and X");                // without a 12th argument "/12" reads as "/1" and "2"
+    EXPECT_EQ(r.Msg("Nested", "A", "/1"), "A");                 // a lower marker inside a higher argument is replaced too
+    EXPECT_EQ(r.Msg("Arg", "a/nb"), "[a/nb]");                  // escapes inside arguments stay
+    EXPECT_EQ(r.Msg("Stop", rt::Variant::Null(), "B"), "B /1"); // no text form: replacing stops
+    EXPECT_EQ(r.Item("Row"), "Row /1 of /2/nDone");             // the stored text is unchanged
     const int before = r.Count();
     EXPECT_EQ(r.Msg("MSG(Missing)", 1), "");
     EXPECT_EQ(r.Count(), before + 1);
@@ -160,7 +164,7 @@ TEST_F(ResStrs, MissingKeysAndPositions) {
     EXPECT_EQ(r.Item(2), "bee");
     EXPECT_EQ(r.Item("Nope"), "");
     EXPECT_EQ(r.Count(), 3);
-    EXPECT_EQ(r.Item(0), "");  // a position out of range becomes a key of its own
+    EXPECT_EQ(r.Item(0), ""); // a position out of range becomes a key of its own
     EXPECT_EQ(keysOf(r), (QStringList{"0", "A", "B", "Nope"}));
 
     r.SetItem("a", "changed");
@@ -208,7 +212,7 @@ TEST_F(ResStrs, SaveGroupsByExactCaseAndListsAskedKeys) {
 
 TEST_F(ResStrs, SaveOfAnEmptyStoreAndBeforeLoad) {
     clsResStrs fresh;
-    fresh.Save(false);  // nothing loaded: nothing written
+    fresh.Save(false); // nothing loaded: nothing written
     EXPECT_TRUE(prompter_->shown.isEmpty());
     // A missing file still names the folder of the dump.
     EXPECT_FALSE(store_.Load(dir_.File("Tavrel.049")));
@@ -250,29 +254,53 @@ TEST_F(ResStrs, LoadReplacesEverythingAndManyKeysStaySorted) {
     LoadAnsi(text);
     store_.Item("Extra");
     EXPECT_EQ(store_.Count(), 3001);
-    LoadAnsi(text);  // the added key is gone with the reload
+    LoadAnsi(text); // the added key is gone with the reload
     ASSERT_EQ(store_.Count(), 3000);
     EXPECT_EQ(store_.Item("key0000"), "0");
     EXPECT_EQ(store_.Item("KEY2999"), "2999");
     EXPECT_EQ(store_.Item(1500), "1499");
-    EXPECT_TRUE(std::is_sorted(store_.begin(), store_.end(), [](const ClsResStr& a, const ClsResStr& b) {
-        return rt::TextCompare(a.Key(), b.Key()) < 0;
-    }));
+    EXPECT_TRUE(std::is_sorted(store_.begin(), store_.end(),
+                               [](const ClsResStr& a, const ClsResStr& b) { return rt::TextCompare(a.Key(), b.Key()) < 0; }));
 }
 
 TEST(KeyOrder, MatchesTheRuntimeComparison) {
-    const QStringList words = {"", "a", "A", "ab", "aB", "Ab_", "a_b", "a.b", "a(b", "Z", "z", "_", "[", "`", "{",
-                               "frmMain.Caption", "FRMMAIN.caption", "frmMain.cmdOk", QStringLiteral("\u00e4"),
-                               QStringLiteral("\u00c4x"), QStringLiteral("a\u00e4"), QStringLiteral("\u212a"), "k",
-                               "K", QStringLiteral("\u017f"), "s", QStringLiteral("\U00010400"),
-                               QStringLiteral("\U00010428"), "0", "9", "10", "1234567890abcdef"};
+    const QStringList words = {"",
+                               "a",
+                               "A",
+                               "ab",
+                               "aB",
+                               "Ab_",
+                               "a_b",
+                               "a.b",
+                               "a(b",
+                               "Z",
+                               "z",
+                               "_",
+                               "[",
+                               "`",
+                               "{",
+                               "frmMain.Caption",
+                               "FRMMAIN.caption",
+                               "frmMain.cmdOk",
+                               QStringLiteral("\u00e4"),
+                               QStringLiteral("\u00c4x"),
+                               QStringLiteral("a\u00e4"),
+                               QStringLiteral("\u212a"),
+                               "k",
+                               "K",
+                               QStringLiteral("\u017f"),
+                               "s",
+                               QStringLiteral("\U00010400"),
+                               QStringLiteral("\U00010428"),
+                               "0",
+                               "9",
+                               "10",
+                               "1234567890abcdef"};
     auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
     for (const QString& a : words) {
         for (const QString& b : words) {
             EXPECT_EQ(sign(lib::KeyCompare(a, b)), sign(rt::TextCompare(a, b))) << a.toStdString() << " / " << b.toStdString();
-            if (lib::KeyEqual(a, b)) {
-                EXPECT_EQ(lib::KeyHash(a), lib::KeyHash(b)) << a.toStdString();
-            }
+            if (lib::KeyEqual(a, b)) { EXPECT_EQ(lib::KeyHash(a), lib::KeyHash(b)) << a.toStdString(); }
         }
     }
 }

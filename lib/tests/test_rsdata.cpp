@@ -20,16 +20,23 @@ protected:
                  {QStringLiteral("DatFileExtension"), QStringLiteral("dat")},
                  {QStringLiteral("SetFileExtension"), QStringLiteral("PDF")}});
         Machine(QStringLiteral("M2"), QStringLiteral("D:\\Shared"), QStringLiteral("D:\\Shared\\$(FILENAME)"), 1,
-                {{QStringLiteral("TorvoCall"), QStringLiteral("m2 call")}, {QStringLiteral("OptNcDirectory"), QStringLiteral("Opt")}});
+                {{QStringLiteral("TorvoCall"), QStringLiteral("m2 call")},
+                 {QStringLiteral("OptNcDirectory"), QStringLiteral("Opt")}});
         Machine(QStringLiteral("O'Brien"), QStringLiteral("D:\\Ob"), QString());
         Job(QStringLiteral("A1"), QStringLiteral("m1"),
-            {{QStringLiteral("Programmer"), QString()}, {QStringLiteral("Author"), QStringLiteral("anna")},
-             {QStringLiteral("DataType"), Variant::Integer(0)}, {QStringLiteral("NestStatus"), Variant::Integer(3)},
-             {QStringLiteral("DataArchive"), Variant::Integer(-1)}, {QStringLiteral("Material"), QStringLiteral("S235")},
-             {QStringLiteral("Materialthickness"), 2.5}, {QStringLiteral("OrderNumber"), QStringLiteral("O-1")},
+            {{QStringLiteral("Programmer"), QString()},
+             {QStringLiteral("Author"), QStringLiteral("anna")},
+             {QStringLiteral("DataType"), Variant::Integer(0)},
+             {QStringLiteral("NestStatus"), Variant::Integer(3)},
+             {QStringLiteral("DataArchive"), Variant::Integer(-1)},
+             {QStringLiteral("Material"), QStringLiteral("S235")},
+             {QStringLiteral("Materialthickness"), 2.5},
+             {QStringLiteral("OrderNumber"), QStringLiteral("O-1")},
              {QStringLiteral("Name"), QStringLiteral("Bracket")}});
-        Job(QStringLiteral("A2"), QStringLiteral("M1"), {{QStringLiteral("Machineset"), QStringLiteral("S1")}, {QStringLiteral("Programmer"), QStringLiteral("bert")}});
-        Job(QStringLiteral("E5"), QStringLiteral("M2"), {{QStringLiteral("DataType"), Variant::Integer(5)}, {QStringLiteral("ElecRefFilename"), QStringLiteral("A2")}});
+        Job(QStringLiteral("A2"), QStringLiteral("M1"),
+            {{QStringLiteral("Machineset"), QStringLiteral("S1")}, {QStringLiteral("Programmer"), QStringLiteral("bert")}});
+        Job(QStringLiteral("E5"), QStringLiteral("M2"),
+            {{QStringLiteral("DataType"), Variant::Integer(5)}, {QStringLiteral("ElecRefFilename"), QStringLiteral("A2")}});
         Job(QStringLiteral("E6"), QStringLiteral("M2"), {{QStringLiteral("DataType"), Variant::Integer(5)}});
         Job(QStringLiteral("It's"), QStringLiteral("O'Brien"), {{QStringLiteral("Machineset"), QStringLiteral("S1")}});
         dir.Mkdir(QStringLiteral("d/Nc"));
@@ -37,12 +44,13 @@ protected:
 };
 
 TEST_F(RsData, ReadsTheJobAndItsMachine) {
-    MachineXml("<Tables>Tables<Table>M1_LocalCalls<Row><TorvoCall></TorvoCall>"
-               "<NCExportDirectory>D:\\Local\\$(Mid(1,1))</NCExportDirectory><DfltNestGap>4</DfltNestGap></Row></Table></Tables>");
+    MachineXml(
+        "<Tables>Tables<Table>M1_LocalCalls<Row><TorvoCall></TorvoCall>"
+        "<NCExportDirectory>D:\\Local\\$(Mid(1,1))</NCExportDirectory><DfltNestGap>4</DfltNestGap></Row></Table></Tables>");
     clsRsData r;
     r.Initialize(dbName, QStringLiteral("a1"), QString());
     EXPECT_EQ(r.Machine(), QStringLiteral("m1"));
-    EXPECT_EQ(r.Owner(), QStringLiteral("anna"));  // Programmer empty
+    EXPECT_EQ(r.Owner(), QStringLiteral("anna")); // Programmer empty
     EXPECT_EQ(r.DataArchive(), -1);
     EXPECT_EQ(r.NestStatus(), 3);
     EXPECT_EQ(r.Material(), QStringLiteral("S235"));
@@ -81,10 +89,10 @@ TEST_F(RsData, ElectrodeReferenceRecord) {
     EXPECT_EQ(r.NcDataType(), 5);
     EXPECT_EQ(r.FileName(), QStringLiteral("A2"));
     EXPECT_TRUE(r.IsRefElectrode());
-    EXPECT_EQ(r.Machine(), QStringLiteral("M1"));  // of A2
+    EXPECT_EQ(r.Machine(), QStringLiteral("M1")); // of A2
     EXPECT_EQ(r.Owner(), QStringLiteral("bert"));
     EXPECT_EQ(r.DirNc(), QStringLiteral("D:\\Nc\\S1"));
-    r.Initialize(dbName, QStringLiteral("E6"), QString());  // no ElecRefFilename
+    r.Initialize(dbName, QStringLiteral("E6"), QString()); // no ElecRefFilename
     EXPECT_EQ(r.FileName(), QStringLiteral("E6"));
     EXPECT_FALSE(r.IsRefElectrode());
     EXPECT_EQ(r.NcDataType(), 5);
@@ -110,7 +118,7 @@ TEST_F(RsData, MachineSetWithAndWithoutNcBase) {
     r.Initialize(dbName, QStringLiteral("A2"), QString());
     EXPECT_EQ(r.DirJob(), QStringLiteral("D:\\Jobs\\S1"));
     EXPECT_EQ(r.DirNc(), QStringLiteral("D:\\Nc\\S1"));
-    r.Initialize(dbName, QStringLiteral("It's"), QString());  // quotes in file and machine name
+    r.Initialize(dbName, QStringLiteral("It's"), QString()); // quotes in file and machine name
     EXPECT_EQ(r.Machine(), QStringLiteral("O'Brien"));
     EXPECT_EQ(r.DirJob(), QStringLiteral("D:\\Ob\\S1"));
     EXPECT_TRUE(r.DirNc().isEmpty());
@@ -121,7 +129,7 @@ TEST_F(RsData, ReusedRecordClearsEveryValue) {
     r.Initialize(dbName, QStringLiteral("A1"), QString());
     ASSERT_EQ(r.NestStatus(), 3);
     ASSERT_FALSE(r.ExtOpt().isEmpty());
-    r.Initialize(dbName, QStringLiteral("Z9"), QString());  // no such job, no machine
+    r.Initialize(dbName, QStringLiteral("Z9"), QString()); // no such job, no machine
     EXPECT_EQ(r.NcDataType(), 0);
     EXPECT_EQ(r.NestStatus(), 0);
     EXPECT_TRUE(r.ExtOpt().isEmpty());
@@ -149,9 +157,7 @@ TEST_F(RsData, DatabaseThatIsNoDatabaseFailsWithoutChangingIt) {
     try {
         r.Initialize(QStringLiteral("D:\\db\\junk.db"), QStringLiteral("A1"), QString());
         FAIL() << "no error";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), dao::errUnrecognizedFormat);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), dao::errUnrecognizedFormat); }
     EXPECT_EQ(testkit::ReadAll(junk), QByteArray(2048, 'j'));
 }
 
@@ -168,8 +174,13 @@ TEST_F(RsData, DerivedFileNames) {
     dir.Write(QStringLiteral("d/Nc/A1.PDF"), "x");
     EXPECT_EQ(r.FullFileSet(), QStringLiteral("D:\\Nc\\A1.PDF"));
 
-    struct { const char* dirOpt; const char* want; } cases[] = {
-        {"", "D:\\Nc\\P1.opt"}, {"Opt", "D:\\Nc\\Opt\\P1.opt"}, {"D:\\Opt", "D:\\Opt\\P1.opt"}, {"Q:\\Opt", "D:\\Nc\\Q:\\Opt\\P1.opt"}};
+    struct {
+        const char* dirOpt;
+        const char* want;
+    } cases[] = {{"", "D:\\Nc\\P1.opt"},
+                 {"Opt", "D:\\Nc\\Opt\\P1.opt"},
+                 {"D:\\Opt", "D:\\Opt\\P1.opt"},
+                 {"Q:\\Opt", "D:\\Nc\\Q:\\Opt\\P1.opt"}};
     for (const auto& c : cases) {
         r.SetDirOpt(QString::fromLatin1(c.dirOpt));
         EXPECT_EQ(r.GetFullFileOpt(QStringLiteral("D:\\Nc\\P1.nc")), QString::fromLatin1(c.want)) << c.dirOpt;
@@ -178,11 +189,12 @@ TEST_F(RsData, DerivedFileNames) {
 
 TEST_F(RsData, FieldMacrosInFoldersAreMadeSafe) {
     Machine(QStringLiteral("MF"), QStringLiteral("D:\\Jobs\\$(Material)\\$(Name)"), QStringLiteral("D:\\Nc\\$(Adresstext)"));
-    Job(QStringLiteral("F1"), QStringLiteral("MF"), {{QStringLiteral("Material"), QStringLiteral("a\\b:c")}, {QStringLiteral("Name"), QStringLiteral("..")}});
+    Job(QStringLiteral("F1"), QStringLiteral("MF"),
+        {{QStringLiteral("Material"), QStringLiteral("a\\b:c")}, {QStringLiteral("Name"), QStringLiteral("..")}});
     clsRsData r;
     r.Initialize(dbName, QStringLiteral("F1"), QString());
     EXPECT_EQ(r.DirJobBase(), QStringLiteral("D:\\Jobs\\aChr(92)bChr(58)c\\Chr(46)Chr(46)"));
-    EXPECT_EQ(r.DirNcBase(), QStringLiteral("D:\\Nc\\Adresstext"));  // empty value: the column's name
+    EXPECT_EQ(r.DirNcBase(), QStringLiteral("D:\\Nc\\Adresstext")); // empty value: the column's name
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ const NcCase kNcCases[] = {
      "SELECT a, b FROM NCDATA WHERE [DataType]=2147483647 ORDER BY b DESC"},
 };
 
-}  // namespace
+} // namespace
 
 TEST(RecordSelect, NcDataStatements) {
     for (const NcCase& c : kNcCases) {
@@ -45,9 +45,7 @@ TEST(RecordSelect, NcDataJoinsWithAndWhenTheFieldsAlreadyHoldAWhere) {
 TEST(RecordSelect, MachineStatements) {
     EXPECT_EQ(mdlDatabase::BuildMachineSelect("*", "[Name]='M1'", true, "[Name]", true),
               "SELECT * FROM MACHINE WHERE [Name]='M1' ORDER BY [Name]");
-    EXPECT_EQ(mdlDatabase::BuildMachineSelect("[Name]", "[Name]='M1'", false, "[Name]", false),
-              "SELECT [Name] FROM MACHINE");
+    EXPECT_EQ(mdlDatabase::BuildMachineSelect("[Name]", "[Name]='M1'", false, "[Name]", false), "SELECT [Name] FROM MACHINE");
     EXPECT_EQ(mdlDatabase::BuildMachineSelect("*", "", true, "", true), "SELECT * FROM MACHINE");
-    EXPECT_EQ(mdlDatabase::BuildMachineSelect("*", "", true, "[Name] DESC", true),
-              "SELECT * FROM MACHINE ORDER BY [Name] DESC");
+    EXPECT_EQ(mdlDatabase::BuildMachineSelect("*", "", true, "[Name] DESC", true), "SELECT * FROM MACHINE ORDER BY [Name] DESC");
 }

@@ -38,7 +38,7 @@ TEST_F(StartUp, NeitherFileKeepsTheDefaults) {
     mdlMain::AddInStartUp(fso);
     EXPECT_TRUE(fso.FsoActive());
     EXPECT_TRUE(fso.FsoFoldersActive());
-    EXPECT_TRUE(fso.FolderExists("C:\\Docs\\Suite\\AddIns\\Dornik"));  // settings folder created
+    EXPECT_TRUE(fso.FolderExists("C:\\Docs\\Suite\\AddIns\\Dornik")); // settings folder created
 }
 
 TEST_F(StartUp, OnlyMarbrinCfgDecides) {
@@ -56,7 +56,7 @@ TEST_F(StartUp, OwnSettingsFileWinsKeyByKey) {
     EXPECT_FALSE(fso.FsoFoldersActive());
 
     clsFso second;
-    own("[Dornik]\nCountry=49\n");  // own file without [FSO]: marbrin.cfg decides
+    own("[Dornik]\nCountry=49\n"); // own file without [FSO]: marbrin.cfg decides
     mdlMain::AddInStartUp(second);
     EXPECT_FALSE(second.FsoActive());
 }
@@ -102,4 +102,4 @@ TEST_F(StartUp, TwoAddInsShareMarbrinCfgButNotTheirOwnFiles) {
     EXPECT_FALSE(other.FsoActive());
 }
 
-}  // namespace
+} // namespace

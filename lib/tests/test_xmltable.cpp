@@ -34,7 +34,8 @@ protected:
     void ExpectErrorBox(const QString& procedure, int number) {
         ASSERT_EQ(prompter_->shown.size(), 1);
         EXPECT_EQ(prompter_->shown[0].title, "Tavrel / Tavrel / " + procedure);
-        EXPECT_TRUE(prompter_->shown[0].text.startsWith(QString::number(number) + "\r\n")) << prompter_->shown[0].text.toStdString();
+        EXPECT_TRUE(prompter_->shown[0].text.startsWith(QString::number(number) + "\r\n"))
+            << prompter_->shown[0].text.toStdString();
         EXPECT_EQ(prompter_->shown[0].style & rt::vbCritical, rt::vbCritical);
         prompter_->shown.clear();
     }
@@ -42,7 +43,7 @@ protected:
     testkit::ScriptedPrompterScope prompter_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(XmlTable, RewritingOneTableKeepsTheOthersAndMovesItLast) {
     const QString file = dir_.Write("AddIns.xml", kTwoTables);
@@ -50,17 +51,16 @@ TEST_F(XmlTable, RewritingOneTableKeepsTheOthersAndMovesItLast) {
     addIns.Add(MakeItem("Report", 1));
     addIns.Add(MakeItem("Export", 0));
     ASSERT_TRUE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
-    EXPECT_EQ(testkit::ReadAll(file),
-              QByteArray("<?xml version=\"1.0\"?><!--kept--><Tables>Tables"
-                         "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table>"
-                         "<Table>AddIns<Row><Key>Report</Key><WinStyle>1</WinStyle></Row>"
-                         "<Row><Key>Export</Key><WinStyle>0</WinStyle></Row></Table></Tables>"));
+    EXPECT_EQ(testkit::ReadAll(file), QByteArray("<?xml version=\"1.0\"?><!--kept--><Tables>Tables"
+                                                 "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table>"
+                                                 "<Table>AddIns<Row><Key>Report</Key><WinStyle>1</WinStyle></Row>"
+                                                 "<Row><Key>Export</Key><WinStyle>0</WinStyle></Row></Table></Tables>"));
     // Rewriting "Programs" now moves it behind "AddIns".
     clsShortItems programs("Programs");
     ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", programs));
     ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Programs", programs));
-    EXPECT_TRUE(testkit::ReadAll(file).endsWith(
-        "<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table></Tables>"));
+    EXPECT_TRUE(
+        testkit::ReadAll(file).endsWith("<Table>Programs<Row><Key>Word</Key><WinStyle>3</WinStyle></Row></Table></Tables>"));
 }
 
 // Writing over an old table of any shape gives exactly what a fresh table
@@ -139,10 +139,12 @@ TEST_F(XmlTable, ValuesRoundTripInEveryFieldType) {
     ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Rows", rows));
     QLocale::setDefault(saved);
     const QByteArray bytes = testkit::ReadAll(file);
-    EXPECT_TRUE(bytes.contains("<WinStyle>-7</WinStyle><Active>1</Active><Changed>03-04-2026 05:06:07</Changed>"
-                               "<Size>1.5</Size><Count>2147483647</Count><Note>free</Note>"))
+    EXPECT_TRUE(
+        bytes.contains("<WinStyle>-7</WinStyle><Active>1</Active><Changed>03-04-2026 05:06:07</Changed>"
+                       "<Size>1.5</Size><Count>2147483647</Count><Note>free</Note>"))
         << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains("<Active>0</Active><Changed>12-30-1899 00:00:00</Changed><Size>-1.2E-05</Size><Count>0</Count><Note>12</Note>"))
+    EXPECT_TRUE(bytes.contains(
+        "<Active>0</Active><Changed>12-30-1899 00:00:00</Changed><Size>-1.2E-05</Size><Count>0</Count><Note>12</Note>"))
         << bytes.toStdString();
 
     clsTestRows back;
@@ -197,7 +199,7 @@ TEST_F(XmlTable, FindsTablesByTheirExactName) {
     a.Add(MakeItem("quoted", 2));
     ASSERT_TRUE(mdlXml::XmlWriteTable(file, name, a));
     clsShortItems b(name);
-    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "O", b));  // a prefix of the name is another table
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "O", b)); // a prefix of the name is another table
     clsShortItems back(name);
     ASSERT_TRUE(mdlXml::XmlReadTable(file, name, back));
     ASSERT_EQ(back.Count(), 1);
@@ -259,13 +261,13 @@ TEST_F(XmlTable, AnyRowElementIsARecordAndFieldsComeInAnyOrder) {
                                     "<Tables>Tables<Table>Programs"
                                     "<Record><WinStyle>4</WinStyle><key>A</key></Record>"
                                     "<!--skip--><Row><Key>B</Key></Row>"
-                                    "<Row><Key>a</Key><WinStyle>9</WinStyle></Row>"  // key taken: dropped
+                                    "<Row><Key>a</Key><WinStyle>9</WinStyle></Row>" // key taken: dropped
                                     "</Table></Tables>");
     clsTestItems items;
     ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", items));
     ASSERT_EQ(items.Count(), 2);
     EXPECT_EQ(items.Item("A")->Property("WinStyle"), rt::Variant::Integer(4));
-    EXPECT_EQ(items.Item("b")->Property("WinStyle"), rt::Variant::Integer(0));  // missing field keeps its initial value
+    EXPECT_EQ(items.Item("b")->Property("WinStyle"), rt::Variant::Integer(0)); // missing field keeps its initial value
     EXPECT_EQ(items.Item(2)->Key(), "B");
 }
 
@@ -316,8 +318,7 @@ TEST_F(XmlTable, BadFieldsEndTheReadWithTheErrorBox) {
          rt::errNoSuchMember},
         {"Boolean word", "<Row><Key>A</Key></Row><Row><Key>B</Key><Active>yes</Active></Row>", rt::errTypeMismatch},
         {"date text", "<Row><Key>A</Key></Row><Row><Key>B</Key><Changed>soon</Changed></Row>", rt::errTypeMismatch},
-        {"number too big", "<Row><Key>A</Key></Row><Row><Key>B</Key><WinStyle>70000</WinStyle></Row>",
-         rt::errOverflow},
+        {"number too big", "<Row><Key>A</Key></Row><Row><Key>B</Key><WinStyle>70000</WinStyle></Row>", rt::errOverflow},
         {"computed property", "<Row><Key>A</Key></Row><Row><Key>B</Key><Upper>B</Upper></Row>", 383},
     };
     for (const auto& c : cases) {
@@ -327,7 +328,7 @@ TEST_F(XmlTable, BadFieldsEndTheReadWithTheErrorBox) {
         prompter_->QueueMsgBox(rt::vbOK);
         EXPECT_FALSE(mdlXml::XmlReadTable(file, "Programs", items)) << c.name;
         ExpectErrorBox("XmlReadTable", c.number);
-        ASSERT_EQ(items.Count(), 1) << c.name;  // the records before stay, the current one is not added
+        ASSERT_EQ(items.Count(), 1) << c.name; // the records before stay, the current one is not added
         EXPECT_EQ(items.Item(1)->Key(), "A");
         EXPECT_EQ(testkit::ReadAll(file), bytes);
     }

@@ -10,8 +10,8 @@ namespace {
 const QString kSrc = QStringLiteral("Automation");
 
 [[noreturn]] void noMember(const QString& type, const QString& name) {
-    rt::Raise(rt::errNoSuchMember,
-              QStringLiteral("Object doesn't support this property or method (%1.%2)").arg(type, name), kSrc);
+    rt::Raise(rt::errNoSuchMember, QStringLiteral("Object doesn't support this property or method (%1.%2)").arg(type, name),
+              kSrc);
 }
 
 // rt::Collection through late binding.
@@ -31,8 +31,10 @@ rt::Variant collectionInvoke(rt::Collection& c, const QString& name, Kind kind, 
         }
         if (rt::TextEqual(name, QStringLiteral("Remove"))) {
             const rt::Variant& k = Arg(args, 0);
-            if (k.IsString()) c.Remove(k.RawString());
-            else c.Remove(k.ToLong());
+            if (k.IsString())
+                c.Remove(k.RawString());
+            else
+                c.Remove(k.ToLong());
             return {};
         }
     }
@@ -45,7 +47,7 @@ rt::Variant invoke(const rt::Variant& obj, const QString& name, Kind kind, Args&
     }
     return AsDispatch(obj)->Invoke(name, kind, args);
 }
-}  // namespace
+} // namespace
 
 QList<rt::Variant> Dispatch::Enumerate() { noMember(TypeName(), QStringLiteral("_NewEnum")); }
 
@@ -97,8 +99,7 @@ bool IsNothing(const rt::Variant& v) { return !v.IsObject() || !v.RawObject(); }
 rt::Variant Nothing() { return rt::Variant(rt::ObjectPtr()); }
 
 Dispatch* AsDispatch(const rt::Variant& obj) {
-    if (obj.IsEmpty() || (obj.IsObject() && !obj.RawObject()))
-        rt::Raise(rt::errObjectNotSet, {}, kSrc);
+    if (obj.IsEmpty() || (obj.IsObject() && !obj.RawObject())) rt::Raise(rt::errObjectNotSet, {}, kSrc);
     if (!obj.IsObject()) rt::Raise(424, QStringLiteral("Object required"), kSrc);
     auto* d = dynamic_cast<Dispatch*>(obj.RawObject().get());
     if (!d) rt::Raise(rt::errNoSuchMember, {}, kSrc);
@@ -114,9 +115,7 @@ void Put(const rt::Variant& obj, const QString& name, const rt::Variant& value, 
 
 rt::Variant Call(const rt::Variant& obj, const QString& name, Args args) { return invoke(obj, name, Kind::Method, args); }
 
-rt::Variant CallRef(const rt::Variant& obj, const QString& name, Args& args) {
-    return invoke(obj, name, Kind::Method, args);
-}
+rt::Variant CallRef(const rt::Variant& obj, const QString& name, Args& args) { return invoke(obj, name, Kind::Method, args); }
 
 bool HasMember(const rt::Variant& obj, const QString& name) {
     if (obj.IsObject() && dynamic_cast<rt::Collection*>(obj.RawObject().get())) {
@@ -141,4 +140,4 @@ const rt::Variant& Arg(const Args& args, int i) {
 
 bool HasArg(const Args& args, int i) { return i >= 0 && i < args.size() && !args[i].IsEmpty(); }
 
-}  // namespace com
+} // namespace com

@@ -33,7 +33,7 @@ public:
 class AutoObject : public Dispatch {
 public:
     using Fn = std::function<rt::Variant(Args&)>;
-    using PutFn = std::function<void(Args&, const rt::Variant&)>;  // index args, value
+    using PutFn = std::function<void(Args&, const rt::Variant&)>; // index args, value
 
     rt::Variant Invoke(const QString& name, Kind kind, Args& args) override;
     bool HasMember(const QString& name) const override;
@@ -54,14 +54,14 @@ private:
         PutFn put;
     };
     QString typeName_;
-    QHash<QString, Member> members_;  // by rt::TextKey
+    QHash<QString, Member> members_; // by rt::TextKey
 };
 
 // The object inside a Variant: error 91 for Nothing/Empty, 424 for a value
 // that is no object, 438 for an object that is not late-bound.
 Dispatch* AsDispatch(const rt::Variant& obj);
 bool IsNothing(const rt::Variant& v);
-rt::Variant Nothing();  // an Object Variant holding no object
+rt::Variant Nothing(); // an Object Variant holding no object
 
 rt::Variant Get(const rt::Variant& obj, const QString& name, Args args = {});
 void Put(const rt::Variant& obj, const QString& name, const rt::Variant& value, Args index = {});
@@ -74,7 +74,7 @@ bool HasMember(const rt::Variant& obj, const QString& name);
 QList<rt::Variant> Items(const rt::Variant& obj);
 
 // Helpers for member implementations.
-const rt::Variant& Arg(const Args& args, int i);  // error 449 when missing
-bool HasArg(const Args& args, int i);              // given and not Empty
+const rt::Variant& Arg(const Args& args, int i); // error 449 when missing
+bool HasArg(const Args& args, int i);            // given and not Empty
 
-}  // namespace com
+} // namespace com

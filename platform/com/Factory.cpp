@@ -18,8 +18,7 @@ namespace {
 const QString kSrc = QStringLiteral("Automation");
 
 [[noreturn]] void cannotCreate(const QString& cls, const QString& why) {
-    rt::Raise(rt::errCannotCreateObject,
-              QStringLiteral("ActiveX component can't create object: '%1' (%2)").arg(cls, why), kSrc);
+    rt::Raise(rt::errCannotCreateObject, QStringLiteral("ActiveX component can't create object: '%1' (%2)").arg(cls, why), kSrc);
 }
 
 QHash<QString, void*>& loaded() {
@@ -87,7 +86,7 @@ rt::Variant createVia(const QString& cls, const Resolved& r, const char* symbol,
     }
     return rt::Variant(out);
 }
-}  // namespace
+} // namespace
 
 rt::Variant CreateObject(const QString& className) {
     QString cls = rt::Trim(className);
@@ -139,7 +138,8 @@ QStringList RegisterServer(const QString& libraryPath, const QStringList& classN
         auto fn = reinterpret_cast<ClassNamesFn>(dlsym(lib, kClassNamesSymbol));
         if (!fn)
             rt::Raise(rt::errCannotCreateObject,
-                      QStringLiteral("Library '%1' has no entry point %2").arg(host, QString::fromLatin1(kClassNamesSymbol)), kSrc);
+                      QStringLiteral("Library '%1' has no entry point %2").arg(host, QString::fromLatin1(kClassNamesSymbol)),
+                      kSrc);
         for (const char* const* p = fn(); p && *p; ++p) names << QString::fromUtf8(*p);
         if (names.isEmpty())
             rt::Raise(rt::errInvalidCall, QStringLiteral("Library '%1' names no class; give the class names").arg(host), kSrc);
@@ -170,4 +170,4 @@ void UnregisterClass(const QString& className) {
     reg::SaveRegistry(h);
 }
 
-}  // namespace com
+} // namespace com

@@ -37,4 +37,4 @@ QString ClassKey(const QString& className);
 // The library registered for a class; "" when unknown.
 QString ServerPath(const QString& className);
 
-}  // namespace com
+} // namespace com

@@ -29,4 +29,4 @@ inline constexpr const char* kClassNamesSymbol = "NcSuiteClassNames";
 inline constexpr const char* kCreateObjectSymbol = "NcSuiteCreateObject";
 inline constexpr const char* kGetActiveObjectSymbol = "NcSuiteGetActiveObject";
 
-}  // namespace com
+} // namespace com

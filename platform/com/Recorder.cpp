@@ -33,4 +33,4 @@ void RegisterRecorder(const QString& className, const QString& logFile, const QS
     reg::SaveRegistry(h);
 }
 
-}  // namespace com
+} // namespace com

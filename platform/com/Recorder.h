@@ -23,7 +23,7 @@ namespace com {
 QString RecorderLibrary();
 // Registers the recorder under a class name with its log and script files.
 // running: GetObject finds a running object of the class (created once).
-void RegisterRecorder(const QString& className, const QString& logFile, const QString& scriptFile = {},
-                      bool running = false, const QString& libraryPath = {});
+void RegisterRecorder(const QString& className, const QString& logFile, const QString& scriptFile = {}, bool running = false,
+                      const QString& libraryPath = {});
 
-}  // namespace com
+} // namespace com

@@ -76,8 +76,10 @@ std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) 
         }
         // Connections of a replaced file are of no use any more.
         for (auto it = idle.begin(); it != idle.end();) {
-            if (it->first == host) it = idle.erase(it);
-            else ++it;
+            if (it->first == host)
+                it = idle.erase(it);
+            else
+                ++it;
         }
     }
     auto c = std::make_shared<Conn>();
@@ -88,10 +90,14 @@ std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) 
     QByteArray path = QFile::encodeName(host);
     int rc = sqlite3_open_v2(path.constData(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        if (c->db) { sqlite3_close_v2(c->db); c->db = nullptr; }
+        if (c->db) {
+            sqlite3_close_v2(c->db);
+            c->db = nullptr;
+        }
         if ((rc & 0xff) == SQLITE_CANTOPEN)
             RaiseDao(errCannotOpen, QStringLiteral("The database engine cannot open the file '%1'.").arg(name), kSrcWs);
-        RaiseDao(errReservedError, QStringLiteral("Cannot open '%1' (%2).").arg(name, QString::fromUtf8(sqlite3_errstr(rc))), kSrcWs);
+        RaiseDao(errReservedError, QStringLiteral("Cannot open '%1' (%2).").arg(name, QString::fromUtf8(sqlite3_errstr(rc))),
+                 kSrcWs);
     }
     configure(c->db);
     // Reading the schema tells a database from any other file.
@@ -129,13 +135,11 @@ bool startsWithWord(const QString& s, const char* word) {
     return t.startsWith(w, Qt::CaseInsensitive) && (t.size() == w.size() || !t[w.size()].isLetterOrNumber());
 }
 
-}  // namespace
+} // namespace
 
 // ---- errors ----------------------------------------------------------------
 
-void RaiseDao(int number, const QString& description, const QString& source) {
-    throw rt::Error(number, description, source);
-}
+void RaiseDao(int number, const QString& description, const QString& source) { throw rt::Error(number, description, source); }
 
 void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source) {
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -148,25 +152,32 @@ void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source)
     case SQLITE_CONSTRAINT_UNIQUE:
         RaiseDao(errDuplicateKey,
                  QStringLiteral("The changes you requested to the table were not successful because they would create "
-                                "duplicate values in the index, primary key, or relationship. (%1)").arg(msg), source);
+                                "duplicate values in the index, primary key, or relationship. (%1)")
+                     .arg(msg),
+                 source);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
         if (startsWithWord(sql, "DELETE") || startsWithWord(sql, "UPDATE"))
-            RaiseDao(errRelatedRecords, QStringLiteral("The record cannot be deleted or changed because a related table includes related records."), source);
-        RaiseDao(errRelatedRequired, QStringLiteral("You cannot add or change a record because a related record is required."), source);
+            RaiseDao(errRelatedRecords,
+                     QStringLiteral("The record cannot be deleted or changed because a related table includes related records."),
+                     source);
+        RaiseDao(errRelatedRequired, QStringLiteral("You cannot add or change a record because a related record is required."),
+                 source);
     case SQLITE_CONSTRAINT_NOTNULL:
         RaiseDao(errNullValue, QStringLiteral("A required field cannot contain a Null value. (%1)").arg(msg), source);
     default: break;
     }
     if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
         RaiseDao(errLocked, QStringLiteral("Could not update; currently locked."), source);
-    if (prim == SQLITE_READONLY)
-        RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), source);
+    if (prim == SQLITE_READONLY) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), source);
     if (prim == SQLITE_NOTADB || prim == SQLITE_CORRUPT)
         RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format. (%1)").arg(msg), source);
     if (prim == SQLITE_CANTOPEN)
         RaiseDao(errCannotOpen, QStringLiteral("The database engine cannot open the file. (%1)").arg(msg), source);
     if (msg.startsWith(QLatin1StringView("no such table: ")) || msg.startsWith(QLatin1StringView("no such view: ")))
-        RaiseDao(errInputTable, QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(msg.section(u' ', 3).trimmed()), source);
+        RaiseDao(
+            errInputTable,
+            QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(msg.section(u' ', 3).trimmed()),
+            source);
     if (msg.startsWith(QLatin1StringView("no such column: ")) || msg.contains(QLatin1StringView("has no column named")))
         RaiseDao(errParameters, QStringLiteral("Too few parameters. Expected 1. (%1)").arg(msg), source);
     if (msg.contains(QLatin1StringView("already exists"))) {
@@ -189,13 +200,19 @@ QString DateToStorage(double serial) {
     // Whole seconds, rounded, so that stored dates compare as text.
     double days = std::floor(serial);
     double frac = std::fabs(serial - days);
-    if (serial < 0) { days = std::ceil(serial); frac = std::fabs(serial - days); }
+    if (serial < 0) {
+        days = std::ceil(serial);
+        frac = std::fabs(serial - days);
+    }
     qint64 secs = static_cast<qint64>(std::llround(frac * 86400.0));
-    if (secs >= 86400) { secs -= 86400; days += serial < 0 ? -1 : 1; }
+    if (secs >= 86400) {
+        secs -= 86400;
+        days += serial < 0 ? -1 : 1;
+    }
     QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
-                  static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), static_cast<int>(secs / 3600),
+                  static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
     return QString::fromLatin1(buf);
 }
 
@@ -215,7 +232,9 @@ bool ParseStorageDate(const char* t, int len, double* serial) {
     int h = 0, mi = 0, s = 0;
     if (len == 19) {
         if ((t[10] != ' ' && t[10] != 'T') || t[13] != ':' || t[16] != ':') return false;
-        h = digits(t + 11, 2); mi = digits(t + 14, 2); s = digits(t + 17, 2);
+        h = digits(t + 11, 2);
+        mi = digits(t + 14, 2);
+        s = digits(t + 17, 2);
     }
     if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
     QDate date(y, mo, d);
@@ -237,18 +256,49 @@ ColumnType ClassifyDecltype(const char* decl) {
     };
     if (u.contains("CHAR") || u.contains("TEXT") || u.contains("CLOB") || u.contains("MEMO") || u.contains("STRING")) {
         int n = sizeOf();
-        if (n > 0 && !u.startsWith("LONG")) { t.kind = kText; t.daoType = dbText; t.size = n; }
-        else if (u.startsWith("LONG") || u.contains("MEMO") || u.contains("CLOB") || u == "TEXT") { t.kind = kMemo; t.daoType = dbMemo; t.size = 0; }
-        else { t.kind = kText; t.daoType = dbText; t.size = 255; }
-    } else if (u.contains("DATE") || u.contains("TIME")) { t.kind = kDate; t.daoType = dbDate; t.size = 8; }
-    else if (u.contains("BOOL") || u == "BIT" || u.contains("YESNO") || u.contains("LOGICAL")) { t.kind = kBool; t.daoType = dbBoolean; t.size = 1; }
-    else if (u.contains("SMALLINT") || u.contains("SHORT") || u.contains("INT16")) { t.kind = kInt16; t.daoType = dbInteger; t.size = 2; }
-    else if (u.contains("TINYINT") || u == "BYTE") { t.kind = kByte; t.daoType = dbByte; t.size = 1; }
-    else if (u.contains("INT") || u.contains("LONG") || u.contains("COUNTER")) { t.kind = kInt32; t.daoType = dbLong; t.size = 4; }
-    else if (u.contains("DOUBLE") || u.contains("REAL") || u.contains("FLOA") || u.contains("NUMERIC") ||
-             u.contains("DECIMAL") || u.contains("CURRENCY") || u.contains("SINGLE") || u.contains("NUMBER")) {
-        t.kind = kDouble; t.daoType = dbDouble; t.size = 8;
-    } else if (u.contains("BLOB") || u.contains("BINARY")) { t.kind = kBlob; t.daoType = dbLongBinary; t.size = 0; }
+        if (n > 0 && !u.startsWith("LONG")) {
+            t.kind = kText;
+            t.daoType = dbText;
+            t.size = n;
+        } else if (u.startsWith("LONG") || u.contains("MEMO") || u.contains("CLOB") || u == "TEXT") {
+            t.kind = kMemo;
+            t.daoType = dbMemo;
+            t.size = 0;
+        } else {
+            t.kind = kText;
+            t.daoType = dbText;
+            t.size = 255;
+        }
+    } else if (u.contains("DATE") || u.contains("TIME")) {
+        t.kind = kDate;
+        t.daoType = dbDate;
+        t.size = 8;
+    } else if (u.contains("BOOL") || u == "BIT" || u.contains("YESNO") || u.contains("LOGICAL")) {
+        t.kind = kBool;
+        t.daoType = dbBoolean;
+        t.size = 1;
+    } else if (u.contains("SMALLINT") || u.contains("SHORT") || u.contains("INT16")) {
+        t.kind = kInt16;
+        t.daoType = dbInteger;
+        t.size = 2;
+    } else if (u.contains("TINYINT") || u == "BYTE") {
+        t.kind = kByte;
+        t.daoType = dbByte;
+        t.size = 1;
+    } else if (u.contains("INT") || u.contains("LONG") || u.contains("COUNTER")) {
+        t.kind = kInt32;
+        t.daoType = dbLong;
+        t.size = 4;
+    } else if (u.contains("DOUBLE") || u.contains("REAL") || u.contains("FLOA") || u.contains("NUMERIC") ||
+               u.contains("DECIMAL") || u.contains("CURRENCY") || u.contains("SINGLE") || u.contains("NUMBER")) {
+        t.kind = kDouble;
+        t.daoType = dbDouble;
+        t.size = 8;
+    } else if (u.contains("BLOB") || u.contains("BINARY")) {
+        t.kind = kBlob;
+        t.daoType = dbLongBinary;
+        t.size = 0;
+    }
     return t;
 }
 
@@ -275,8 +325,7 @@ void BindVariant(sqlite3_stmt* s, int i, const rt::Variant& v) {
         sqlite3_bind_text16(s, i, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
         return;
     }
-    default:
-        RaiseDao(errConversion, QStringLiteral("Data type conversion error."), kSrcDb);
+    default: RaiseDao(errConversion, QStringLiteral("Data type conversion error."), kSrcDb);
     }
 }
 
@@ -288,8 +337,12 @@ static rt::Variant convert(int type, int kind, Get&& get) {
         sqlite3_int64 i = get.i64();
         switch (kind) {
         case kBool: return rt::Variant(i != 0);
-        case kInt16: if (i >= -32768 && i <= 32767) return rt::Variant::Integer(static_cast<int16_t>(i)); break;
-        case kByte: if (i >= 0 && i <= 255) return rt::Variant::Byte(static_cast<uint8_t>(i)); break;
+        case kInt16:
+            if (i >= -32768 && i <= 32767) return rt::Variant::Integer(static_cast<int16_t>(i));
+            break;
+        case kByte:
+            if (i >= 0 && i <= 255) return rt::Variant::Byte(static_cast<uint8_t>(i));
+            break;
         case kDouble: return rt::Variant(static_cast<double>(i));
         case kDate: return rt::Variant::Date(static_cast<double>(i));
         case kText:
@@ -325,7 +378,8 @@ static rt::Variant convert(int type, int kind, Get&& get) {
 
 rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind) {
     struct G {
-        sqlite3_stmt* s; int c;
+        sqlite3_stmt* s;
+        int c;
         sqlite3_int64 i64() { return sqlite3_column_int64(s, c); }
         double dbl() { return sqlite3_column_double(s, c); }
         const char* text() { return reinterpret_cast<const char*>(sqlite3_column_text(s, c)); }
@@ -365,7 +419,8 @@ Stmt::Stmt(std::shared_ptr<Conn> c, const QString& sql) : conn_(std::move(c)), s
     }
     QByteArray utf8 = sql_.toUtf8();
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v3(conn_->db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s_, &tail);
+    int rc =
+        sqlite3_prepare_v3(conn_->db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s_, &tail);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(s_);
         s_ = nullptr;
@@ -468,9 +523,11 @@ void DbCore::close() {
 }
 
 QString DbCore::objectType(const QString& n) {
-    Stmt st = prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table','view')"));
+    Stmt st =
+        prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table','view')"));
     BindVariant(st.get(), 1, rt::Variant(n));
-    if (sqlite3_step(st.get()) == SQLITE_ROW) return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    if (sqlite3_step(st.get()) == SQLITE_ROW)
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
     return {};
 }
 
@@ -495,8 +552,14 @@ void Database::Execute(const QString& sql, const Params& params, int options) {
     core_->run(sql, params);
 }
 
-TableDefs Database::GetTableDefs() const { core_->check(); return TableDefs(core_); }
-QueryDefs Database::GetQueryDefs() const { core_->check(); return QueryDefs(core_); }
+TableDefs Database::GetTableDefs() const {
+    core_->check();
+    return TableDefs(core_);
+}
+QueryDefs Database::GetQueryDefs() const {
+    core_->check();
+    return QueryDefs(core_);
+}
 
 QueryDefPtr Database::CreateQueryDef(const QString& name, const QString& sql) {
     core_->check();
@@ -531,21 +594,27 @@ void QueryDef::SetSQL(const QString& sql) {
         // Positional "?": count them outside literals.
         bool inStr = false;
         for (QChar c : t.sql) {
-            if (c == u'\'') inStr = !inStr;
-            else if (c == u'?' && !inStr) ++n;
+            if (c == u'\'')
+                inStr = !inStr;
+            else if (c == u'?' && !inStr)
+                ++n;
         }
     }
     params_ = Params(n, rt::Variant::Null());
 }
 
 void QueryDef::SetParameter(int index, const rt::Variant& v) {
-    if (index < 0 || index >= params_.size()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kSrcQd);
+    if (index < 0 || index >= params_.size())
+        RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kSrcQd);
     params_[index] = v;
 }
 
 void QueryDef::SetParameter(const QString& name, const rt::Variant& v) {
     for (int i = 0; i < paramNames_.size(); ++i)
-        if (rt::TextEqual(paramNames_[i], name)) { params_[i] = v; return; }
+        if (rt::TextEqual(paramNames_[i], name)) {
+            params_[i] = v;
+            return;
+        }
     RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kSrcQd);
 }
 
@@ -581,7 +650,10 @@ DatabasePtr Workspace::CreateDatabase(const QString& name) {
 }
 
 void Workspace::join(const std::shared_ptr<DbCore>& db) {
-    std::erase_if(dbs_, [](const std::weak_ptr<DbCore>& w) { auto p = w.lock(); return !p || !p->open; });
+    std::erase_if(dbs_, [](const std::weak_ptr<DbCore>& w) {
+        auto p = w.lock();
+        return !p || !p->open;
+    });
     dbs_.push_back(db);
     // A database opened inside a transaction takes part in it.
     for (int i = 0; i < level_; ++i) {
@@ -607,7 +679,9 @@ void Workspace::BeginTrans() {
 }
 
 void Workspace::CommitTrans() {
-    if (level_ == 0) RaiseDao(errNoTransaction, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."), kSrcWs);
+    if (level_ == 0)
+        RaiseDao(errNoTransaction,
+                 QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."), kSrcWs);
     QByteArray sp = "RELEASE dao_" + QByteArray::number(level_);
     for (auto& w : dbs_) {
         auto db = w.lock();
@@ -623,7 +697,9 @@ void Workspace::CommitTrans() {
 }
 
 void Workspace::Rollback() {
-    if (level_ == 0) RaiseDao(errNoTransaction, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."), kSrcWs);
+    if (level_ == 0)
+        RaiseDao(errNoTransaction,
+                 QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."), kSrcWs);
     QByteArray sp = "ROLLBACK TO dao_" + QByteArray::number(level_) + "; RELEASE dao_" + QByteArray::number(level_);
     for (auto& w : dbs_) {
         auto db = w.lock();
@@ -653,4 +729,4 @@ Engine& DBEngine() {
     return engine;
 }
 
-}  // namespace dao
+} // namespace dao

@@ -20,7 +20,10 @@ struct sqlite3;
 namespace dao {
 
 enum RecordsetTypeEnum : int {
-    dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8,
+    dbOpenTable = 1,
+    dbOpenDynaset = 2,
+    dbOpenSnapshot = 4,
+    dbOpenForwardOnly = 8,
 };
 
 // Options of OpenRecordset and Execute. The value is passed through as the
@@ -28,51 +31,68 @@ enum RecordsetTypeEnum : int {
 // what a recordset does. Every statement fails as a whole on an error, as
 // with dbFailOnError; the other bits are accepted and have no effect.
 enum RecordsetOptionEnum : int {
-    dbDenyWrite = 1, dbDenyRead = 2, dbReadOnly = 4, dbAppendOnly = 8, dbInconsistent = 16,
-    dbConsistent = 32, dbSQLPassThrough = 64, dbFailOnError = 128, dbForwardOnly = 256,
+    dbDenyWrite = 1,
+    dbDenyRead = 2,
+    dbReadOnly = 4,
+    dbAppendOnly = 8,
+    dbInconsistent = 16,
+    dbConsistent = 32,
+    dbSQLPassThrough = 64,
+    dbFailOnError = 128,
+    dbForwardOnly = 256,
     dbSeeChanges = 512,
 };
 
 enum DataTypeEnum : int {
-    dbBoolean = 1, dbByte = 2, dbInteger = 3, dbLong = 4, dbCurrency = 5, dbSingle = 6,
-    dbDouble = 7, dbDate = 8, dbBinary = 9, dbText = 10, dbLongBinary = 11, dbMemo = 12,
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3,
+    dbLong = 4,
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,
+    dbBinary = 9,
+    dbText = 10,
+    dbLongBinary = 11,
+    dbMemo = 12,
 };
 
 enum EditModeEnum : int { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 
 // DAO error numbers raised by this layer (rt::Error::Number()).
 enum DaoError : int {
-    errReservedError = 3000,       // engine error without a better number
+    errReservedError = 3000, // engine error without a better number
     errInvalidArgument = 3001,
-    errUpdateWithoutEdit = 3020,   // Update/CancelUpdate without AddNew or Edit
+    errUpdateWithoutEdit = 3020, // Update/CancelUpdate without AddNew or Edit
     errNoCurrentRecord = 3021,
-    errDuplicateKey = 3022,        // unique index or primary key violated
-    errFileNotFound = 3024,        // database file missing
-    errReadOnly = 3027,            // object or database is read-only
-    errNoTransaction = 3034,       // CommitTrans/Rollback without BeginTrans
-    errFileInUse = 3045,           // database locked by another user
-    errCannotOpen = 3051,          // no permission or cannot open the file
+    errDuplicateKey = 3022,  // unique index or primary key violated
+    errFileNotFound = 3024,  // database file missing
+    errReadOnly = 3027,      // object or database is read-only
+    errNoTransaction = 3034, // CommitTrans/Rollback without BeginTrans
+    errFileInUse = 3045,     // database locked by another user
+    errCannotOpen = 3051,    // no permission or cannot open the file
     errTableExists = 3010,
     errObjectExists = 3012,
-    errParameters = 3061,          // too few parameters / unknown name in a statement
-    errInputTable = 3078,          // no such table or query
-    errExpression = 3075,          // syntax error in a statement or expression
-    errCriteria = 3077,            // syntax error in a FindFirst criteria text
-    errBookmark = 3159,            // not a valid bookmark
-    errFieldTooSmall = 3163,       // text longer than the field's size
+    errParameters = 3061,    // too few parameters / unknown name in a statement
+    errInputTable = 3078,    // no such table or query
+    errExpression = 3075,    // syntax error in a statement or expression
+    errCriteria = 3077,      // syntax error in a FindFirst criteria text
+    errBookmark = 3159,      // not a valid bookmark
+    errFieldTooSmall = 3163, // text longer than the field's size
     errRecordDeleted = 3167,
-    errRelatedRequired = 3201,     // foreign key: related record required
-    errRelatedRecords = 3200,      // foreign key: record has related records
+    errRelatedRequired = 3201, // foreign key: related record required
+    errRelatedRecords = 3200,  // foreign key: record has related records
     errDatabaseExists = 3204,
-    errLocked = 3218,              // could not update; currently locked
-    errInvalidOperation = 3219,    // e.g. MovePrevious on a forward-only recordset
-    errNotSupported = 3251,        // operation not supported for this type of object
-    errItemNotFound = 3265,        // item not found in this collection (field name)
-    errNullValue = 3314,           // a required field holds Null
-    errUnrecognizedFormat = 3343,  // the file is no database
-    errObjectClosed = 3420,        // object invalid or no longer set
-    errConversion = 3421,          // data type conversion error
-    errTypeMismatch = 3464,        // type mismatch in an expression
+    errLocked = 3218,             // could not update; currently locked
+    errInvalidOperation = 3219,   // e.g. MovePrevious on a forward-only recordset
+    errNotSupported = 3251,       // operation not supported for this type of object
+    errItemNotFound = 3265,       // item not found in this collection (field name)
+    errNullValue = 3314,          // a required field holds Null
+    errUnrecognizedFormat = 3343, // the file is no database
+    errObjectClosed = 3420,       // object invalid or no longer set
+    errConversion = 3421,         // data type conversion error
+    errTypeMismatch = 3464,       // type mismatch in an expression
 };
 
 class Database;
@@ -90,8 +110,8 @@ using Params = QList<rt::Variant>;
 class Field {
 public:
     const QString& Name() const { return name_; }
-    int Type() const { return type_; }   // DataTypeEnum
-    int Size() const { return size_; }   // characters for text, bytes otherwise; 0 for long text
+    int Type() const { return type_; } // DataTypeEnum
+    int Size() const { return size_; } // characters for text, bytes otherwise; 0 for long text
     int OrdinalPosition() const { return index_; }
     rt::Variant Value() const;
     void SetValue(const rt::Variant& v);
@@ -100,21 +120,21 @@ private:
     friend class Recordset;
     friend struct RsCore;
     RsCore* rs_ = nullptr;
-    int index_ = 0;      // position among the visible fields
-    int column_ = 0;     // column of the statement
+    int index_ = 0;  // position among the visible fields
+    int column_ = 0; // column of the statement
     QString name_;
     int type_ = dbText;
     int size_ = 0;
-    int kind_ = 0;       // storage class of the declared type (internal)
+    int kind_ = 0; // storage class of the declared type (internal)
 };
 
 class Fields {
 public:
     int Count() const { return static_cast<int>(list_.size()); }
     Field& operator[](int i);
-    Field& operator[](const QString& name);   // first field of that name, case ignored
+    Field& operator[](const QString& name); // first field of that name, case ignored
     bool Exists(const QString& name) const;
-    int IndexOf(const QString& name) const;   // -1 when missing
+    int IndexOf(const QString& name) const; // -1 when missing
     auto begin() { return list_.begin(); }
     auto end() { return list_.end(); }
 
@@ -122,8 +142,8 @@ private:
     friend class Recordset;
     friend struct RsCore;
     std::vector<Field> list_;
-    QHash<QString, int> byName_;   // folded names
-    QHash<QString, int> byExact_;  // names as spelled, tried first
+    QHash<QString, int> byName_;  // folded names
+    QHash<QString, int> byExact_; // names as spelled, tried first
 };
 
 class Recordset {
@@ -145,7 +165,7 @@ public:
     void MoveLast();
     void Move(int rows);
     int RecordCount() const;
-    int AbsolutePosition() const;          // 0-based; -1 without a current record
+    int AbsolutePosition() const; // 0-based; -1 without a current record
     void SetAbsolutePosition(int pos);
     QByteArray Bookmark() const;
     void SetBookmark(const QByteArray& bookmark);
@@ -183,7 +203,7 @@ private:
 struct FieldDef {
     QString name;
     int type = dbText;
-    int size = 255;          // text size; ignored for other types
+    int size = 255; // text size; ignored for other types
     bool required = false;
     rt::Variant defaultValue;
 };
@@ -208,11 +228,11 @@ struct TableDef {
 class TableDefs {
 public:
     int Count() const;
-    QStringList Names() const;            // tables in creation order, no system tables
+    QStringList Names() const; // tables in creation order, no system tables
     bool Exists(const QString& name) const;
-    TableDef Item(const QString& name) const;   // fields and indexes as stored; error 3265 when missing
-    void Append(const TableDef& def);     // CREATE TABLE and its indexes
-    void Delete(const QString& name);     // DROP TABLE
+    TableDef Item(const QString& name) const; // fields and indexes as stored; error 3265 when missing
+    void Append(const TableDef& def);         // CREATE TABLE and its indexes
+    void Delete(const QString& name);         // DROP TABLE
 
 private:
     friend class Database;
@@ -264,8 +284,8 @@ private:
 // A foreign key between two tables, named <Table><ForeignTable> as Jet does.
 struct Relation {
     QString name;
-    QString table;          // the referenced (primary) table
-    QString foreignTable;   // the table holding the foreign key
+    QString table;        // the referenced (primary) table
+    QString foreignTable; // the table holding the foreign key
     QStringList fields, foreignFields;
     bool cascadeDelete = false, cascadeUpdate = false;
 };
@@ -351,11 +371,11 @@ Engine& DBEngine();
 // DISTINCTROW, TOP n, Mod, PARAMETERS clause (names become ?N), Left/Right.
 struct Translation {
     QString sql;
-    QStringList paramNames;   // from a PARAMETERS clause, in order
+    QStringList paramNames; // from a PARAMETERS clause, in order
 };
 Translation JetToSqlite(const QString& jet);
 
 // Storage form of a date value: "yyyy-mm-dd hh:nn:ss".
 QString DateToStorage(double serial);
 
-}  // namespace dao
+} // namespace dao

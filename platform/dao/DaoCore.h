@@ -36,7 +36,7 @@ struct Conn {
     bool readOnly = false;
     quint64 dev = 0, ino = 0;
     QHash<QString, Translation> translations;        // Jet text -> SQLite text
-    QHash<QString, std::vector<sqlite3_stmt*>> idle;  // SQLite text -> prepared, unused
+    QHash<QString, std::vector<sqlite3_stmt*>> idle; // SQLite text -> prepared, unused
     int idleCount = 0;
     ~Conn();
 };
@@ -70,13 +70,13 @@ struct DbCore : std::enable_shared_from_this<DbCore> {
     ~DbCore();
 
     sqlite3* handle() const;
-    void check() const;  // error 3420 when closed
+    void check() const; // error 3420 when closed
     const Translation& translate(const QString& jet);
     Stmt prepare(const QString& sqliteText);
     void bind(sqlite3_stmt* s, const Params& params, bool all = true);
     void run(const QString& jet, const Params& params);
     void close();
-    QString objectType(const QString& name);  // "table", "view" or ""
+    QString objectType(const QString& name); // "table", "view" or ""
 };
 
 // State of one recordset. Forward-only recordsets read from their statement;
@@ -85,8 +85,8 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     std::shared_ptr<DbCore> db;
     int type = dbOpenDynaset;
     int options = 0;
-    QString source;       // as given
-    QString sql;          // SQLite text of the rows
+    QString source; // as given
+    QString sql;    // SQLite text of the rows
     Params params;
     bool closed = false;
     bool readOnly = true;
@@ -97,11 +97,11 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     // held rows
     std::vector<std::vector<rt::Variant>> rows;
     std::vector<char> deleted;
-    int pos = -1;          // current row; -1 before the first, rows.size() after the last
-    int keyCols = 0;       // 1 when column 0 is the hidden key
-    QString table;         // updatable table or view
-    QString keyName;       // "rowid" or the view's key column
-    int keyField = -1;     // visible field that holds the key of a view
+    int pos = -1;      // current row; -1 before the first, rows.size() after the last
+    int keyCols = 0;   // 1 when column 0 is the hidden key
+    QString table;     // updatable table or view
+    QString keyName;   // "rowid" or the view's key column
+    int keyField = -1; // visible field that holds the key of a view
     // editing
     int editMode = dbEditNone;
     std::vector<rt::Variant> buffer;
@@ -137,4 +137,4 @@ rt::Variant ValueOf(sqlite3_value* v, int kind);
 bool ParseStorageDate(const char* text, int len, double* serial);
 void RegisterJetFunctions(sqlite3* db);
 
-}  // namespace dao
+} // namespace dao

@@ -39,13 +39,15 @@ bool isBareName(const QString& s, QString* name) {
 
 // The one table or view a SELECT reads, when its rows can be updated.
 bool singleSource(const QString& sql, QString* table, int* selectEnd) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*SELECT\\s+(.*?)\\s+FROM\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*(?:(WHERE|ORDER\\s+BY)\\b.*)?;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(QStringLiteral("^\\s*SELECT\\s+(.*?)\\s+FROM\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*"
+                                                      "))\\s*(?:(WHERE|ORDER\\s+BY)\\b.*)?;?\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
     auto m = re.match(sql);
     if (!m.hasMatch()) return false;
     QString list = m.captured(1);
-    static const QRegularExpression bad(QStringLiteral("\\b(DISTINCT|count|max|min|sum|avg|group_concat|total)\\b\\s*\\(?|\\bUNION\\b|\\bGROUP\\s+BY\\b|\\bJOIN\\b|\\bSELECT\\b"),
+    static const QRegularExpression bad(QStringLiteral("\\b(DISTINCT|count|max|min|sum|avg|group_concat|total)\\b\\s*\\(?|"
+                                                       "\\bUNION\\b|\\bGROUP\\s+BY\\b|\\bJOIN\\b|\\bSELECT\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     if (bad.match(list).hasMatch() || bad.match(sql.mid(m.capturedEnd(1))).hasMatch()) return false;
     *table = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
@@ -53,7 +55,7 @@ bool singleSource(const QString& sql, QString* table, int* selectEnd) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- RsCore --------------------------------------------------------------------
 
@@ -69,7 +71,8 @@ void RsCore::open() {
     if (bare) {
         objType = db->objectType(name);
         if (objType.isEmpty())
-            RaiseDao(errInputTable, QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(name), kSrc);
+            RaiseDao(errInputTable, QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(name),
+                     kSrc);
         if (type == 0) type = objType == QLatin1StringView("table") ? dbOpenTable : dbOpenDynaset;
         if (type == dbOpenTable && objType != QLatin1StringView("table")) invalidOp();
         sql = QStringLiteral("SELECT * FROM [%1]").arg(name);
@@ -98,8 +101,10 @@ void RsCore::open() {
             if (!keyName.isEmpty()) {
                 table = tbl;
                 keyCols = 1;
-                QString keyExpr = keyName == QLatin1StringView("rowid") ? QStringLiteral("[%1].rowid").arg(tbl) : QStringLiteral("[%1].[%2]").arg(tbl, keyName);
-                rowsSql = sql.left(selEnd) + keyExpr + QStringLiteral(" AS ") + kKeyAlias + QStringLiteral(", ") + sql.mid(selEnd);
+                QString keyExpr = keyName == QLatin1StringView("rowid") ? QStringLiteral("[%1].rowid").arg(tbl)
+                                                                        : QStringLiteral("[%1].[%2]").arg(tbl, keyName);
+                rowsSql =
+                    sql.left(selEnd) + keyExpr + QStringLiteral(" AS ") + kKeyAlias + QStringLiteral(", ") + sql.mid(selEnd);
             }
         }
         if (table.isEmpty()) readOnly = true;
@@ -139,8 +144,14 @@ void RsCore::open() {
         for (auto& f : fields.list_)
             if (f.kind_ == kNone && !fwdEof) {
                 switch (sqlite3_column_type(s, f.column_)) {
-                case SQLITE_INTEGER: f.type_ = dbLong; f.size_ = 4; break;
-                case SQLITE_FLOAT: f.type_ = dbDouble; f.size_ = 8; break;
+                case SQLITE_INTEGER:
+                    f.type_ = dbLong;
+                    f.size_ = 4;
+                    break;
+                case SQLITE_FLOAT:
+                    f.type_ = dbDouble;
+                    f.size_ = 8;
+                    break;
                 default: break;
                 }
             }
@@ -188,9 +199,16 @@ void RsCore::load() {
     for (auto& f : fields.list_)
         if (f.kind_ == kNone && !rows.empty()) {
             const rt::Variant& v = rows[0][f.column_];
-            if (v.Type() == rt::VarType::Long || v.Type() == rt::VarType::LongLong) { f.type_ = dbLong; f.size_ = 4; }
-            else if (v.Type() == rt::VarType::Double) { f.type_ = dbDouble; f.size_ = 8; }
-            else if (v.IsDate()) { f.type_ = dbDate; f.size_ = 8; }
+            if (v.Type() == rt::VarType::Long || v.Type() == rt::VarType::LongLong) {
+                f.type_ = dbLong;
+                f.size_ = 4;
+            } else if (v.Type() == rt::VarType::Double) {
+                f.type_ = dbDouble;
+                f.size_ = 8;
+            } else if (v.IsDate()) {
+                f.type_ = dbDate;
+                f.size_ = 8;
+            }
         }
     pos = rows.empty() ? 0 : 0;
 }
@@ -242,7 +260,8 @@ rt::Variant RsCore::value(int i) const {
 
 void RsCore::setValue(int i, const rt::Variant& v) {
     check();
-    if (editMode == dbEditNone) RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrcField);
+    if (editMode == dbEditNone)
+        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrcField);
     const Field& f = fields.list_[i];
     rt::Variant val = v;
     if (v.IsEmpty()) val = rt::Variant::Null();
@@ -260,11 +279,11 @@ void RsCore::setValue(int i, const rt::Variant& v) {
             default: break;
             }
         }
-    } catch (const rt::Error&) {
-        RaiseDao(errConversion, QStringLiteral("Data type conversion error."), kSrcField);
-    }
+    } catch (const rt::Error&) { RaiseDao(errConversion, QStringLiteral("Data type conversion error."), kSrcField); }
     if (f.kind_ == kText && f.size_ > 0 && val.IsString() && val.RawString().size() > f.size_)
-        RaiseDao(errFieldTooSmall, QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name_), kSrcField);
+        RaiseDao(errFieldTooSmall,
+                 QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name_),
+                 kSrcField);
     buffer[i] = val;
     changed[i] = 1;
 }
@@ -302,7 +321,9 @@ bool RsCore::find(const QString& criteria, int from, int dir) {
             QString alias = seen.contains(k) ? QStringLiteral("__dao_%1").arg(f.index_) : f.name_;
             seen.insert(k);
             bool text = f.kind_ == kText || f.kind_ == kMemo || f.kind_ == kNone;
-            cols << QStringLiteral("?%1%2 AS [%3]").arg(f.index_ + 1).arg(text ? QStringLiteral(" COLLATE NOCASE") : QString(), alias);
+            cols << QStringLiteral("?%1%2 AS [%3]")
+                        .arg(f.index_ + 1)
+                        .arg(text ? QStringLiteral(" COLLATE NOCASE") : QString(), alias);
         }
         Translation t = JetToSqlite(criteria);
         QString q = QStringLiteral("SELECT CASE WHEN (%1) THEN 1 ELSE 0 END FROM (SELECT %2)").arg(t.sql, cols.join(u','));
@@ -367,7 +388,10 @@ Recordset::~Recordset() {
 }
 
 int Recordset::Type() const { return core_->type; }
-::dao::Fields& Recordset::GetFields() { core_->check(); return core_->fields; }
+::dao::Fields& Recordset::GetFields() {
+    core_->check();
+    return core_->fields;
+}
 
 bool Recordset::EOF_() const {
     core_->check();
@@ -387,7 +411,10 @@ void Recordset::MoveFirst() {
     c.check();
     if (c.editMode != dbEditNone) CancelUpdate();
     if (!c.held()) {
-        if (c.fwdCount <= 1) { if (c.fwdEof) noCurrent(); return; }
+        if (c.fwdCount <= 1) {
+            if (c.fwdEof) noCurrent();
+            return;
+        }
         invalidOp();
     }
     if (c.count() == 0) noCurrent();
@@ -426,12 +453,24 @@ void Recordset::MovePrevious() {
 }
 
 void Recordset::Move(int n) {
-    if (n == 0) { core_->requireCurrent(); return; }
-    for (int i = 0; i < n; ++i) { if (EOF_()) break; MoveNext(); }
-    for (int i = 0; i > n; --i) { if (BOF()) break; MovePrevious(); }
+    if (n == 0) {
+        core_->requireCurrent();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (EOF_()) break;
+        MoveNext();
+    }
+    for (int i = 0; i > n; --i) {
+        if (BOF()) break;
+        MovePrevious();
+    }
 }
 
-int Recordset::RecordCount() const { core_->check(); return core_->count(); }
+int Recordset::RecordCount() const {
+    core_->check();
+    return core_->count();
+}
 
 int Recordset::AbsolutePosition() const {
     auto& c = *core_;
@@ -450,7 +489,10 @@ void Recordset::SetAbsolutePosition(int target) {
     if (target < 0 || target >= c.count()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
     int p = -1;
     for (int i = 0; i < static_cast<int>(c.rows.size()); ++i)
-        if (!c.deleted[i] && ++p == target) { c.pos = i; return; }
+        if (!c.deleted[i] && ++p == target) {
+            c.pos = i;
+            return;
+        }
 }
 
 bool Recordset::Bookmarkable() const { return core_->held(); }
@@ -537,22 +579,28 @@ void Recordset::Edit() {
 void Recordset::CancelUpdate() {
     auto& c = *core_;
     c.check();
-    if (c.editMode == dbEditNone) RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
+    if (c.editMode == dbEditNone)
+        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
     c.editMode = dbEditNone;
 }
 
 void Recordset::Update() {
     auto& c = *core_;
     c.check();
-    if (c.editMode == dbEditNone) RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
+    if (c.editMode == dbEditNone)
+        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
     QStringList cols;
     Params vals;
     for (int i = 0; i < c.fields.Count(); ++i)
-        if (c.changed[i]) { cols << QStringLiteral("[%1]").arg(c.fields.list_[i].name_); vals << c.buffer[i]; }
+        if (c.changed[i]) {
+            cols << QStringLiteral("[%1]").arg(c.fields.list_[i].name_);
+            vals << c.buffer[i];
+        }
     sqlite3* h = c.db->handle();
     if (c.editMode == dbEditAdd) {
         QString q;
-        if (cols.isEmpty()) q = QStringLiteral("INSERT INTO [%1] DEFAULT VALUES").arg(c.table);
+        if (cols.isEmpty())
+            q = QStringLiteral("INSERT INTO [%1] DEFAULT VALUES").arg(c.table);
         else {
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
@@ -565,8 +613,9 @@ void Recordset::Update() {
             st.release();
             RaiseSqlite(h, ext, q, kSrc);
         }
-        rt::Variant key = c.keyName == QLatin1StringView("rowid") ? rt::Variant(static_cast<long long>(sqlite3_last_insert_rowid(h)))
-                                                                   : (c.keyField >= 0 ? c.buffer[c.keyField] : rt::Variant::Null());
+        rt::Variant key = c.keyName == QLatin1StringView("rowid")
+                              ? rt::Variant(static_cast<long long>(sqlite3_last_insert_rowid(h)))
+                              : (c.keyField >= 0 ? c.buffer[c.keyField] : rt::Variant::Null());
         std::vector<rt::Variant> row(c.keyCols + c.fields.Count(), rt::Variant::Null());
         if (c.keyCols) row[0] = key;
         for (int i = 0; i < c.fields.Count(); ++i)
@@ -574,7 +623,7 @@ void Recordset::Update() {
         c.rows.push_back(std::move(row));
         c.deleted.push_back(0);
         int added = static_cast<int>(c.rows.size()) - 1;
-        if (c.pos >= added) c.pos = added + 1;  // stays after the end
+        if (c.pos >= added) c.pos = added + 1; // stays after the end
         c.editMode = dbEditNone;
         c.lastModified = added;
         if (!key.IsNull()) c.refreshRow(added, key);
@@ -659,9 +708,12 @@ RecordsetPtr Database::OpenRecordset(const QString& sql, const Params& params, i
     rc->source = sql;
     rc->params = params;
     rc->open();
-    std::erase_if(core_->recordsets, [](const std::weak_ptr<RsCore>& w) { auto p = w.lock(); return !p || p->closed; });
+    std::erase_if(core_->recordsets, [](const std::weak_ptr<RsCore>& w) {
+        auto p = w.lock();
+        return !p || p->closed;
+    });
     core_->recordsets.push_back(rc);
     return RecordsetPtr(new Recordset(rc));
 }
 
-}  // namespace dao
+} // namespace dao

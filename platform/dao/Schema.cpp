@@ -60,7 +60,7 @@ void exec(DbCore& db, const QString& sql) {
     }
 }
 
-}  // namespace
+} // namespace
 
 FieldDef& TableDef::CreateField(const QString& name, int type, int size) {
     FieldDef f;
@@ -126,8 +126,7 @@ TableDef TableDefs::Item(const QString& name) const {
 }
 
 void TableDefs::Append(const TableDef& def) {
-    if (def.name.isEmpty() || def.fields.isEmpty())
-        RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
+    if (def.name.isEmpty() || def.fields.isEmpty()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
     if (!db_->objectType(def.name).isEmpty())
         RaiseDao(errTableExists, QStringLiteral("Table '%1' already exists.").arg(def.name), kSrc);
     QStringList cols;
@@ -173,28 +172,33 @@ QueryDefPtr QueryDefs::Item(const QString& name) const {
     Stmt st = db_->prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='view' AND name = ?1 COLLATE NOCASE"));
     BindVariant(st.get(), 1, rt::Variant(name));
     if (sqlite3_step(st.get()) != SQLITE_ROW)
-        RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), QStringLiteral("DAO.QueryDefs"));
+        RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name),
+                 QStringLiteral("DAO.QueryDefs"));
     auto q = std::make_shared<QueryDef>();
     q->db_ = db_;
     q->name_ = colText(st.get(), 0);
     QString ddl = colText(st.get(), 1);
     // The statement after "CREATE VIEW name AS".
     static const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+VIEW\\s+.*?\\s+AS\\s+"),
-                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::DotMatchesEverythingOption);
     auto m = re.match(ddl);
     q->sql_ = m.hasMatch() ? ddl.mid(m.capturedEnd()) : ddl;
     return q;
 }
 
 void QueryDefs::Delete(const QString& name) {
-    if (!Exists(name)) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), QStringLiteral("DAO.QueryDefs"));
+    if (!Exists(name))
+        RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name),
+                 QStringLiteral("DAO.QueryDefs"));
     exec(*db_, QStringLiteral("DROP VIEW [%1]").arg(name));
 }
 
 QList<Relation> Database::Relations() const {
     QList<Relation> out;
     for (const QString& t : objects(*core_, "table")) {
-        Stmt st = core_->prepare(QStringLiteral("SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1) ORDER BY id, seq"));
+        Stmt st = core_->prepare(QStringLiteral(
+            "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?1) ORDER BY id, seq"));
         BindVariant(st.get(), 1, rt::Variant(t));
         int lastId = -1;
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
@@ -216,4 +220,4 @@ QList<Relation> Database::Relations() const {
     return out;
 }
 
-}  // namespace dao
+} // namespace dao

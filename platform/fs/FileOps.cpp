@@ -80,7 +80,7 @@ void CopyXattrs(int from, int to) {
         QByteArray v(vl, 0);
         vl = ::fgetxattr(from, p, v.data(), v.size());
         if (vl < 0) continue;
-        ::fsetxattr(to, p, v.constData(), vl, 0);  // unsupported target: skip
+        ::fsetxattr(to, p, v.constData(), vl, 0); // unsupported target: skip
     }
 }
 
@@ -171,17 +171,24 @@ QString Canonical(const QString& p) {
     return Join(Canonical(parent), NameOf(p));
 }
 
-}  // namespace
+} // namespace
 
 int StatusFromErrno(int err) {
     switch (err) {
     case 0: return opOk;
     case ENOENT: return opFileNotFound;
     case ENOTDIR: return opPathNotFound;
-    case EACCES: case EPERM: case EROFS: case ETXTBSY: case EBUSY: return opAccessDenied;
-    case EEXIST: case ENOTEMPTY: return opAlreadyExists;
-    case ENOSPC: case EDQUOT: return opDiskFull;
-    case ENAMETOOLONG: case EINVAL: return opInvalidFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY: return opAccessDenied;
+    case EEXIST:
+    case ENOTEMPTY: return opAlreadyExists;
+    case ENOSPC:
+    case EDQUOT: return opDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL: return opInvalidFiles;
     default: return opFailed;
     }
 }
@@ -241,15 +248,13 @@ int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) {
         err = errno;
     }
     if (ok) {
-        int e = overwrite ? (::rename(B(tmp).constData(), B(dst).constData()) == 0 ? 0 : errno)
-                          : RenameNoReplace(tmp, dst);
+        int e = overwrite ? (::rename(B(tmp).constData(), B(dst).constData()) == 0 ? 0 : errno) : RenameNoReplace(tmp, dst);
         if (e == 0) return opOk;
         err = e;
     }
     ::unlink(B(tmp).constData());
     return StatusFromErrno(err);
 }
-
 
 // Names in a folder without "." and "..", links and all (copy and remove
 // must see every entry); a non-zero status when the folder cannot be read.
@@ -281,11 +286,14 @@ int CopyTree(const QString& srcDir, const QString& dstDir, bool overwrite) {
     for (const QString& n : names) {
         QString from = Join(srcDir, n), to = Join(dstDir, n);
         struct stat es;
-        if (!Lstat(from, &es)) continue;  // vanished meanwhile
+        if (!Lstat(from, &es)) continue; // vanished meanwhile
         int rc;
-        if (S_ISLNK(es.st_mode)) rc = CopyLink(from, to, overwrite);
-        else if (S_ISDIR(es.st_mode)) rc = CopyTree(from, to, overwrite);
-        else rc = CopyFileAtomic(from, to, overwrite);
+        if (S_ISLNK(es.st_mode))
+            rc = CopyLink(from, to, overwrite);
+        else if (S_ISDIR(es.st_mode))
+            rc = CopyTree(from, to, overwrite);
+        else
+            rc = CopyFileAtomic(from, to, overwrite);
         if (rc == opAlreadyExists && !overwrite) {
             skipped = rc;
             continue;
@@ -319,8 +327,7 @@ int MovePath(const QString& src, const QString& dst, MoveMode mode) {
         if (mode == MoveMode::Merge) return MergeMove(src, dst);
         // Replace a folder: park the old one, move, restore it on failure.
         QString aside = SiblingTemp(dst, "old");
-        if (aside.isEmpty() || ::rename(B(dst).constData(), B(aside).constData()) != 0)
-            return StatusFromErrno(errno);
+        if (aside.isEmpty() || ::rename(B(dst).constData(), B(aside).constData()) != 0) return StatusFromErrno(errno);
         int rc = MovePath(src, dst, MoveMode::NoReplace);
         if (rc) {
             ::rename(B(aside).constData(), B(dst).constData());
@@ -388,19 +395,24 @@ int ShellFileOperation(ShellOp op, const QString& srcIn, const QString& dstIn, u
     }
     for (const QString& s : sources) {
         struct stat st;
-        if (!Stat(s, &st) && !Lstat(s, &st)) continue;  // vanished
+        if (!Stat(s, &st) && !Lstat(s, &st)) continue; // vanished
         bool srcIsDir = S_ISDIR(st.st_mode);
         QString target;
-        if (pattern || dstIsFolderForm) target = Join(dst, NameOf(s));
-        else if ((flags & FOF_MULTIDESTFILES) && (srcIsDir || !dstIsDir)) target = dst;
-        else target = dstIsDir ? Join(dst, NameOf(s)) : dst;
+        if (pattern || dstIsFolderForm)
+            target = Join(dst, NameOf(s));
+        else if ((flags & FOF_MULTIDESTFILES) && (srcIsDir || !dstIsDir))
+            target = dst;
+        else
+            target = dstIsDir ? Join(dst, NameOf(s)) : dst;
         QDir().mkpath(ParentOf(target));
         int rc;
-        if (op == ShellOp::Copy) rc = srcIsDir ? CopyTree(s, target, true) : CopyFileAtomic(s, target, true);
-        else rc = MovePath(s, target, MoveMode::Merge);
+        if (op == ShellOp::Copy)
+            rc = srcIsDir ? CopyTree(s, target, true) : CopyFileAtomic(s, target, true);
+        else
+            rc = MovePath(s, target, MoveMode::Merge);
         if (rc) return rc;
     }
     return opOk;
 }
 
-}  // namespace fs
+} // namespace fs

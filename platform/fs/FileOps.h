@@ -20,18 +20,18 @@ enum class ShellOp { Move = 1, Copy = 2, Delete = 3 };
 
 enum FileOpStatus : int {
     opOk = 0,
-    opFileNotFound = 2,       // ERROR_FILE_NOT_FOUND
-    opPathNotFound = 3,       // ERROR_PATH_NOT_FOUND
-    opAccessDenied = 5,       // ERROR_ACCESS_DENIED
-    opDiskFull = 112,         // ERROR_DISK_FULL
-    opAlreadyExists = 183,    // ERROR_ALREADY_EXISTS
-    opSameFile = 0x71,        // DE_SAMEFILE
-    opDestSubtree = 0x76,     // DE_DESTSUBTREE: folder into itself
-    opRefused = 0x78,         // DE_ACCESSDENIEDSRC: protected path
-    opInvalidFiles = 0x7C,    // DE_INVALIDFILES: empty or malformed name
+    opFileNotFound = 2,    // ERROR_FILE_NOT_FOUND
+    opPathNotFound = 3,    // ERROR_PATH_NOT_FOUND
+    opAccessDenied = 5,    // ERROR_ACCESS_DENIED
+    opDiskFull = 112,      // ERROR_DISK_FULL
+    opAlreadyExists = 183, // ERROR_ALREADY_EXISTS
+    opSameFile = 0x71,     // DE_SAMEFILE
+    opDestSubtree = 0x76,  // DE_DESTSUBTREE: folder into itself
+    opRefused = 0x78,      // DE_ACCESSDENIEDSRC: protected path
+    opInvalidFiles = 0x7C, // DE_INVALIDFILES: empty or malformed name
     opFolderDestIsFile = 0x7E,
     opFileDestIsFolder = 0x80,
-    opFailed = 0x402,         // any other failure
+    opFailed = 0x402, // any other failure
 };
 
 // Status for an errno value of a failed call.
@@ -49,9 +49,9 @@ int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite);
 int CopyTree(const QString& srcDir, const QString& dstDir, bool overwrite);
 
 enum class MoveMode {
-    NoReplace,   // an existing destination is an error
-    Replace,     // dst is replaced as a whole; restored when the move fails
-    Merge,       // folders: the source's entries are moved into dst
+    NoReplace, // an existing destination is an error
+    Replace,   // dst is replaced as a whole; restored when the move fails
+    Merge,     // folders: the source's entries are moved into dst
 };
 // A file or folder to the exact name dst, across file systems too.
 int MovePath(const QString& src, const QString& dst, MoveMode mode);
@@ -69,4 +69,4 @@ int ShellFileOperation(ShellOp op, const QString& src, const QString& dst, uint1
 // of the existing part).
 bool IsSameOrInside(const QString& a, const QString& b);
 
-}  // namespace fs
+} // namespace fs

@@ -13,9 +13,7 @@ const char* const kCreationTimeXattr = "user.ncsuite.creationtime";
 
 namespace {
 
-QDateTime FromTs(qint64 sec, qint64 nsec) {
-    return QDateTime::fromMSecsSinceEpoch(sec * 1000 + nsec / 1000000, Qt::UTC);
-}
+QDateTime FromTs(qint64 sec, qint64 nsec) { return QDateTime::fromMSecsSinceEpoch(sec * 1000 + nsec / 1000000, Qt::UTC); }
 
 // Stored as decimal milliseconds since 1970-01-01 UTC.
 bool ReadCreationXattr(const QByteArray& p, QDateTime* out) {
@@ -30,7 +28,7 @@ bool ReadCreationXattr(const QByteArray& p, QDateTime* out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QDateTime GetFileTime(const QString& hostPath, int kind) {
     QByteArray p = QFile::encodeName(hostPath);
@@ -60,8 +58,8 @@ bool SetFileTimes(const QString& hostPath, int kinds, const QDateTime& value) {
     qint64 ms = value.toMSecsSinceEpoch();
     if (kinds & ftCreation) {
         QByteArray v = QByteArray::number(ms);
-        if (::setxattr(p.constData(), kCreationTimeXattr, v.constData(), v.size(), 0) != 0 &&
-            errno != ENOTSUP && errno != EOPNOTSUPP && errno != EPERM)
+        if (::setxattr(p.constData(), kCreationTimeXattr, v.constData(), v.size(), 0) != 0 && errno != ENOTSUP &&
+            errno != EOPNOTSUPP && errno != EPERM)
             return false;
     }
     if (kinds & (ftLastAccess | ftLastWrite)) {
@@ -76,4 +74,4 @@ bool SetFileTimes(const QString& hostPath, int kinds, const QDateTime& value) {
     return true;
 }
 
-}  // namespace fs
+} // namespace fs

@@ -21,4 +21,4 @@ QDateTime GetFileTime(const QString& hostPath, int kind);
 // changed; an unsupported creation time alone is no failure.
 bool SetFileTimes(const QString& hostPath, int kinds, const QDateTime& value);
 
-}  // namespace fs
+} // namespace fs

@@ -31,8 +31,10 @@ bool attributesOfHost(const QString& host, const QString& name, int* out) {
     if (dir) a |= AttrDirectory;
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= AttrReadOnly;
     int x = 0;
-    if (ReadDosAttribBits(h, &x)) a |= x & kXattrBits;
-    else if (!dir) a |= AttrArchive;
+    if (ReadDosAttribBits(h, &x))
+        a |= x & kXattrBits;
+    else if (!dir)
+        a |= AttrArchive;
     if (name.startsWith(u'.') && name != u'.' && name != QStringLiteral("..")) a |= AttrHidden;
     *out = a;
     return true;
@@ -43,7 +45,7 @@ QString lastName(const QString& host) {
     return i < 0 ? host : host.mid(i + 1);
 }
 
-}  // namespace
+} // namespace
 
 // Samba's value starts with the attributes as hex text ("0x22"), in its old
 // text form and in front of its binary forms alike.
@@ -67,14 +69,22 @@ bool ReadDosAttribBits(const QByteArray& host, int* bits) {
 bool IsValidPath(const QString& path, bool allowWildcards) {
     if (path.isEmpty()) return false;
     const QString d = DriveName(path);
-    const bool host = path.startsWith(u'/') && !(path.size() > 1 && IsSep(path[1]));  // host names may hold ":"
+    const bool host = path.startsWith(u'/') && !(path.size() > 1 && IsSep(path[1])); // host names may hold ":"
     for (qsizetype i = d.size(); i < path.size(); ++i) {
         const char16_t c = path[i].unicode();
         if (c < 0x20) return false;
         switch (c) {
-        case u':': if (!host) return false; break;
-        case u'<': case u'>': case u'"': case u'|': return false;
-        case u'*': case u'?': if (!allowWildcards) return false; break;
+        case u':':
+            if (!host) return false;
+            break;
+        case u'<':
+        case u'>':
+        case u'"':
+        case u'|': return false;
+        case u'*':
+        case u'?':
+            if (!allowWildcards) return false;
+            break;
         default: break;
         }
     }
@@ -96,14 +106,16 @@ bool SetAttributes(const QString& path, int attributes) {
     struct stat st;
     if (::stat(h.constData(), &st) != 0) return false;
     mode_t mode = st.st_mode & 07777;
-    if (attributes & AttrReadOnly) mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
-    else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) mode |= S_IWUSR;
+    if (attributes & AttrReadOnly)
+        mode &= ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        mode |= S_IWUSR;
     if (mode != (st.st_mode & 07777) && ::chmod(h.constData(), mode) != 0) return false;
     const int x = attributes & kXattrBits;
     int old = 0;
     const bool had = ReadDosAttribBits(h, &old);
     const bool plain = S_ISDIR(st.st_mode) ? x == 0 : x == AttrArchive;
-    if (!had && plain) return true;  // nothing beyond the defaults to keep
+    if (!had && plain) return true; // nothing beyond the defaults to keep
     const QByteArray v = "0x" + QByteArray::number(x, 16) + '\0';
     return ::setxattr(h.constData(), kDosAttrib, v.constData(), static_cast<size_t>(v.size()), 0) == 0;
 }
@@ -134,8 +146,11 @@ void MakeDir(const QString& path) {
     if (host.isEmpty()) rt::Raise(rt::errPathNotFound, {}, {});
     if (::mkdir(QFile::encodeName(host).constData(), 0777) == 0) return;
     switch (errno) {
-    case ENOENT: case ENOTDIR: rt::Raise(rt::errPathNotFound);
-    case EACCES: case EPERM: case EROFS: rt::Raise(rt::errPermissionDenied);
+    case ENOENT:
+    case ENOTDIR: rt::Raise(rt::errPathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS: rt::Raise(rt::errPermissionDenied);
     default: rt::Raise(rt::errPathFileAccess);
     }
 }
@@ -170,9 +185,7 @@ QStringList FindEntries(const QString& folder, const QString& pattern, int mask)
     return out;
 }
 
-QString ProgramFile() {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
+QString ProgramFile() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
 
 QString ModuleFile(const void* address) {
     Dl_info info{};
@@ -189,4 +202,4 @@ QString ModuleFile(const void* address) {
 
 QString CurrentFolder() { return QDir::currentPath(); }
 
-}  // namespace fs
+} // namespace fs

@@ -12,8 +12,13 @@
 namespace fs {
 
 enum Attribute : int {
-    AttrNormal = 0, AttrReadOnly = 1, AttrHidden = 2, AttrSystem = 4, AttrVolume = 8,
-    AttrDirectory = 16, AttrArchive = 32
+    AttrNormal = 0,
+    AttrReadOnly = 1,
+    AttrHidden = 2,
+    AttrSystem = 4,
+    AttrVolume = 8,
+    AttrDirectory = 16,
+    AttrArchive = 32
 };
 
 // False when the path is missing, unmapped or not a valid name.
@@ -22,8 +27,8 @@ bool GetAttributes(const QString& path, int* attributes);
 bool SetAttributes(const QString& path, int attributes);
 
 bool PathExists(const QString& path);
-bool FileExists(const QString& path);    // a file (not a folder)
-bool FolderExists(const QString& path);  // a folder
+bool FileExists(const QString& path);   // a file (not a folder)
+bool FolderExists(const QString& path); // a folder
 // The runtime's directory search for plain files: an existing file that is
 // neither hidden nor system.
 bool PlainFileExists(const QString& path);
@@ -57,4 +62,4 @@ QString ModuleFile(const void* address);
 QString ProgramFile();
 QString CurrentFolder();
 
-}  // namespace fs
+} // namespace fs

@@ -15,8 +15,8 @@ namespace fs {
 namespace {
 
 struct Split {
-    QString root;         // host folder the components hang from ("" = relative)
-    QStringList parts;    // folded components
+    QString root;      // host folder the components hang from ("" = relative)
+    QStringList parts; // folded components
     QString problem;
 };
 
@@ -39,7 +39,10 @@ QString findNoCase(const QString& folder, const QString& name) {
     while (dirent* e = ::readdir(d)) {
         const QString n = QFile::decodeName(e->d_name);
         if (n == u'.' || n == QStringLiteral("..")) continue;
-        if (rt::TextEqual(n, name)) { found = n; break; }
+        if (rt::TextEqual(n, name)) {
+            found = n;
+            break;
+        }
     }
     ::closedir(d);
     return found;
@@ -53,7 +56,10 @@ Split split(const QString& path) {
         const QStringList bits = path.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::KeepEmptyParts);
         const QString server = bits.value(0);
         const QString share = bits.value(1);
-        if (server.isEmpty()) { s.problem = QStringLiteral("no server name in \"%1\"").arg(path); return s; }
+        if (server.isEmpty()) {
+            s.problem = QStringLiteral("no server name in \"%1\"").arg(path);
+            return s;
+        }
         QString root;
         int used = 0;
         if (!share.isEmpty()) {
@@ -84,7 +90,7 @@ Split split(const QString& path) {
         s.root = QStringLiteral("/");
         rest = path;
     } else {
-        rest = path;  // relative to the current folder
+        rest = path; // relative to the current folder
     }
     qsizetype i = 0;
     const qsizetype n = rest.size();
@@ -96,8 +102,10 @@ Split split(const QString& path) {
             const QString part = rest.mid(i, j - i);
             if (part == u'.') {
             } else if (part == QStringLiteral("..")) {
-                if (!s.parts.isEmpty() && s.parts.last() != QStringLiteral("..")) s.parts.removeLast();
-                else if (s.root.isEmpty()) s.parts << part;  // relative paths may climb
+                if (!s.parts.isEmpty() && s.parts.last() != QStringLiteral(".."))
+                    s.parts.removeLast();
+                else if (s.root.isEmpty())
+                    s.parts << part; // relative paths may climb
             } else {
                 s.parts << part;
             }
@@ -107,7 +115,7 @@ Split split(const QString& path) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 QString HostPath(const QString& suitePath) {
     if (suitePath.isEmpty()) return {};
@@ -140,4 +148,4 @@ QString HostPathProblem(const QString& suitePath) {
     return split(suitePath).problem;
 }
 
-}  // namespace fs
+} // namespace fs

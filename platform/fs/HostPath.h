@@ -15,4 +15,4 @@ QString HostPath(const QString& suitePath);
 // Why HostPath gave the empty text (for error messages); empty when it did not.
 QString HostPathProblem(const QString& suitePath);
 
-}  // namespace fs
+} // namespace fs

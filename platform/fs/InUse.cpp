@@ -45,7 +45,7 @@ bool LinkInside(const QByteArray& link, const QByteArray& dir) {
     return t == dir || t.startsWith(dir + '/');
 }
 
-}  // namespace
+} // namespace
 
 bool FileInUse(const QString& hostPath) {
     QByteArray p = QFile::encodeName(hostPath);
@@ -60,8 +60,10 @@ bool FileInUse(const QString& hostPath) {
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) inUse = true;
     if (!inUse) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) inUse = (errno == EWOULDBLOCK);
-        else ::flock(fd, LOCK_UN);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            inUse = (errno == EWOULDBLOCK);
+        else
+            ::flock(fd, LOCK_UN);
     }
     ::close(fd);
     return inUse;
@@ -102,4 +104,4 @@ bool FolderInUse(const QString& hostPath) {
     return inUse;
 }
 
-}  // namespace fs
+} // namespace fs

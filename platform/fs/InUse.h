@@ -15,4 +15,4 @@ bool FileInUse(const QString& hostPath);
 // folder is not writable.
 bool FolderInUse(const QString& hostPath);
 
-}  // namespace fs
+} // namespace fs

@@ -73,11 +73,9 @@ int DosBits(const QByteArray& dir, const char* name) {
     return bits & 6;
 }
 
-}  // namespace
+} // namespace
 
-bool HasWildcards(const QString& text) {
-    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
-}
+bool HasWildcards(const QString& text) { return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?')); }
 
 bool MatchPattern(const QString& name, const QString& pattern) {
     if (pattern.isEmpty()) return false;
@@ -112,7 +110,7 @@ bool ReadDir(const QString& hostDir, QList<DirEntry>* out, bool attributes) {
         if (t == DT_LNK || t == DT_UNKNOWN) {
             struct stat st;
             if (t == DT_LNK) de.isLink = true;
-            if (::fstatat(dfd, n, &st, 0) != 0) continue;  // dangling link or vanished
+            if (::fstatat(dfd, n, &st, 0) != 0) continue; // dangling link or vanished
             de.isDir = S_ISDIR(st.st_mode);
         } else {
             de.isDir = (t == DT_DIR);
@@ -135,4 +133,4 @@ void ReadDosAttributes(const QByteArray& hostDir, DirEntry* entry) {
     entry->system = bits & 4;
 }
 
-}  // namespace fs
+} // namespace fs

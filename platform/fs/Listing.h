@@ -16,8 +16,8 @@ struct DirEntry {
     QString name;
     bool isDir = false;
     bool isLink = false;
-    bool hidden = false;  // leading "." or the DOS hidden bit
-    bool system = false;  // the DOS system bit
+    bool hidden = false; // leading "." or the DOS hidden bit
+    bool system = false; // the DOS system bit
 };
 
 // The entries of a host folder without "." and "..". Symbolic links report
@@ -31,5 +31,4 @@ bool ReadDir(const QString& hostDir, QList<DirEntry>* out, bool attributes = fal
 // attributes only of the entries they keep).
 void ReadDosAttributes(const QByteArray& hostDir, DirEntry* entry);
 
-
-}  // namespace fs
+} // namespace fs

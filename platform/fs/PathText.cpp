@@ -39,11 +39,11 @@ static bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &&
 QString DriveName(const QString& path) {
     if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
         const qsizetype a = findSep(path, 2);
-        if (a < 0) return path;                   // \\Server
+        if (a < 0) return path; // \\Server
         const qsizetype b = findSep(path, a + 1);
-        if (b >= 0) return path.left(b);          // \\Server\Share of \\Server\Share\Dir
-        if (path.size() > a + 1) return path;     // \\Server\Share
-        return {};                                // \\Server\ (no share)
+        if (b >= 0) return path.left(b);      // \\Server\Share of \\Server\Share\Dir
+        if (path.size() > a + 1) return path; // \\Server\Share
+        return {};                            // \\Server\ (no share)
     }
     if (path.size() >= 2 && path[1] == u':' && isLetter(path[0])) return path.left(2);
     return {};
@@ -103,4 +103,4 @@ qsizetype LastFolderMarker(const QString& path, const QString& folderName) {
     return -1;
 }
 
-}  // namespace fs
+} // namespace fs

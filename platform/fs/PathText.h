@@ -9,8 +9,8 @@ namespace fs {
 inline bool IsSep(QChar c) { return c == u'\\' || c == u'/'; }
 // The separator a path already uses (its last one), "\" when it has none.
 QChar SeparatorOf(const QString& path);
-QString StripTrailingSeps(const QString& path);  // every trailing separator
-QString StripLeadingSeps(const QString& path);   // every leading separator
+QString StripTrailingSeps(const QString& path); // every trailing separator
+QString StripLeadingSeps(const QString& path);  // every leading separator
 
 // Drive part: "C:" for C:\Jobs (a letter and a colon only), "\\Server\Share"
 // for \\Server\Share\Dir, the whole \\Server or \\Server\Share, empty for
@@ -34,4 +34,4 @@ bool IsRooted(const QString& path);
 // case, either separator), -1 when none.
 qsizetype LastFolderMarker(const QString& path, const QString& folderName);
 
-}  // namespace fs
+} // namespace fs

@@ -41,8 +41,7 @@ std::shared_ptr<const Snapshot> current() {
     const qint64 size = exists ? qint64(st.st_size) : -1;
     const quint64 ino = exists ? quint64(st.st_ino) : 0;
     std::lock_guard<std::mutex> lock(m);
-    if (snap && snap->file == file && snap->exists == exists && snap->mtimeNs == mt && snap->size == size &&
-        snap->inode == ino)
+    if (snap && snap->file == file && snap->exists == exists && snap->mtimeNs == mt && snap->size == size && snap->inode == ino)
         return snap;
     auto s = std::make_shared<Snapshot>();
     s->file = file;
@@ -84,10 +83,20 @@ struct FolderName {
     const char* name;
 };
 const FolderName kFolders[] = {
-    {0x00, "Desktop"},       {0x05, "Personal"},          {0x05, "MyDocuments"},   {0x19, "CommonDesktop"},
-    {0x1A, "AppData"},       {0x1C, "LocalAppData"},      {0x23, "CommonAppData"}, {0x24, "Windows"},
-    {0x25, "System"},        {0x26, "ProgramFiles"},      {0x28, "Profile"},       {0x2A, "ProgramFilesX86"},
-    {0x2B, "CommonProgramFiles"}, {0x2E, "CommonDocuments"},
+    {0x00, "Desktop"},
+    {0x05, "Personal"},
+    {0x05, "MyDocuments"},
+    {0x19, "CommonDesktop"},
+    {0x1A, "AppData"},
+    {0x1C, "LocalAppData"},
+    {0x23, "CommonAppData"},
+    {0x24, "Windows"},
+    {0x25, "System"},
+    {0x26, "ProgramFiles"},
+    {0x28, "Profile"},
+    {0x2A, "ProgramFilesX86"},
+    {0x2B, "CommonProgramFiles"},
+    {0x2E, "CommonDocuments"},
 };
 
 QString folderDefault(int csidl) {
@@ -141,7 +150,7 @@ QString envDefault(const QString& name) {
     return {};
 }
 
-}  // namespace
+} // namespace
 
 QString PlatformSettingsFile() {
     QByteArray e = qgetenv("NCSUITE_PLATFORM");
@@ -201,7 +210,10 @@ QString SpecialFolder(int csidl) {
         if (!ok) {
             n = -1;
             for (const FolderName& f : kFolders)
-                if (rt::TextEqual(k, QLatin1String(f.name))) { n = f.csidl; break; }
+                if (rt::TextEqual(k, QLatin1String(f.name))) {
+                    n = f.csidl;
+                    break;
+                }
         }
         if (n == csidl) {
             const QString v = value.trimmed();
@@ -219,11 +231,10 @@ QString SpecialFolder(int csidl) {
 QString Environ(const QString& name) {
     if (name.trimmed().isEmpty()) return {};
     auto s = current();
-    if (s->doc.HasKey(QStringLiteral("Environment"), name))
-        return s->doc.Value(QStringLiteral("Environment"), name);
+    if (s->doc.HasKey(QStringLiteral("Environment"), name)) return s->doc.Value(QStringLiteral("Environment"), name);
     QString d = envDefault(name);
     if (!d.isEmpty() || rt::TextEqual(name, QStringLiteral("HOMEDRIVE"))) return d;
     return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
 }
 
-}  // namespace fs
+} // namespace fs

@@ -43,4 +43,4 @@ QString Environ(const QString& name);
 // Folder for the suite's own default data (~/.local/share/ncsuite).
 QString DataHome();
 
-}  // namespace fs
+} // namespace fs

@@ -62,12 +62,11 @@ QString TopDirTrash(const QString& topdir) {
 
 QByteArray InfoText(const QString& pathForInfo) {
     QByteArray enc = QUrl::toPercentEncoding(pathForInfo, "/");
-    return "[Trash Info]\nPath=" + enc + "\nDeletionDate=" +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
+    return "[Trash Info]\nPath=" + enc +
+           "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
 }
 
-int PutInto(const QString& trash, const QString& abs, const QString& pathForInfo, QString* trashedAs,
-            QString* infoFile) {
+int PutInto(const QString& trash, const QString& abs, const QString& pathForInfo, QString* trashedAs, QString* infoFile) {
     QString name = QFileInfo(abs).fileName();
     QByteArray text = InfoText(pathForInfo);
     for (int n = 1; n < 10000; ++n) {
@@ -102,7 +101,7 @@ int PutInto(const QString& trash, const QString& abs, const QString& pathForInfo
     return opFailed;
 }
 
-}  // namespace
+} // namespace
 
 QString HomeTrashDir() {
     QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
@@ -138,4 +137,4 @@ int MoveToTrash(const QString& hostPath, QString* trashedAs, QString* infoFile) 
     return PutInto(home, abs, abs, trashedAs, infoFile);
 }
 
-}  // namespace fs
+} // namespace fs

@@ -15,4 +15,4 @@ QString HomeTrashDir();
 // Returns a FileOpStatus; on success *trashedAs and *infoFile name the results.
 int MoveToTrash(const QString& hostPath, QString* trashedAs = nullptr, QString* infoFile = nullptr);
 
-}  // namespace fs
+} // namespace fs

@@ -26,7 +26,7 @@ void prune() {
             l.removeAt(i);
         }
 }
-}  // namespace
+} // namespace
 
 QStringList ViewerArguments(const QString& helpFile, const QString& topic) {
     if (helpFile.isEmpty()) return {};
@@ -110,4 +110,4 @@ int RunningViewers() {
     return static_cast<int>(viewers().size());
 }
 
-}  // namespace help
+} // namespace help

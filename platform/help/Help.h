@@ -10,8 +10,8 @@
 namespace help {
 
 enum HelpCommand : int {
-    HH_DISPLAY_TOPIC = 0,   // data: topic path inside the file, or empty
-    HH_HELP_CONTEXT = 15,   // data: context number
+    HH_DISPLAY_TOPIC = 0, // data: topic path inside the file, or empty
+    HH_HELP_CONTEXT = 15, // data: context number
     HH_CLOSE_ALL = 18,
 };
 
@@ -30,4 +30,4 @@ int CloseAll();
 // Viewers started and still running.
 int RunningViewers();
 
-}  // namespace help
+} // namespace help

@@ -102,7 +102,7 @@ inline bool nextLine(const char*& p, const char* stop, Line* l) {
     const char* e = nl ? nl : stop;
     const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(e - p)));
     l->begin = p;
-    if (cr && cr + 1 < e) {  // lone CR
+    if (cr && cr + 1 < e) { // lone CR
         l->end = cr;
         l->next = cr + 1;
     } else {
@@ -120,7 +120,10 @@ public:
     Name(const QString& text, Enc enc) : text_(text.trimmed()) {
         ascii_ = true;
         for (QChar c : text_)
-            if (c.unicode() >= 0x80) { ascii_ = false; break; }
+            if (c.unicode() >= 0x80) {
+                ascii_ = false;
+                break;
+            }
         if (ascii_) bytes_ = text_.toLatin1();
         enc_ = enc;
     }
@@ -131,7 +134,10 @@ public:
                 // A non-ASCII candidate may still fold to the same text.
                 bool plain = true;
                 for (const char* q = b; q < e; ++q)
-                    if (static_cast<unsigned char>(*q) >= 0x80) { plain = false; break; }
+                    if (static_cast<unsigned char>(*q) >= 0x80) {
+                        plain = false;
+                        break;
+                    }
                 if (plain) return false;
                 return rt::TextEqual(decode(enc_, b, n), text_);
             }
@@ -161,7 +167,10 @@ bool sectionName(const char* b, const char* e, const char** nb, const char** ne)
     if (b >= e || *b != '[') return false;
     const char* close = e;
     for (const char* q = e; q > b + 1; --q)
-        if (q[-1] == ']') { close = q - 1; break; }
+        if (q[-1] == ']') {
+            close = q - 1;
+            break;
+        }
     *nb = b + 1;
     *ne = close;
     trim(*nb, *ne);
@@ -193,9 +202,9 @@ struct Found {
     bool section = false;
     bool key = false;
     Line keyLine{};
-    const char* sectionHeaderNext = nullptr;  // start of the line after the header
-    const char* sectionEnd = nullptr;         // start of the next header (or end of file)
-    const char* lastContentNext = nullptr;    // after the last non-blank line of the section
+    const char* sectionHeaderNext = nullptr; // start of the line after the header
+    const char* sectionEnd = nullptr;        // start of the next header (or end of file)
+    const char* lastContentNext = nullptr;   // after the last non-blank line of the section
     bool lastContentHasTerminator = true;
 };
 
@@ -244,9 +253,7 @@ Found locate(const Raw& r, const QString& section, const QString* key, bool stop
     return f;
 }
 
-bool unsafeName(const QString& s) {
-    return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0));
-}
+bool unsafeName(const QString& s) { return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0)); }
 
 bool save(const QString& hostFile, const Raw& r, const QByteArray& body) {
     if (hostFile.isEmpty()) return false;
@@ -271,7 +278,7 @@ bool save(const QString& hostFile, const Raw& r, const QByteArray& body) {
     return out.commit();
 }
 
-}  // namespace
+} // namespace
 
 QString GetProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& dflt,
                          int bufferSize) {
@@ -289,11 +296,11 @@ QString GetProfileString(const QString& hostFile, const QString& section, const 
 }
 
 bool WriteProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& value) {
-    if (unsafeName(section) || unsafeName(key) || unsafeName(value) || key.contains(u'=') ||
-        section.trimmed().isEmpty() || key.trimmed().isEmpty())
+    if (unsafeName(section) || unsafeName(key) || unsafeName(value) || key.contains(u'=') || section.trimmed().isEmpty() ||
+        key.trimmed().isEmpty())
         return false;
     Raw r = loadRaw(hostFile);
-    if (!r.exists && QFileInfo::exists(hostFile)) return false;  // there but unreadable
+    if (!r.exists && QFileInfo::exists(hostFile)) return false; // there but unreadable
     const QByteArray line = encode(r.enc, key.trimmed() + u'=' + value);
     const Found f = locate(r, section, &key);
     const char* base = r.bytes.constData();
@@ -340,7 +347,10 @@ bool DeleteProfileSection(const QString& hostFile, const QString& section) {
     Line l;
     const char* headerStart = nullptr;
     while (nextLine(p, stop, &l))
-        if (l.next == hdr) { headerStart = l.begin; break; }
+        if (l.next == hdr) {
+            headerStart = l.begin;
+            break;
+        }
     if (!headerStart) return false;
     QByteArray body = r.bytes;
     body.remove(headerStart - base, f.sectionEnd - headerStart);
@@ -451,7 +461,10 @@ QList<QPair<QString, QString>> Document::Pairs(const QString& section) const {
         for (const Entry& e : s->entries) {
             bool dup = false;
             for (const QString& k : seen)
-                if (rt::TextEqual(k, e.key)) { dup = true; break; }
+                if (rt::TextEqual(k, e.key)) {
+                    dup = true;
+                    break;
+                }
             if (dup) continue;
             seen << e.key;
             out.append({e.key, e.value});
@@ -460,4 +473,4 @@ QList<QPair<QString, QString>> Document::Pairs(const QString& section) const {
     return out;
 }
 
-}  // namespace ini
+} // namespace ini

@@ -20,13 +20,12 @@ namespace ini {
 
 constexpr int kDefaultBuffer = 600;
 
-QString GetProfileString(const QString& hostFile, const QString& section, const QString& key,
-                         const QString& dflt = {}, int bufferSize = kDefaultBuffer);
+QString GetProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& dflt = {},
+                         int bufferSize = kDefaultBuffer);
 
 // False when the file cannot be written (missing folder, no permission,
 // read-only file, empty name); the file is then unchanged.
-bool WriteProfileString(const QString& hostFile, const QString& section, const QString& key,
-                        const QString& value);
+bool WriteProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& value);
 // Removes one key, or a whole section with its lines. True when the file is
 // as asked afterwards (nothing to remove counts as done).
 bool DeleteProfileKey(const QString& hostFile, const QString& section, const QString& key);
@@ -56,10 +55,16 @@ public:
     QList<QPair<QString, QString>> Pairs(const QString& section) const;
 
 private:
-    struct Entry { QString key; QString value; };
-    struct Section { QString name; QList<Entry> entries; };
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QList<Entry> entries;
+    };
     QList<Section> sections_;
     const Section* find(const QString& name) const;
 };
 
-}  // namespace ini
+} // namespace ini

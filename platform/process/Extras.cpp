@@ -27,7 +27,10 @@ int OpenWithAssociated(const QString& file, WindowStyle style, const QString& wo
         argv = SplitCommandLine(command);
         bool placed = false;
         for (QString& a : argv)
-            if (a.contains(QStringLiteral("%1"))) { a.replace(QStringLiteral("%1"), host); placed = true; }
+            if (a.contains(QStringLiteral("%1"))) {
+                a.replace(QStringLiteral("%1"), host);
+                placed = true;
+            }
         if (!placed) argv << host;
     }
     if (argv.isEmpty() || ResolveProgram(argv[0]).isEmpty()) return 31;
@@ -52,8 +55,10 @@ QList<ProcessInfo> ProcessList() {
         pi.pid = pid;
         pi.path = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (!pi.path.isEmpty()) pi.name = QFileInfo(pi.path).fileName();
-        else if (comm.open(QIODevice::ReadOnly)) pi.name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+        if (!pi.path.isEmpty())
+            pi.name = QFileInfo(pi.path).fileName();
+        else if (comm.open(QIODevice::ReadOnly))
+            pi.name = QString::fromLocal8Bit(comm.readAll()).trimmed();
         out << pi;
     }
     return out;
@@ -78,9 +83,10 @@ struct SingleInstance::Impl {
 SingleInstance::SingleInstance(const QString& name) {
     QString safe = name;
     for (QChar& c : safe)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('_') && c != QLatin1Char('-')) c = QLatin1Char('_');
-    d_ = std::make_unique<Impl>(QDir::tempPath() + QStringLiteral("/ncsuite-") + qEnvironmentVariable("USER") +
-                                QLatin1Char('-') + safe + QStringLiteral(".lock"));
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('_') && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    d_ = std::make_unique<Impl>(QDir::tempPath() + QStringLiteral("/ncsuite-") + qEnvironmentVariable("USER") + QLatin1Char('-') +
+                                safe + QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() {
@@ -93,4 +99,4 @@ bool SingleInstance::Acquire() {
     return held_;
 }
 
-}  // namespace proc
+} // namespace proc

@@ -11,7 +11,7 @@ namespace proc {
 
 namespace {
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-}
+} // namespace
 
 QStringList SplitCommandLine(const QString& s) {
     QStringList out;
@@ -26,7 +26,10 @@ QStringList SplitCommandLine(const QString& s) {
         if (i < n) ++i;
     }
     while (i < n && !isBlank(s[i])) {
-        if (s[i] == QLatin1Char('"')) { ++i; continue; }
+        if (s[i] == QLatin1Char('"')) {
+            ++i;
+            continue;
+        }
         prog += s[i++];
     }
     out << prog;
@@ -39,10 +42,16 @@ QStringList SplitCommandLine(const QString& s) {
             QChar c = s[i];
             if (c == QLatin1Char('\\')) {
                 int b = 0;
-                while (i < n && s[i] == QLatin1Char('\\')) { ++b; ++i; }
+                while (i < n && s[i] == QLatin1Char('\\')) {
+                    ++b;
+                    ++i;
+                }
                 if (i < n && s[i] == QLatin1Char('"')) {
                     arg += QString(b / 2, QLatin1Char('\\'));
-                    if (b % 2) { arg += QLatin1Char('"'); ++i; }
+                    if (b % 2) {
+                        arg += QLatin1Char('"');
+                        ++i;
+                    }
                     // even: the quote is handled below as a quote
                 } else {
                     arg += QString(b, QLatin1Char('\\'));
@@ -50,7 +59,11 @@ QStringList SplitCommandLine(const QString& s) {
                 continue;
             }
             if (c == QLatin1Char('"')) {
-                if (inQ && i + 1 < n && s[i + 1] == QLatin1Char('"')) { arg += QLatin1Char('"'); i += 2; continue; }
+                if (inQ && i + 1 < n && s[i + 1] == QLatin1Char('"')) {
+                    arg += QLatin1Char('"');
+                    i += 2;
+                    continue;
+                }
                 inQ = !inQ;
                 ++i;
                 continue;
@@ -65,14 +78,20 @@ QStringList SplitCommandLine(const QString& s) {
 }
 
 QString QuoteArgument(const QString& arg) {
-    if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')) && !arg.contains(QLatin1Char('\t')) &&
-        !arg.contains(QLatin1Char('"')))
+    if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')) && !arg.contains(QLatin1Char('\t')) && !arg.contains(QLatin1Char('"')))
         return arg;
     QString r = QStringLiteral("\"");
     int b = 0;
     for (QChar c : arg) {
-        if (c == QLatin1Char('\\')) { ++b; continue; }
-        if (c == QLatin1Char('"')) { r += QString(2 * b + 1, QLatin1Char('\\')) + QLatin1Char('"'); b = 0; continue; }
+        if (c == QLatin1Char('\\')) {
+            ++b;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            r += QString(2 * b + 1, QLatin1Char('\\')) + QLatin1Char('"');
+            b = 0;
+            continue;
+        }
         r += QString(b, QLatin1Char('\\')) + c;
         b = 0;
     }
@@ -184,7 +203,8 @@ qint64 Shell(const QString& commandLine, WindowStyle style) {
     QStringList argv = SplitCommandLine(commandLine);
     if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
     QString host = ResolveProgram(argv[0]);
-    if (host.isEmpty()) rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(argv[0]), QStringLiteral("Shell"));
+    if (host.isEmpty())
+        rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(argv[0]), QStringLiteral("Shell"));
     QProcess p;
     p.setProgram(host);
     p.setArguments(argv.mid(1));
@@ -202,8 +222,7 @@ int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, b
     auto p = std::make_unique<Process>();
     QStringList argv = SplitCommandLine(commandLine);
     if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
-    if (!p->StartCommandLine(commandLine, style))
-        rt::Raise(rt::errFileNotFound, p->ErrorText(), QStringLiteral("Shell"));
+    if (!p->StartCommandLine(commandLine, style)) rt::Raise(rt::errFileNotFound, p->ErrorText(), QStringLiteral("Shell"));
     if (!p->Wait(timeoutMs)) {
         if (timedOut) *timedOut = true;
         return -1;
@@ -211,4 +230,4 @@ int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, b
     return p->ExitCode();
 }
 
-}  // namespace proc
+} // namespace proc

@@ -12,8 +12,12 @@ namespace proc {
 
 // The runtime's window styles (vbHide ... vbMinimizedNoFocus).
 enum WindowStyle : int {
-    vbHide = 0, vbNormalFocus = 1, vbMinimizedFocus = 2, vbMaximizedFocus = 3,
-    vbNormalNoFocus = 4, vbMinimizedNoFocus = 6,
+    vbHide = 0,
+    vbNormalFocus = 1,
+    vbMinimizedFocus = 2,
+    vbMaximizedFocus = 3,
+    vbNormalNoFocus = 4,
+    vbMinimizedNoFocus = 6,
 };
 
 // Windows rules: the program name ends at the first blank or is quoted (no
@@ -33,19 +37,17 @@ QString ResolveProgram(const QString& program);
 class Process {
 public:
     Process();
-    ~Process();  // leaves a still-running child running
+    ~Process(); // leaves a still-running child running
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
     // False with ErrorText() when the program cannot be started.
-    bool Start(const QString& program, const QStringList& args, WindowStyle style = vbNormalFocus,
-               const QString& workDir = {});
-    bool StartCommandLine(const QString& commandLine, WindowStyle style = vbNormalFocus,
-                          const QString& workDir = {});
+    bool Start(const QString& program, const QStringList& args, WindowStyle style = vbNormalFocus, const QString& workDir = {});
+    bool StartCommandLine(const QString& commandLine, WindowStyle style = vbNormalFocus, const QString& workDir = {});
     // True when the process ended within the time (ms; -1 waits without end).
     bool Wait(int timeoutMs);
     bool Running() const;
-    int ExitCode() const;     // -1 after a crash or while running
+    int ExitCode() const; // -1 after a crash or while running
     bool Crashed() const;
     qint64 Pid() const;
     void Kill();
@@ -67,7 +69,7 @@ qint64 Shell(const QString& commandLine, WindowStyle style = vbMinimizedFocus);
 // process keeps running) with *timedOut set. Errors as Shell.
 int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, bool* timedOut = nullptr);
 
-}  // namespace proc
+} // namespace proc
 
 namespace proc {
 
@@ -81,8 +83,8 @@ int OpenWithAssociated(const QString& file, WindowStyle style = vbNormalFocus, c
 
 struct ProcessInfo {
     qint64 pid = 0;
-    QString name;  // program file name ("torvo")
-    QString path;  // host path of the program file, when readable
+    QString name; // program file name ("torvo")
+    QString path; // host path of the program file, when readable
 };
 // The running processes of this machine (from /proc).
 QList<ProcessInfo> ProcessList();
@@ -106,4 +108,4 @@ private:
     bool held_ = false;
 };
 
-}  // namespace proc
+} // namespace proc

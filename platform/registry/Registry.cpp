@@ -40,12 +40,14 @@ struct Hive::Node {
 
 namespace {
 
-struct RootInfo { Root root; const char* name; const char* shortName; };
+struct RootInfo {
+    Root root;
+    const char* name;
+    const char* shortName;
+};
 const RootInfo kRoots[] = {
-    {Root::ClassesRoot, "HKEY_CLASSES_ROOT", "HKCR"},
-    {Root::CurrentUser, "HKEY_CURRENT_USER", "HKCU"},
-    {Root::LocalMachine, "HKEY_LOCAL_MACHINE", "HKLM"},
-    {Root::Users, "HKEY_USERS", "HKU"},
+    {Root::ClassesRoot, "HKEY_CLASSES_ROOT", "HKCR"},     {Root::CurrentUser, "HKEY_CURRENT_USER", "HKCU"},
+    {Root::LocalMachine, "HKEY_LOCAL_MACHINE", "HKLM"},   {Root::Users, "HKEY_USERS", "HKU"},
     {Root::CurrentConfig, "HKEY_CURRENT_CONFIG", "HKCC"},
 };
 
@@ -72,10 +74,11 @@ QStringList viewPath(Root root, const QString& subKey, View view) {
 }
 
 [[noreturn]] void damaged(const QString& file, int line, const QString& why) {
-    rt::Raise(rt::errInvalidCall, QStringLiteral("Registry file '%1' is damaged (line %2): %3")
-                                      .arg(file.isEmpty() ? QStringLiteral("<text>") : file)
-                                      .arg(line)
-                                      .arg(why),
+    rt::Raise(rt::errInvalidCall,
+              QStringLiteral("Registry file '%1' is damaged (line %2): %3")
+                  .arg(file.isEmpty() ? QStringLiteral("<text>") : file)
+                  .arg(line)
+                  .arg(why),
               QStringLiteral("Registry"));
 }
 
@@ -88,10 +91,14 @@ bool readQuoted(const QString& s, int& pos, QString& out) {
         QChar c = s[pos++];
         if (c == QLatin1Char('\\') && pos < s.size()) {
             QChar n = s[pos++];
-            if (n == QLatin1Char('n')) out += QLatin1Char('\n');
-            else if (n == QLatin1Char('r')) out += QLatin1Char('\r');
-            else if (n == QLatin1Char('0')) out += QChar(0);
-            else out += n;
+            if (n == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else if (n == QLatin1Char('r'))
+                out += QLatin1Char('\r');
+            else if (n == QLatin1Char('0'))
+                out += QChar(0);
+            else
+                out += n;
         } else if (c == QLatin1Char('"')) {
             return true;
         } else {
@@ -117,7 +124,7 @@ QByteArray utf16ToAnsi(const QByteArray& le) {
     return rt::ToAnsi(s);
 }
 
-}  // namespace
+} // namespace
 
 QString RootName(Root r) {
     for (const auto& ri : kRoots)
@@ -127,8 +134,7 @@ QString RootName(Root r) {
 
 std::optional<Root> RootFromName(const QString& s) {
     for (const auto& ri : kRoots)
-        if (rt::TextEqual(s, QString::fromLatin1(ri.name)) || rt::TextEqual(s, QString::fromLatin1(ri.shortName)))
-            return ri.root;
+        if (rt::TextEqual(s, QString::fromLatin1(ri.name)) || rt::TextEqual(s, QString::fromLatin1(ri.shortName))) return ri.root;
     return std::nullopt;
 }
 
@@ -169,9 +175,12 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
             line = line.left(line.size() - 1) + raw[++i].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
         if (!header) {
-            if (line == QLatin1String("REGEDIT4")) header = true;
-            else if (line == QLatin1String("Windows Registry Editor Version 5.00")) header = v5 = true;
-            else damaged(file, lineNo, QStringLiteral("the first line is not REGEDIT4"));
+            if (line == QLatin1String("REGEDIT4"))
+                header = true;
+            else if (line == QLatin1String("Windows Registry Editor Version 5.00"))
+                header = v5 = true;
+            else
+                damaged(file, lineNo, QStringLiteral("the first line is not REGEDIT4"));
             continue;
         }
         if (line.startsWith(QLatin1Char('['))) {
@@ -205,7 +214,10 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
         if (data == QLatin1String("-")) {
             auto& vals = cur->values;
             for (auto it = vals.begin(); it != vals.end(); ++it)
-                if (rt::TextEqual(it->first, name)) { vals.erase(it); break; }
+                if (rt::TextEqual(it->first, name)) {
+                    vals.erase(it);
+                    break;
+                }
             continue;
         }
         Value v;
@@ -248,8 +260,10 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
         } else {
             damaged(file, lineNo, QStringLiteral("unknown value form"));
         }
-        if (Value* old = cur->value(name)) *old = v;
-        else cur->values.emplace_back(name, v);
+        if (Value* old = cur->value(name))
+            *old = v;
+        else
+            cur->values.emplace_back(name, v);
     }
     if (!header && !text.trimmed().isEmpty()) damaged(file, 1, QStringLiteral("the first line is not REGEDIT4"));
     return h;
@@ -261,8 +275,8 @@ QByteArray Hive::ToText() const {
         out += QStringLiteral("\r\n[") + path + QStringLiteral("]\r\n");
         for (const auto& [name, v] : n->values) {
             QString line = name.isEmpty() ? QStringLiteral("@=") : quote(name) + QLatin1Char('=');
-            bool plainText = v.type == REG_SZ && v.data.endsWith('\0') && v.data.count('\0') == 1 &&
-                             !v.data.contains('\n') && !v.data.contains('\r');
+            bool plainText = v.type == REG_SZ && v.data.endsWith('\0') && v.data.count('\0') == 1 && !v.data.contains('\n') &&
+                             !v.data.contains('\r');
             if (plainText) {
                 line += quote(rt::FromAnsi(v.data.left(v.data.size() - 1)));
             } else if (v.type == REG_DWORD && v.data.size() == 4) {
@@ -336,15 +350,20 @@ void Hive::CreateKey(Root root, const QString& subKey, View view) { make(root, s
 
 void Hive::SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view) {
     Node* n = make(root, subKey, view);
-    if (Value* old = n->value(name)) *old = v;
-    else n->values.emplace_back(name, v);
+    if (Value* old = n->value(name))
+        *old = v;
+    else
+        n->values.emplace_back(name, v);
 }
 
 bool Hive::DeleteValue(Root root, const QString& subKey, const QString& name, View view) {
     Node* n = find(root, subKey, view);
     if (!n) return false;
     for (auto it = n->values.begin(); it != n->values.end(); ++it)
-        if (rt::TextEqual(it->first, name)) { n->values.erase(it); return true; }
+        if (rt::TextEqual(it->first, name)) {
+            n->values.erase(it);
+            return true;
+        }
     return false;
 }
 
@@ -359,7 +378,10 @@ bool Hive::DeleteKey(Root root, const QString& subKey, View view) {
     }
     if (!n) return false;
     for (auto it = n->children.begin(); it != n->children.end(); ++it)
-        if (rt::TextEqual((*it)->name, last)) { n->children.erase(it); return true; }
+        if (rt::TextEqual((*it)->name, last)) {
+            n->children.erase(it);
+            return true;
+        }
     return false;
 }
 
@@ -431,15 +453,25 @@ QString ExpandEnvStrings(const QString& text) {
     while (i < text.size()) {
         int a = text.indexOf(QLatin1Char('%'), i);
         int b = a < 0 ? -1 : text.indexOf(QLatin1Char('%'), a + 1);
-        if (a < 0 || b < 0) { out += text.mid(i); break; }
+        if (a < 0 || b < 0) {
+            out += text.mid(i);
+            break;
+        }
         out += text.mid(i, a - i);
         QString name = text.mid(a + 1, b - a - 1);
         QString val = name.isEmpty() ? QString() : fs::Environ(name);
         if (val.isEmpty() && !name.isEmpty()) {
             for (const QString& k : env.keys())
-                if (rt::TextEqual(k, name)) { val = env.value(k); break; }
+                if (rt::TextEqual(k, name)) {
+                    val = env.value(k);
+                    break;
+                }
         }
-        if (val.isEmpty()) { out += text.mid(a, b - a + 1); i = b + 1; continue; }
+        if (val.isEmpty()) {
+            out += text.mid(a, b - a + 1);
+            i = b + 1;
+            continue;
+        }
         out += val;
         i = b + 1;
     }
@@ -454,7 +486,9 @@ QString RegistryFile() {
     return f;
 }
 
-bool DefaultViewIs32() { return fs::PlatformValue(QStringLiteral("Registry"), QStringLiteral("ProcessBits")) == QLatin1String("32"); }
+bool DefaultViewIs32() {
+    return fs::PlatformValue(QStringLiteral("Registry"), QStringLiteral("ProcessBits")) == QLatin1String("32");
+}
 
 Hive LoadRegistry() { return Hive::Load(RegistryFile()); }
 void SaveRegistry(const Hive& h) { h.Save(RegistryFile()); }
@@ -478,4 +512,4 @@ bool DeleteKey(Root root, const QString& subKey, View view) {
     return r;
 }
 
-}  // namespace reg
+} // namespace reg

@@ -31,8 +31,15 @@ enum class Root : uint32_t {
 enum class View { Default, Bits32, Bits64 };
 
 enum ValueType : uint32_t {
-    REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4,
-    REG_DWORD_BIG_ENDIAN = 5, REG_LINK = 6, REG_MULTI_SZ = 7, REG_QWORD = 11,
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_DWORD_BIG_ENDIAN = 5,
+    REG_LINK = 6,
+    REG_MULTI_SZ = 7,
+    REG_QWORD = 11,
 };
 
 // A stored value: its type and its data bytes as Windows keeps them (text
@@ -42,8 +49,8 @@ struct Value {
     QByteArray data;
 };
 
-QString RootName(Root r);                         // "HKEY_LOCAL_MACHINE"
-std::optional<Root> RootFromName(const QString& s);  // also HKLM, HKCU, HKCR, HKU, HKCC
+QString RootName(Root r);                           // "HKEY_LOCAL_MACHINE"
+std::optional<Root> RootFromName(const QString& s); // also HKLM, HKCU, HKCR, HKU, HKCC
 
 // One registry file in memory. Key and value names are compared without regard
 // to case; sub-keys and values keep the order in which the file lists them.
@@ -63,16 +70,14 @@ public:
     QByteArray ToText() const;
 
     bool KeyExists(Root root, const QString& subKey, View view = View::Default) const;
-    std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name,
-                                  View view = View::Default) const;
+    std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name, View view = View::Default) const;
     QStringList SubKeys(Root root, const QString& subKey, View view = View::Default) const;
     QStringList ValueNames(Root root, const QString& subKey, View view = View::Default) const;
 
     void CreateKey(Root root, const QString& subKey, View view = View::Default);
-    void SetValue(Root root, const QString& subKey, const QString& name, const Value& v,
-                  View view = View::Default);
+    void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view = View::Default);
     bool DeleteValue(Root root, const QString& subKey, const QString& name, View view = View::Default);
-    bool DeleteKey(Root root, const QString& subKey, View view = View::Default);  // with its sub-keys
+    bool DeleteKey(Root root, const QString& subKey, View view = View::Default); // with its sub-keys
 
 private:
     struct Node;
@@ -82,14 +87,14 @@ private:
 };
 
 // Value constructors and readers.
-Value StringValue(const QString& s, uint32_t type = REG_SZ);  // REG_SZ / REG_EXPAND_SZ
+Value StringValue(const QString& s, uint32_t type = REG_SZ); // REG_SZ / REG_EXPAND_SZ
 Value MultiStringValue(const QStringList& items);
 Value DwordValue(int32_t v, bool bigEndian = false);
 Value BinaryValue(const QByteArray& bytes, uint32_t type = REG_BINARY);
 // Text of a text value without its final NUL (a multi-string keeps the NULs
 // between its items and one at its end).
 QString ValueText(const Value& v);
-int32_t ValueDword(const Value& v);  // REG_DWORD / REG_DWORD_BIG_ENDIAN
+int32_t ValueDword(const Value& v); // REG_DWORD / REG_DWORD_BIG_ENDIAN
 // By type: text for 1 and 7, expanded text for 2, a 32-bit number for 4 and 5,
 // a byte array (Variant array of Byte) for every other type.
 rt::Variant ValueToVariant(const Value& v);
@@ -111,4 +116,4 @@ QStringList GetSubKeys(Root root, const QString& subKey, View view = View::Defau
 void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view = View::Default);
 bool DeleteKey(Root root, const QString& subKey, View view = View::Default);
 
-}  // namespace reg
+} // namespace reg

@@ -2,13 +2,11 @@
 
 namespace rt {
 
-QString AppInfo::VersionText() const {
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision);
-}
+QString AppInfo::VersionText() const { return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(revision); }
 
 AppInfo& App() {
     static AppInfo info;
     return info;
 }
 
-}  // namespace rt
+} // namespace rt

@@ -6,11 +6,11 @@
 namespace rt {
 
 struct AppInfo {
-    QString title;        // program name; empty = derived from the module file
+    QString title; // program name; empty = derived from the module file
     int major = 1, minor = 0, revision = 0;
-    QString VersionText() const;  // "major.minor.revision"
+    QString VersionText() const; // "major.minor.revision"
 };
 
 AppInfo& App();
 
-}  // namespace rt
+} // namespace rt

@@ -100,4 +100,4 @@ void Collection::Clear() {
     index_.clear();
 }
 
-}  // namespace rt
+} // namespace rt

@@ -21,8 +21,8 @@ public:
     const Variant& Item(const QString& key) const;
     Variant& ItemRef(int index);
     bool Exists(const QString& key) const;
-    int IndexOf(const QString& key) const;  // 0 when missing
-    QString KeyAt(int index) const;         // "" when the item has no key
+    int IndexOf(const QString& key) const; // 0 when missing
+    QString KeyAt(int index) const;        // "" when the item has no key
     void Remove(int index);
     void Remove(const QString& key);
     void Clear();
@@ -34,8 +34,8 @@ private:
     void insertAt(int pos0, const Variant& item, const QString& key);
     void reindex(int from0);
     QList<Variant> values_;
-    QList<QString> items_;           // key per position ("" for none)
-    QHash<QString, int> index_;      // folded key -> 0-based position
+    QList<QString> items_;      // key per position ("" for none)
+    QHash<QString, int> index_; // folded key -> 0-based position
 };
 
-}  // namespace rt
+} // namespace rt

@@ -31,9 +31,7 @@ QString DefaultDescription(int number) {
     }
 }
 
-void Raise(int number, const QString& description, const QString& source) {
-    throw Error(number, description, source);
-}
+void Raise(int number, const QString& description, const QString& source) { throw Error(number, description, source); }
 
 QString ErrorBoxText(int number, const QString& description) {
     return QString::number(number) + QStringLiteral("\r\n") + description;
@@ -49,4 +47,4 @@ QString ErrorTitleBracket(const QString& program, const QString& procedure) {
     return program + QStringLiteral(" - [") + procedure + QStringLiteral("]");
 }
 
-}  // namespace rt
+} // namespace rt

@@ -25,7 +25,7 @@ enum ErrNum : int {
     errCannotCreateObject = 429,
     errNoSuchMember = 438,
     errKeyExists = 457,
-    errDatabase = 3001,  // generic database engine error (DAO range)
+    errDatabase = 3001, // generic database engine error (DAO range)
 };
 
 class Error : public std::exception {
@@ -56,4 +56,4 @@ QString ErrorTitle(const QString& program, const QString& source, const QString&
 // Launcher form: "<program> - [<procedure>]".
 QString ErrorTitleBracket(const QString& program, const QString& procedure);
 
-}  // namespace rt
+} // namespace rt

@@ -35,15 +35,13 @@ std::shared_ptr<Prompter>& slot() {
     static std::shared_ptr<Prompter> p = std::make_shared<ConsolePrompter>();
     return p;
 }
-}  // namespace
+} // namespace
 
 Prompter& CurrentPrompter() { return *slot(); }
 std::shared_ptr<Prompter> GetPrompter() { return slot(); }
 void SetPrompter(std::shared_ptr<Prompter> p) { slot() = p ? std::move(p) : std::make_shared<ConsolePrompter>(); }
 
-int MsgBox(const QString& prompt, int style, const QString& title) {
-    return CurrentPrompter().MsgBox(prompt, style, title);
-}
+int MsgBox(const QString& prompt, int style, const QString& title) { return CurrentPrompter().MsgBox(prompt, style, title); }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& dflt) {
     return CurrentPrompter().InputBox(prompt, title, dflt);
@@ -95,4 +93,4 @@ QString ScriptedPrompter::BrowseFolder(const QString& title, const QString& star
     return take(QStringLiteral("BrowseFolder"), title, &a) ? a : QString();
 }
 
-}  // namespace rt
+} // namespace rt

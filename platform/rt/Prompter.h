@@ -10,19 +10,31 @@ namespace rt {
 
 // Button sets, icons and flags of the runtime's MsgBox.
 enum MsgBoxStyle : int {
-    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
-    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
-    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512,
-    vbApplicationModal = 0, vbSystemModal = 4096, vbMsgBoxSetForeground = 65536,
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+    vbApplicationModal = 0,
+    vbSystemModal = 4096,
+    vbMsgBoxSetForeground = 65536,
 };
 enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 
 struct FileDialogRequest {
     QString title;
-    QString filter;       // "Text (*.txt)|*.txt|All (*.*)|*.*" as the common dialog takes it
+    QString filter; // "Text (*.txt)|*.txt|All (*.*)|*.*" as the common dialog takes it
     int filterIndex = 1;
     QString initialDir;
-    QString fileName;     // proposed name
+    QString fileName; // proposed name
     QString defaultExt;
 };
 
@@ -55,15 +67,21 @@ void ShowErrorBox(int number, const QString& description, const QString& title, 
 class ScriptedPrompter : public Prompter {
 public:
     struct Shown {
-        QString kind;   // "MsgBox", "InputBox", "OpenFile", "SaveFile", "BrowseFolder"
+        QString kind; // "MsgBox", "InputBox", "OpenFile", "SaveFile", "BrowseFolder"
         QString text;
         QString title;
         int style = 0;
         QString filter;
         QString initialDir;
     };
-    void QueueMsgBox(int answer) { answers_.append(QString::number(answer)); kinds_.append(QStringLiteral("MsgBox")); }
-    void QueueText(const QString& kind, const QString& answer) { answers_.append(answer); kinds_.append(kind); }
+    void QueueMsgBox(int answer) {
+        answers_.append(QString::number(answer));
+        kinds_.append(QStringLiteral("MsgBox"));
+    }
+    void QueueText(const QString& kind, const QString& answer) {
+        answers_.append(answer);
+        kinds_.append(kind);
+    }
     void AllowUnexpected(bool b) { allowUnexpected_ = b; }
 
     int MsgBox(const QString& prompt, int style, const QString& title) override;
@@ -74,7 +92,7 @@ public:
     void Beep() override { ++beeps; }
 
     QList<Shown> shown;
-    QList<QString> unexpected;  // kind + ": " + text of dialogs nobody queued an answer for
+    QList<QString> unexpected; // kind + ": " + text of dialogs nobody queued an answer for
     int beeps = 0;
     int Pending() const { return static_cast<int>(answers_.size()); }
 
@@ -84,4 +102,4 @@ private:
     bool allowUnexpected_ = false;
 };
 
-}  // namespace rt
+} // namespace rt

@@ -152,10 +152,12 @@ static bool likeAt(const QString& t, int ti, const QString& p, int pi, bool text
         if (ti >= tn) return false;
         QChar tc = t[ti];
         if (pc == u'?') {
-            ++ti; ++pi;
+            ++ti;
+            ++pi;
         } else if (pc == u'#') {
             if (!(tc >= u'0' && tc <= u'9')) return false;
-            ++ti; ++pi;
+            ++ti;
+            ++pi;
         } else if (pc == u'[') {
             int close = static_cast<int>(p.indexOf(u']', pi + 1));
             if (close < 0) Raise(errInvalidCall, QStringLiteral("Invalid pattern string"));
@@ -174,21 +176,21 @@ static bool likeAt(const QString& t, int ti, const QString& p, int pi, bool text
                     hit = true;
                 }
             }
-            if (set.isEmpty()) return false;  // "[]" matches the empty string only
+            if (set.isEmpty()) return false; // "[]" matches the empty string only
             if (hit == neg) return false;
-            ++ti; pi = close + 1;
+            ++ti;
+            pi = close + 1;
         } else {
             bool eq = text ? QString::compare(QString(tc), QString(pc), Qt::CaseInsensitive) == 0 : tc == pc;
             if (!eq) return false;
-            ++ti; ++pi;
+            ++ti;
+            ++pi;
         }
     }
     return ti == tn;
 }
 
-bool Like(const QString& text, const QString& pattern, Compare c) {
-    return likeAt(text, 0, pattern, 0, c == Compare::Text);
-}
+bool Like(const QString& text, const QString& pattern, Compare c) { return likeAt(text, 0, pattern, 0, c == Compare::Text); }
 
 QString Chr(int code) {
     if (code < 0 || code > 65535) Raise(errInvalidCall);
@@ -207,9 +209,9 @@ QString String(int n, QChar c) { return QString(n < 0 ? 0 : n, c); }
 
 // Code points of 0x80..0x9F in Windows-1252; 0 marks the five unused bytes,
 // which decode to the C1 control of the same number.
-static const char16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+static const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                         0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 QString FromAnsi(const QByteArray& bytes) {
     QString out(bytes.size(), Qt::Uninitialized);
@@ -234,11 +236,14 @@ QByteArray ToAnsi(const QString& text) {
             if (!kCp1252High[c - 0x80]) b = static_cast<char>(c);
         } else {
             for (int k = 0; k < 32; ++k)
-                if (kCp1252High[k] == c) { b = static_cast<char>(0x80 + k); break; }
+                if (kCp1252High[k] == c) {
+                    b = static_cast<char>(0x80 + k);
+                    break;
+                }
         }
         out[i] = b;
     }
     return out;
 }
 
-}  // namespace rt
+} // namespace rt

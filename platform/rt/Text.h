@@ -32,8 +32,7 @@ int InStrRev(const QString& s, const QString& find, int start = -1, Compare c = 
 QString Replace(const QString& s, const QString& find, const QString& with, int start = 1, int count = -1,
                 Compare c = Compare::Binary);
 // Split: an empty text gives an empty list; an empty delimiter the whole text.
-QStringList Split(const QString& s, const QString& delimiter = QStringLiteral(" "), int limit = -1,
-                  Compare c = Compare::Binary);
+QStringList Split(const QString& s, const QString& delimiter = QStringLiteral(" "), int limit = -1, Compare c = Compare::Binary);
 QString Join(const QStringList& parts, const QString& delimiter = QStringLiteral(" "));
 
 // The Like operator: * ? # [list] [!list]; Text compare ignores case.
@@ -48,4 +47,4 @@ QString String(int n, QChar c);
 QString FromAnsi(const QByteArray& bytes);
 QByteArray ToAnsi(const QString& text);
 
-}  // namespace rt
+} // namespace rt

@@ -63,11 +63,15 @@ ArrayPtr Variant::RawArray() const {
 
 bool Variant::IsNumberType() const {
     switch (type_) {
-    case VarType::Integer: case VarType::Long: case VarType::Single: case VarType::Double:
-    case VarType::Currency: case VarType::Boolean: case VarType::Byte: case VarType::LongLong:
-        return true;
-    default:
-        return false;
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Boolean:
+    case VarType::Byte:
+    case VarType::LongLong: return true;
+    default: return false;
     }
 }
 
@@ -81,8 +85,7 @@ bool Variant::IsNumeric() const {
 }
 
 static bool isIntType(VarType t) {
-    return t == VarType::Integer || t == VarType::Long || t == VarType::Boolean ||
-           t == VarType::Byte || t == VarType::LongLong;
+    return t == VarType::Integer || t == VarType::Long || t == VarType::Boolean || t == VarType::Byte || t == VarType::LongLong;
 }
 
 QString Variant::ToString() const {
@@ -90,13 +93,16 @@ QString Variant::ToString() const {
     case VarType::Empty: return QString();
     case VarType::Null: Raise(errInvalidNull);
     case VarType::Boolean: return RawInt() ? QStringLiteral("True") : QStringLiteral("False");
-    case VarType::Integer: case VarType::Long: case VarType::Byte: case VarType::LongLong:
-        return QString::number(RawInt());
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Byte:
+    case VarType::LongLong: return QString::number(RawInt());
     case VarType::Single: {
         QString s = QString::number(static_cast<float>(RawDouble()), 'g', 7);
         return s.replace(QStringLiteral("e+"), QStringLiteral("E+")).replace(QStringLiteral("e-"), QStringLiteral("E-"));
     }
-    case VarType::Double: case VarType::Currency: {
+    case VarType::Double:
+    case VarType::Currency: {
         double d = RawDouble();
         if (d == 0) return QStringLiteral("0");
         // Locale-independent (Qt sets the C locale from the environment);
@@ -114,7 +120,9 @@ QString Variant::ToString() const {
         return std::floor(d) == d ? full.left(10) : full;
     }
     case VarType::String: return RawString();
-    case VarType::Object: case VarType::Array: default: Raise(errTypeMismatch);
+    case VarType::Object:
+    case VarType::Array:
+    default: Raise(errTypeMismatch);
     }
 }
 
@@ -127,16 +135,16 @@ double Variant::ToDouble() const {
         if (!ParseNumber(RawString(), &d)) Raise(errTypeMismatch);
         return d;
     }
-    case VarType::Object: case VarType::Array: Raise(errTypeMismatch);
-    default:
-        return isIntType(type_) ? static_cast<double>(RawInt()) : RawDouble();
+    case VarType::Object:
+    case VarType::Array: Raise(errTypeMismatch);
+    default: return isIntType(type_) ? static_cast<double>(RawInt()) : RawDouble();
     }
 }
 
 int64_t Variant::ToLongLong() const {
     if (isIntType(type_)) return RawInt();
     double d = ToDouble();
-    double r = std::nearbyint(d);  // default rounding mode is half-to-even
+    double r = std::nearbyint(d); // default rounding mode is half-to-even
     if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18)) Raise(errOverflow);
     return static_cast<int64_t>(r);
 }
@@ -170,7 +178,8 @@ bool Variant::ToBool() const {
     case VarType::Empty: return false;
     case VarType::Null: Raise(errInvalidNull);
     case VarType::String: return TextToBool(RawString());
-    case VarType::Object: case VarType::Array: Raise(errTypeMismatch);
+    case VarType::Object:
+    case VarType::Array: Raise(errTypeMismatch);
     default: return isIntType(type_) ? RawInt() != 0 : RawDouble() != 0;
     }
 }
@@ -219,9 +228,7 @@ bool CBool(const Variant& v) { return v.ToBool(); }
 double CDate(const Variant& v) { return v.ToDateSerial(); }
 Variant Nz(const Variant& v, const Variant& dflt) { return v.IsNull() ? dflt : v; }
 
-static bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
+static bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 double Val(const QString& s) {
     // Blanks are skipped everywhere, as the runtime does (Val(" 1 2") = 12).
@@ -238,8 +245,9 @@ double Val(const QString& s) {
             int64_t v = 0;
             bool any = false;
             while (j < n) {
-                const int d = QChar(t[j]).digitValue() >= 0 ? t[j].digitValue()
-                              : (t[j].toUpper() >= u'A' && t[j].toUpper() <= u'F') ? t[j].toUpper().unicode() - 'A' + 10 : -1;
+                const int d = QChar(t[j]).digitValue() >= 0                        ? t[j].digitValue()
+                              : (t[j].toUpper() >= u'A' && t[j].toUpper() <= u'F') ? t[j].toUpper().unicode() - 'A' + 10
+                                                                                   : -1;
                 if (d < 0 || d >= base) break;
                 v = v * base + d;
                 any = true;
@@ -324,13 +332,15 @@ bool TextToBool(const QString& s) {
 
 QString Str(double d) {
     QString s = Variant(d).ToString();
-    if (s.startsWith(QStringLiteral("0."))) s.remove(0, 1);
-    else if (s.startsWith(QStringLiteral("-0."))) s.remove(1, 1);
+    if (s.startsWith(QStringLiteral("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QStringLiteral("-0.")))
+        s.remove(1, 1);
     return d >= 0 ? QStringLiteral(" ") + s : s;
 }
 
 QString Str(const Variant& v) {
-    if (v.IsNull()) return QString();  // Str(Null) is Null; callers get empty text
+    if (v.IsNull()) return QString(); // Str(Null) is Null; callers get empty text
     if (v.IsString()) return Str(v.ToDouble());
     if (v.IsDate()) return v.ToString();
     if (v.Type() == VarType::Boolean) return v.RawInt() ? QStringLiteral("True") : QStringLiteral("False");
@@ -351,9 +361,7 @@ double DateSerial(int year, int month, int day) {
     return static_cast<double>(kEpoch.daysTo(base) + (day - 1));
 }
 
-double TimeSerial(int hour, int minute, int second) {
-    return (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-}
+double TimeSerial(int hour, int minute, int second) { return (hour * 3600.0 + minute * 60.0 + second) / 86400.0; }
 
 double DateSerialFromDateTime(const QDateTime& dt) {
     if (!dt.isValid()) return 0;
@@ -368,7 +376,10 @@ QDateTime DateTimeFromSerial(double serial) {
     double days = std::trunc(serial);
     double frac = std::fabs(serial - days);
     qint64 secs = std::llround(frac * 86400.0);
-    if (secs >= 86400) { secs -= 86400; days += serial >= 0 ? 1 : -1; }
+    if (secs >= 86400) {
+        secs -= 86400;
+        days += serial >= 0 ? 1 : -1;
+    }
     QDate d = kEpoch.addDays(static_cast<qint64>(days));
     QTime t = QTime(0, 0).addSecs(static_cast<int>(secs));
     return QDateTime(d, t);
@@ -380,16 +391,22 @@ double Now() {
     return DateSerialFromDateTime(n);
 }
 
-QString DateText(double serial) {
-    return DateTimeFromSerial(serial).toString(QStringLiteral("MM-dd-yyyy HH:mm:ss"));
-}
+QString DateText(double serial) { return DateTimeFromSerial(serial).toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")); }
 
 static bool parseTimePart(const QString& s, double* frac) {
-    if (s.isEmpty()) { *frac = 0; return true; }
+    if (s.isEmpty()) {
+        *frac = 0;
+        return true;
+    }
     QString t = s.trimmed();
     bool pm = false, am = false;
-    if (t.endsWith(QStringLiteral("PM"), Qt::CaseInsensitive)) { pm = true; t.chop(2); }
-    else if (t.endsWith(QStringLiteral("AM"), Qt::CaseInsensitive)) { am = true; t.chop(2); }
+    if (t.endsWith(QStringLiteral("PM"), Qt::CaseInsensitive)) {
+        pm = true;
+        t.chop(2);
+    } else if (t.endsWith(QStringLiteral("AM"), Qt::CaseInsensitive)) {
+        am = true;
+        t.chop(2);
+    }
     t = t.trimmed();
     QStringList p = t.split(u':');
     if (p.size() < 2 || p.size() > 3) return false;
@@ -407,7 +424,10 @@ bool ParseDate(const QString& s, double* serial) {
     if (t.isEmpty()) return false;
     QString datePart = t, timePart;
     int sp = t.indexOf(u' ');
-    if (sp > 0) { datePart = t.left(sp); timePart = t.mid(sp + 1); }
+    if (sp > 0) {
+        datePart = t.left(sp);
+        timePart = t.mid(sp + 1);
+    }
     double frac = 0;
     int y = 0, m = 0, d = 0;
     auto take = [&](QChar sep, int iy, int im, int id) -> bool {
@@ -416,7 +436,9 @@ bool ParseDate(const QString& s, double* serial) {
         bool a, b, c;
         int v[3] = {p[0].toInt(&a), p[1].toInt(&b), p[2].toInt(&c)};
         if (!a || !b || !c) return false;
-        y = v[iy]; m = v[im]; d = v[id];
+        y = v[iy];
+        m = v[im];
+        d = v[id];
         if (p[iy].size() <= 2) y += y < 30 ? 2000 : 1900;
         return true;
     };
@@ -426,9 +448,12 @@ bool ParseDate(const QString& s, double* serial) {
         *serial = frac;
         return true;
     }
-    if (datePart.count(u'-') == 2) ok = datePart.indexOf(u'-') == 4 ? take(u'-', 0, 1, 2) : take(u'-', 2, 0, 1);
-    else if (datePart.count(u'/') == 2) ok = datePart.indexOf(u'/') == 4 ? take(u'/', 0, 1, 2) : take(u'/', 2, 0, 1);
-    else if (datePart.count(u'.') == 2) ok = take(u'.', 2, 1, 0);
+    if (datePart.count(u'-') == 2)
+        ok = datePart.indexOf(u'-') == 4 ? take(u'-', 0, 1, 2) : take(u'-', 2, 0, 1);
+    else if (datePart.count(u'/') == 2)
+        ok = datePart.indexOf(u'/') == 4 ? take(u'/', 0, 1, 2) : take(u'/', 2, 0, 1);
+    else if (datePart.count(u'.') == 2)
+        ok = take(u'.', 2, 1, 0);
     if (!ok) return false;
     QDate date(y, m, d);
     if (!date.isValid()) return false;
@@ -451,48 +476,74 @@ static QString formatDate(double serial, const QString& pat) {
     QDateTime dt = DateTimeFromSerial(serial);
     QString out;
     int i = 0, n = static_cast<int>(pat.size());
-    auto run = [&](QChar c) { int j = i; while (j < n && pat[j].toLower() == c) ++j; return j - i; };
+    auto run = [&](QChar c) {
+        int j = i;
+        while (j < n && pat[j].toLower() == c) ++j;
+        return j - i;
+    };
     bool lastWasHour = false;
     while (i < n) {
         QChar c = pat[i].toLower();
         if (c == u'd') {
             int k = run(u'd');
-            if (k == 1) out += QString::number(dt.date().day());
-            else if (k == 2) out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
-            else if (k == 3) out += QLocale(QLocale::English).dayName(dt.date().dayOfWeek(), QLocale::ShortFormat);
-            else out += QLocale(QLocale::English).dayName(dt.date().dayOfWeek(), QLocale::LongFormat);
-            i += k; lastWasHour = false;
+            if (k == 1)
+                out += QString::number(dt.date().day());
+            else if (k == 2)
+                out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
+            else if (k == 3)
+                out += QLocale(QLocale::English).dayName(dt.date().dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += QLocale(QLocale::English).dayName(dt.date().dayOfWeek(), QLocale::LongFormat);
+            i += k;
+            lastWasHour = false;
         } else if (c == u'm') {
             int k = run(u'm');
             if (lastWasHour && k <= 2) {
-                out += k == 1 ? QString::number(dt.time().minute()) : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
-            } else if (k == 1) out += QString::number(dt.date().month());
-            else if (k == 2) out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
-            else if (k == 3) out += QLocale(QLocale::English).monthName(dt.date().month(), QLocale::ShortFormat);
-            else out += QLocale(QLocale::English).monthName(dt.date().month(), QLocale::LongFormat);
-            i += k; lastWasHour = false;
+                out += k == 1 ? QString::number(dt.time().minute())
+                              : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+            } else if (k == 1)
+                out += QString::number(dt.date().month());
+            else if (k == 2)
+                out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
+            else if (k == 3)
+                out += QLocale(QLocale::English).monthName(dt.date().month(), QLocale::ShortFormat);
+            else
+                out += QLocale(QLocale::English).monthName(dt.date().month(), QLocale::LongFormat);
+            i += k;
+            lastWasHour = false;
         } else if (c == u'y') {
             int k = run(u'y');
-            if (k <= 2) out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
-            else out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
-            i += k; lastWasHour = false;
+            if (k <= 2)
+                out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
+            else
+                out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
+            i += k;
+            lastWasHour = false;
         } else if (c == u'h') {
             int k = run(u'h');
-            out += k == 1 ? QString::number(dt.time().hour()) : QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
-            i += k; lastWasHour = true;
+            out +=
+                k == 1 ? QString::number(dt.time().hour()) : QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
+            i += k;
+            lastWasHour = true;
         } else if (c == u'n') {
             int k = run(u'n');
-            out += k == 1 ? QString::number(dt.time().minute()) : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
-            i += k; lastWasHour = false;
+            out += k == 1 ? QString::number(dt.time().minute())
+                          : QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+            i += k;
+            lastWasHour = false;
         } else if (c == u's') {
             int k = run(u's');
-            out += k == 1 ? QString::number(dt.time().second()) : QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
-            i += k; lastWasHour = false;
+            out += k == 1 ? QString::number(dt.time().second())
+                          : QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+            i += k;
+            lastWasHour = false;
         } else if (c == u'\\' && i + 1 < n) {
-            out += pat[i + 1]; i += 2;
+            out += pat[i + 1];
+            i += 2;
         } else {
             if (c != u':') lastWasHour = lastWasHour && c == u' ' ? false : lastWasHour;
-            out += pat[i]; ++i;
+            out += pat[i];
+            ++i;
         }
     }
     return out;
@@ -503,7 +554,10 @@ static QString formatNumber(double d, const QString& pat) {
     int first = -1, last = -1;
     for (int i = 0; i < pat.size(); ++i) {
         QChar c = pat[i];
-        if (c == u'0' || c == u'#' || c == u'.' || c == u',') { if (first < 0) first = i; last = i; }
+        if (c == u'0' || c == u'#' || c == u'.' || c == u',') {
+            if (first < 0) first = i;
+            last = i;
+        }
     }
     if (first < 0) return pat;
     QString prefix = pat.left(first), suffix = pat.mid(last + 1);
@@ -513,11 +567,15 @@ static QString formatNumber(double d, const QString& pat) {
     int dot = static_cast<int>(core.indexOf(u'.'));
     QString intPat = dot >= 0 ? core.left(dot) : core;
     QString fracPat = dot >= 0 ? core.mid(dot + 1) : QString();
-    if (intPat.contains(u',')) { thousands = true; intPat.remove(u','); }
+    if (intPat.contains(u',')) {
+        thousands = true;
+        intPat.remove(u',');
+    }
     fracPat.remove(u',');
     int fracMax = static_cast<int>(fracPat.size());
     int fracMin = 0;
-    for (int i = 0; i < fracPat.size(); ++i) if (fracPat[i] == u'0') fracMin = i + 1;
+    for (int i = 0; i < fracPat.size(); ++i)
+        if (fracPat[i] == u'0') fracMin = i + 1;
     int intMin = static_cast<int>(intPat.count(u'0'));
     bool neg = d < 0;
     double a = std::fabs(d);
@@ -527,7 +585,10 @@ static QString formatNumber(double d, const QString& pat) {
     QString digits = QString::number(r, 'f', fracMax);
     QString ip = digits, fp;
     int p = static_cast<int>(digits.indexOf(u'.'));
-    if (p >= 0) { ip = digits.left(p); fp = digits.mid(p + 1); }
+    if (p >= 0) {
+        ip = digits.left(p);
+        fp = digits.mid(p + 1);
+    }
     while (fp.size() > fracMin && fp.endsWith(u'0')) fp.chop(1);
     if (ip == QStringLiteral("0") && intMin == 0) ip.clear();
     while (ip.size() < intMin) ip.prepend(u'0');
@@ -535,9 +596,12 @@ static QString formatNumber(double d, const QString& pat) {
         for (int k = static_cast<int>(ip.size()) - 3; k > 0; k -= 3) ip.insert(k, u',');
     }
     QString out = ip;
-    if (dot >= 0 && (!fp.isEmpty() || fracMin > 0)) out += u'.' + fp;
-    else if (dot >= 0 && fracMax > 0 && fp.isEmpty()) out += QString();
-    else if (dot >= 0 && fracMax == 0) out += u'.';
+    if (dot >= 0 && (!fp.isEmpty() || fracMin > 0))
+        out += u'.' + fp;
+    else if (dot >= 0 && fracMax > 0 && fp.isEmpty())
+        out += QString();
+    else if (dot >= 0 && fracMax == 0)
+        out += u'.';
     if (neg && (r != 0)) out.prepend(u'-');
     return prefix + out + suffix;
 }
@@ -562,4 +626,4 @@ QString Format(const Variant& v, const QString& pattern) {
     return v.ToString();
 }
 
-}  // namespace rt
+} // namespace rt

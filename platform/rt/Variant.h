@@ -20,17 +20,30 @@ public:
 using ObjectPtr = std::shared_ptr<Object>;
 
 enum class VarType : int {
-    Empty = 0, Null = 1, Integer = 2, Long = 3, Single = 4, Double = 5, Currency = 6,
-    Date = 7, String = 8, Object = 9, Error = 10, Boolean = 11, Variant = 12,
-    Byte = 17, LongLong = 20, Array = 8192
+    Empty = 0,
+    Null = 1,
+    Integer = 2,
+    Long = 3,
+    Single = 4,
+    Double = 5,
+    Currency = 6,
+    Date = 7,
+    String = 8,
+    Object = 9,
+    Error = 10,
+    Boolean = 11,
+    Variant = 12,
+    Byte = 17,
+    LongLong = 20,
+    Array = 8192
 };
 
 class Variant;
 // A 1- or 2-dimensional array; elements stored with the last index fastest
 // varying is irrelevant to callers, who go through At().
 struct Array {
-    QList<int> lower;  // lower bound per dimension
-    QList<int> size;   // element count per dimension
+    QList<int> lower; // lower bound per dimension
+    QList<int> size;  // element count per dimension
     QList<Variant> data;
     int Dims() const { return static_cast<int>(size.size()); }
     int LBound(int dim = 1) const;
@@ -44,7 +57,7 @@ using ArrayPtr = std::shared_ptr<Array>;
 
 class Variant {
 public:
-    Variant() = default;  // Empty
+    Variant() = default; // Empty
     Variant(bool b) : type_(VarType::Boolean), v_(static_cast<int64_t>(b ? -1 : 0)) {}
     Variant(int i) : type_(VarType::Long), v_(static_cast<int64_t>(i)) {}
     Variant(long long i) : type_(VarType::LongLong), v_(static_cast<int64_t>(i)) {}
@@ -57,13 +70,37 @@ public:
     Variant(ObjectPtr o) : type_(VarType::Object), v_(std::move(o)) {}
     Variant(ArrayPtr a) : type_(VarType::Array), v_(std::move(a)) {}
 
-    static Variant Null() { Variant v; v.type_ = VarType::Null; return v; }
-    static Variant Integer(int16_t i) { Variant v(static_cast<int>(i)); v.type_ = VarType::Integer; return v; }
+    static Variant Null() {
+        Variant v;
+        v.type_ = VarType::Null;
+        return v;
+    }
+    static Variant Integer(int16_t i) {
+        Variant v(static_cast<int>(i));
+        v.type_ = VarType::Integer;
+        return v;
+    }
     static Variant Long(int32_t i) { return Variant(static_cast<int>(i)); }
-    static Variant Byte(uint8_t i) { Variant v(static_cast<int>(i)); v.type_ = VarType::Byte; return v; }
-    static Variant Single(float f) { Variant v(static_cast<double>(f)); v.type_ = VarType::Single; return v; }
-    static Variant Currency(double d) { Variant v(d); v.type_ = VarType::Currency; return v; }
-    static Variant Date(double serial) { Variant v(serial); v.type_ = VarType::Date; return v; }
+    static Variant Byte(uint8_t i) {
+        Variant v(static_cast<int>(i));
+        v.type_ = VarType::Byte;
+        return v;
+    }
+    static Variant Single(float f) {
+        Variant v(static_cast<double>(f));
+        v.type_ = VarType::Single;
+        return v;
+    }
+    static Variant Currency(double d) {
+        Variant v(d);
+        v.type_ = VarType::Currency;
+        return v;
+    }
+    static Variant Date(double serial) {
+        Variant v(serial);
+        v.type_ = VarType::Date;
+        return v;
+    }
     static Variant NewArray(int lower, int count);
     static Variant NewArray2(int lower1, int count1, int lower2, int count2);
 
@@ -74,8 +111,8 @@ public:
     bool IsArray() const { return type_ == VarType::Array; }
     bool IsString() const { return type_ == VarType::String; }
     bool IsDate() const { return type_ == VarType::Date; }
-    bool IsNumberType() const;  // a numeric type (Boolean counts), not a numeric text
-    bool IsNumeric() const;     // the runtime's IsNumeric
+    bool IsNumberType() const; // a numeric type (Boolean counts), not a numeric text
+    bool IsNumeric() const;    // the runtime's IsNumeric
 
     // Raw access without conversion (caller checked the type).
     int64_t RawInt() const { return std::get<int64_t>(v_); }
@@ -145,4 +182,4 @@ bool ParseDate(const QString& s, double* serial);
 // The suite's stored date text "mm-dd-yyyy hh:nn:ss".
 QString DateText(double serial);
 
-}  // namespace rt
+} // namespace rt

@@ -16,9 +16,7 @@ namespace testkit {
 int ErrorOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (const rt::Error& e) {
-        return e.Number();
-    }
+    } catch (const rt::Error& e) { return e.Number(); }
     return 0;
 }
 
@@ -64,8 +62,10 @@ PlatformSettings::PlatformSettings(const TempDir& dir, const QString& iniText) {
 }
 
 PlatformSettings::~PlatformSettings() {
-    if (hadPrevious_) qputenv("NCSUITE_PLATFORM", previous_);
-    else qunsetenv("NCSUITE_PLATFORM");
+    if (hadPrevious_)
+        qputenv("NCSUITE_PLATFORM", previous_);
+    else
+        qunsetenv("NCSUITE_PLATFORM");
 }
 
 void PlatformSettings::Append(const QString& iniText) const {
@@ -77,8 +77,7 @@ void PlatformSettings::Append(const QString& iniText) const {
     }
 }
 
-ScriptedPrompterScope::ScriptedPrompterScope()
-    : p_(std::make_shared<rt::ScriptedPrompter>()), previous_(rt::GetPrompter()) {
+ScriptedPrompterScope::ScriptedPrompterScope() : p_(std::make_shared<rt::ScriptedPrompter>()), previous_(rt::GetPrompter()) {
     rt::SetPrompter(p_);
 }
 
@@ -97,4 +96,4 @@ QString SaveScreenshot(QWidget* w, const QString& name) {
     return p;
 }
 
-}  // namespace testkit
+} // namespace testkit

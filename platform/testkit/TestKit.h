@@ -19,8 +19,8 @@ int ErrorOf(const std::function<void()>& f);
 class TempDir {
 public:
     TempDir();
-    QString Path() const;                         // host path, no trailing "/"
-    QString File(const QString& rel) const;        // Path() + "/" + rel
+    QString Path() const;                   // host path, no trailing "/"
+    QString File(const QString& rel) const; // Path() + "/" + rel
     // Writes bytes, creating parent folders; returns the host path.
     QString Write(const QString& rel, const QByteArray& bytes) const;
     // Writes text as Windows-1252 with CR LF line ends.
@@ -66,4 +66,4 @@ private:
 // Saves a PNG of the widget under the build's screenshots folder.
 QString SaveScreenshot(QWidget* w, const QString& name);
 
-}  // namespace testkit
+} // namespace testkit

@@ -10,7 +10,7 @@ namespace ui {
 
 namespace {
 [[noreturn]] void noMember() { rt::Raise(rt::errNoSuchMember); }
-}  // namespace
+} // namespace
 
 Control::Control(QObject* self, ControlKind kind, const QString& name, int index)
     : self_(self), kind_(kind), name_(name), index_(index) {
@@ -75,4 +75,4 @@ void Control::SetHeight(double t) {
 
 Control* Control::FromObject(QObject* o) { return dynamic_cast<Control*>(o); }
 
-}  // namespace ui
+} // namespace ui

@@ -12,8 +12,24 @@ namespace ui {
 class Form;
 
 enum class ControlKind {
-    Label, TextBox, CommandButton, CheckBox, OptionButton, Frame, ListBox, ComboBox, Menu,
-    StatusBar, ProgressBar, Timer, Grid, DropDown, DataCombo, DockStudio, PictureClip, Other
+    Label,
+    TextBox,
+    CommandButton,
+    CheckBox,
+    OptionButton,
+    Frame,
+    ListBox,
+    ComboBox,
+    Menu,
+    StatusBar,
+    ProgressBar,
+    Timer,
+    Grid,
+    DropDown,
+    DataCombo,
+    DockStudio,
+    PictureClip,
+    Other
 };
 
 class Control {
@@ -63,4 +79,4 @@ private:
     Form* form_ = nullptr;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -14,10 +14,9 @@ namespace ui {
 
 namespace {
 [[noreturn]] void invalidValue() { rt::Raise(380, QStringLiteral("Invalid property value")); }
-}  // namespace
+} // namespace
 
-Label::Label(QWidget* parent, const QString& name, int index)
-    : QLabel(parent), Control(this, ControlKind::Label, name, index) {}
+Label::Label(QWidget* parent, const QString& name, int index) : QLabel(parent), Control(this, ControlKind::Label, name, index) {}
 
 TextBox::TextBox(QWidget* parent, const QString& name, int index, bool multiLine)
     : QWidget(parent), Control(this, ControlKind::TextBox, name, index) {
@@ -38,8 +37,10 @@ TextBox::TextBox(QWidget* parent, const QString& name, int index, bool multiLine
 QWidget* TextBox::Editor() const { return line_ ? static_cast<QWidget*>(line_) : plain_; }
 QString TextBox::Text() const { return line_ ? line_->text() : plain_->toPlainText(); }
 void TextBox::SetText(const QString& t) {
-    if (line_) line_->setText(t);
-    else plain_->setPlainText(t);
+    if (line_)
+        line_->setText(t);
+    else
+        plain_->setPlainText(t);
 }
 int TextBox::SelStart() const {
     if (line_) return line_->hasSelectedText() ? line_->selectionStart() : line_->cursorPosition();
@@ -54,7 +55,8 @@ QString TextBox::SelText() const { return Text().mid(SelStart(), SelLength()); }
 void TextBox::SetSelStart(int s) {
     if (s < 0) invalidValue();
     s = qMin(s, static_cast<int>(Text().size()));
-    if (line_) line_->setCursorPosition(s);
+    if (line_)
+        line_->setCursorPosition(s);
     else {
         QTextCursor c = plain_->textCursor();
         c.setPosition(s);
@@ -65,7 +67,8 @@ void TextBox::SetSelLength(int n) {
     if (n < 0) invalidValue();
     int s = SelStart();
     n = qMin(n, static_cast<int>(Text().size()) - s);
-    if (line_) line_->setSelection(s, n);
+    if (line_)
+        line_->setSelection(s, n);
     else {
         QTextCursor c = plain_->textCursor();
         c.setPosition(s);
@@ -74,13 +77,17 @@ void TextBox::SetSelLength(int n) {
     }
 }
 void TextBox::SetSelText(const QString& t) {
-    if (line_) line_->insert(t);
-    else plain_->textCursor().insertText(t);
+    if (line_)
+        line_->insert(t);
+    else
+        plain_->textCursor().insertText(t);
 }
 bool TextBox::Locked() const { return line_ ? line_->isReadOnly() : plain_->isReadOnly(); }
 void TextBox::SetLocked(bool b) {
-    if (line_) line_->setReadOnly(b);
-    else plain_->setReadOnly(b);
+    if (line_)
+        line_->setReadOnly(b);
+    else
+        plain_->setReadOnly(b);
 }
 
 CommandButton::CommandButton(QWidget* parent, const QString& name, int index)
@@ -119,8 +126,10 @@ Frame::Frame(QWidget* parent, const QString& name, int index)
 ListBox::ListBox(QWidget* parent, const QString& name, int index)
     : QListWidget(parent), Control(this, ControlKind::ListBox, name, index) {}
 void ListBox::AddItem(const QString& text, int index) {
-    if (index < 0 || index >= count()) addItem(text);
-    else insertItem(index, text);
+    if (index < 0 || index >= count())
+        addItem(text);
+    else
+        insertItem(index, text);
 }
 void ListBox::RemoveItem(int index) {
     if (index < 0 || index >= count()) rt::Raise(5);
@@ -155,8 +164,10 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, int index, int style)
     setInsertPolicy(QComboBox::NoInsert);
 }
 void ComboBox::AddItem(const QString& text, int index) {
-    if (index < 0 || index >= count()) addItem(text);
-    else insertItem(index, text);
+    if (index < 0 || index >= count())
+        addItem(text);
+    else
+        insertItem(index, text);
 }
 void ComboBox::SetListIndex(int i) {
     if (i < -1 || i >= count()) invalidValue();
@@ -183,8 +194,10 @@ void ComboBox::SetItemData(int i, int v) {
 
 MenuItem::MenuItem(QWidget* form, const QString& name, int index, MenuItem* parentItem)
     : QAction(form), Control(this, ControlKind::Menu, name, index), parentItem_(parentItem) {
-    if (parentItem_) parentItem_->SubMenu()->addAction(this);
-    else if (auto* f = qobject_cast<Form*>(form)) f->MenuBar()->addAction(this);
+    if (parentItem_)
+        parentItem_->SubMenu()->addAction(this);
+    else if (auto* f = qobject_cast<Form*>(form))
+        f->MenuBar()->addAction(this);
 }
 void MenuItem::SetCaption(const QString& t) {
     setText(t);
@@ -250,4 +263,4 @@ void Timer::restart() {
     if (enabled_ && interval_ > 0) timer_.start(interval_);
 }
 
-}  // namespace ui
+} // namespace ui

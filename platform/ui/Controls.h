@@ -51,6 +51,7 @@ public:
     QWidget* Editor() const;
 signals:
     void Change();
+
 private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* plain_ = nullptr;
@@ -138,6 +139,7 @@ public:
     void SetText(const QString& t);
     int ItemData(int i) const;
     void SetItemData(int i, int v);
+
 private:
     int style_;
 };
@@ -153,6 +155,7 @@ public:
     void SetCaption(const QString& t) override;
     QMenu* SubMenu();
     double Top() const override;
+
 private:
     MenuItem* parentItem_;
     QMenu* sub_ = nullptr;
@@ -169,6 +172,7 @@ public:
     void SetPanelText(int i, const QString& t);
     QString SimpleText() const { return currentMessage(); }
     void SetSimpleText(const QString& t) { showMessage(t); }
+
 private:
     QList<QLabel*> panels_;
 };
@@ -198,7 +202,7 @@ public:
     void SetEnabled(bool b);
     bool OneShot() const { return oneShot_; }
 signals:
-    void Tick();  // the control's Timer event
+    void Tick(); // the control's Timer event
 private:
     void restart();
     QTimer timer_;
@@ -207,4 +211,4 @@ private:
     bool oneShot_;
 };
 
-}  // namespace ui
+} // namespace ui

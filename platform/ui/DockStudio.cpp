@@ -29,20 +29,26 @@ namespace {
 constexpr int kLayoutVersion = 1;
 const char* kLayoutFormat = "ncsuite-commandbars";
 
-[[noreturn]] void damaged(const QString& why) {
-    rt::Raise(31037, QStringLiteral("Error loading from file: ") + why);
-}
+[[noreturn]] void damaged(const QString& why) { rt::Raise(31037, QStringLiteral("Error loading from file: ") + why); }
 
 QKeySequence keyOf(const DsShortcut& s) {
     int k = 0;
-    if (s.keyCode >= 65 && s.keyCode <= 90) k = Qt::Key_A + (s.keyCode - 65);
-    else if (s.keyCode >= 48 && s.keyCode <= 57) k = Qt::Key_0 + (s.keyCode - 48);
-    else if (s.keyCode >= 112 && s.keyCode <= 135) k = Qt::Key_F1 + (s.keyCode - 112);
-    else if (s.keyCode == 46) k = Qt::Key_Delete;
-    else if (s.keyCode == 45) k = Qt::Key_Insert;
-    else if (s.keyCode == 13) k = Qt::Key_Return;
-    else if (s.keyCode == 27) k = Qt::Key_Escape;
-    else return {};
+    if (s.keyCode >= 65 && s.keyCode <= 90)
+        k = Qt::Key_A + (s.keyCode - 65);
+    else if (s.keyCode >= 48 && s.keyCode <= 57)
+        k = Qt::Key_0 + (s.keyCode - 48);
+    else if (s.keyCode >= 112 && s.keyCode <= 135)
+        k = Qt::Key_F1 + (s.keyCode - 112);
+    else if (s.keyCode == 46)
+        k = Qt::Key_Delete;
+    else if (s.keyCode == 45)
+        k = Qt::Key_Insert;
+    else if (s.keyCode == 13)
+        k = Qt::Key_Return;
+    else if (s.keyCode == 27)
+        k = Qt::Key_Escape;
+    else
+        return {};
     int m = 0;
     if (s.shift & 1) m |= Qt::ShiftModifier;
     if (s.shift & 2) m |= Qt::ControlModifier;
@@ -74,7 +80,7 @@ QIcon iconOf(const QString& b64) {
     if (!p.loadFromData(QByteArray::fromBase64(b64.toLatin1()), "PNG")) damaged(QStringLiteral("picture"));
     return QIcon(p);
 }
-}  // namespace
+} // namespace
 
 // ---- commands --------------------------------------------------------------
 
@@ -101,12 +107,30 @@ void DsCommand::refresh() {
     }
 }
 
-void DsCommand::SetCaption(const QString& c) { caption_ = c; refresh(); }
-void DsCommand::SetNameLocal(const QString& c) { nameLocal_ = c; refresh(); }
-void DsCommand::SetLabel(const QString& c) { label_ = c; refresh(); }
-void DsCommand::SetPictureKey(const QString& k) { picture_ = k; refresh(); }
-void DsCommand::SetToolTip(const QString& t) { tip_ = t; refresh(); }
-void DsCommand::SetEnabled(bool b) { enabled_ = b; refresh(); }
+void DsCommand::SetCaption(const QString& c) {
+    caption_ = c;
+    refresh();
+}
+void DsCommand::SetNameLocal(const QString& c) {
+    nameLocal_ = c;
+    refresh();
+}
+void DsCommand::SetLabel(const QString& c) {
+    label_ = c;
+    refresh();
+}
+void DsCommand::SetPictureKey(const QString& k) {
+    picture_ = k;
+    refresh();
+}
+void DsCommand::SetToolTip(const QString& t) {
+    tip_ = t;
+    refresh();
+}
+void DsCommand::SetEnabled(bool b) {
+    enabled_ = b;
+    refresh();
+}
 void DsCommand::SetChecked(bool b) {
     checked_ = b;
     if (action_) action_->setCheckable(true);
@@ -118,11 +142,18 @@ QString DsCommand::Text() const {
 }
 void DsCommand::SetText(const QString& t) {
     text_ = t;
-    for (QLineEdit* e : edits_) if (e->text() != t) e->setText(t);
+    for (QLineEdit* e : edits_)
+        if (e->text() != t) e->setText(t);
     refresh();
 }
-void DsCommand::SetValue(int v) { value_ = v; refresh(); }
-void DsCommand::SetMax(int m) { max_ = qMax(0, m); refresh(); }
+void DsCommand::SetValue(int v) {
+    value_ = v;
+    refresh();
+}
+void DsCommand::SetMax(int m) {
+    max_ = qMax(0, m);
+    refresh();
+}
 void DsCommand::AddShortcut(int shift, int keyCode) {
     shortcuts_.append({shift, keyCode});
     refresh();
@@ -147,7 +178,7 @@ void DsCommandBar::SetVisible(bool b) {
 }
 
 void DsCommandBar::AddCommand(const QString& key, bool groupStart) {
-    owner_->Command(key);  // must exist
+    owner_->Command(key); // must exist
     items_.push_back({key, groupStart});
     rebuild();
 }
@@ -234,7 +265,7 @@ void DsCommandBar::rebuild() {
 DockStudio::DockStudio(QWidget* form, const QString& name, int index)
     : QWidget(form), Control(this, ControlKind::DockStudio, name, index) {
     frame_ = new QMainWindow(this);
-    frame_->setWindowFlags(Qt::Widget);  // QMainWindow makes itself a window; it is a child here
+    frame_->setWindowFlags(Qt::Widget); // QMainWindow makes itself a window; it is a child here
     frame_->setObjectName(name + QStringLiteral("_frame"));
     client_ = new QWidget(frame_);
     client_->setObjectName(QStringLiteral("ClientArea"));
@@ -267,10 +298,13 @@ bool DockStudio::eventFilter(QObject* o, QEvent* e) {
         // One report after the bars have settled, with the final geometry.
         if (!changePending_) {
             changePending_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                changePending_ = false;
-                if (updating_) emit ClientAreaChange();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    changePending_ = false;
+                    if (updating_) emit ClientAreaChange();
+                },
+                Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(o, e);
@@ -324,14 +358,14 @@ DsCommand& DockStudio::newCommand(const QString& key, int type) {
     cmd->action_->setObjectName(key);
     DsCommand* raw = cmd.get();
     connect(cmd->action_, &QAction::triggered, this, [this, raw] { emit CommandClick(raw); });
-    addAction(cmd->action_);  // shortcuts work while the window is active
+    addAction(cmd->action_); // shortcuts work while the window is active
     cmd->action_->setShortcutContext(Qt::WindowShortcut);
     commands_.push_back(std::move(cmd));
     return *raw;
 }
 
-DsCommand& DockStudio::AddCommand(const QString& key, const QString& caption, const QString& pictureKey,
-                                  const QString& category, int type) {
+DsCommand& DockStudio::AddCommand(const QString& key, const QString& caption, const QString& pictureKey, const QString& category,
+                                  int type) {
     DsCommand& c = newCommand(key, type);
     c.caption_ = caption;
     c.picture_ = pictureKey;
@@ -473,8 +507,8 @@ void DockStudio::SaveLayout(const QString& hostPath, int, int, int, int) {
     QJsonArray pics;
     QSize ps(TwipsToPixels(picW_), TwipsToPixels(picH_));
     for (const Pic& p : pictures_)
-        pics.append(QJsonObject{{QStringLiteral("key"), p.key}, {QStringLiteral("cell"), p.cell},
-                                {QStringLiteral("png"), pngOf(p.icon, ps)}});
+        pics.append(QJsonObject{
+            {QStringLiteral("key"), p.key}, {QStringLiteral("cell"), p.cell}, {QStringLiteral("png"), pngOf(p.icon, ps)}});
     root[QStringLiteral("pictures")] = pics;
     QJsonArray cats;
     for (const DsCategory& c : categories_)
@@ -484,12 +518,18 @@ void DockStudio::SaveLayout(const QString& hostPath, int, int, int, int) {
     for (const auto& c : commands_) {
         QJsonArray keys;
         for (const DsShortcut& s : c->shortcuts_) keys.append(QJsonArray{s.shift, s.keyCode});
-        cmds.append(QJsonObject{{QStringLiteral("key"), c->name_}, {QStringLiteral("type"), c->type_},
-                                {QStringLiteral("caption"), c->caption_}, {QStringLiteral("nameLocal"), c->nameLocal_},
-                                {QStringLiteral("label"), c->label_}, {QStringLiteral("picture"), c->picture_},
-                                {QStringLiteral("category"), c->category_}, {QStringLiteral("toolTip"), c->tip_},
-                                {QStringLiteral("text"), c->Text()}, {QStringLiteral("style"), c->style_},
-                                {QStringLiteral("enabled"), c->enabled_}, {QStringLiteral("shortcuts"), keys}});
+        cmds.append(QJsonObject{{QStringLiteral("key"), c->name_},
+                                {QStringLiteral("type"), c->type_},
+                                {QStringLiteral("caption"), c->caption_},
+                                {QStringLiteral("nameLocal"), c->nameLocal_},
+                                {QStringLiteral("label"), c->label_},
+                                {QStringLiteral("picture"), c->picture_},
+                                {QStringLiteral("category"), c->category_},
+                                {QStringLiteral("toolTip"), c->tip_},
+                                {QStringLiteral("text"), c->Text()},
+                                {QStringLiteral("style"), c->style_},
+                                {QStringLiteral("enabled"), c->enabled_},
+                                {QStringLiteral("shortcuts"), keys}});
     }
     root[QStringLiteral("commands")] = cmds;
     QJsonArray bars;
@@ -497,9 +537,12 @@ void DockStudio::SaveLayout(const QString& hostPath, int, int, int, int) {
         QJsonArray items;
         for (const auto& it : b->items_)
             items.append(QJsonObject{{QStringLiteral("key"), it.key}, {QStringLiteral("group"), it.group}});
-        bars.append(QJsonObject{{QStringLiteral("name"), b->name_}, {QStringLiteral("nameLocal"), b->nameLocal_},
-                                {QStringLiteral("kind"), b->kind_}, {QStringLiteral("dock"), b->dock_},
-                                {QStringLiteral("visible"), b->visible_}, {QStringLiteral("items"), items}});
+        bars.append(QJsonObject{{QStringLiteral("name"), b->name_},
+                                {QStringLiteral("nameLocal"), b->nameLocal_},
+                                {QStringLiteral("kind"), b->kind_},
+                                {QStringLiteral("dock"), b->dock_},
+                                {QStringLiteral("visible"), b->visible_},
+                                {QStringLiteral("items"), items}});
     }
     root[QStringLiteral("bars")] = bars;
     QJsonArray panes;
@@ -540,7 +583,9 @@ void DockStudio::LoadLayout(const QString& hostPath, int) {
         QJsonObject o = v.toObject();
         cats.push_back({o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("nameLocal")).toString()});
     }
-    struct CmdData { QJsonObject o; };
+    struct CmdData {
+        QJsonObject o;
+    };
     QList<QJsonObject> cmds;
     QSet<QString> keys;
     for (const QJsonValue& v : root.value(QStringLiteral("commands")).toArray()) {
@@ -606,4 +651,4 @@ void DockStudio::LoadLayout(const QString& hostPath, int) {
     updating_ = wasUpdating;
 }
 
-}  // namespace ui
+} // namespace ui

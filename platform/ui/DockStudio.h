@@ -26,16 +26,22 @@ namespace ui {
 class DockStudio;
 
 enum DsCommandType : int {
-    dsCmdButton = 0, dsCmdPopup = 1, dsCmdComboBox = 2, dsCmdLabel = 3, dsCmdTextBox = 4,
-    dsCmdSeparator = 5, dsCmdProgress = 6, dsCmdStatusText = 7
+    dsCmdButton = 0,
+    dsCmdPopup = 1,
+    dsCmdComboBox = 2,
+    dsCmdLabel = 3,
+    dsCmdTextBox = 4,
+    dsCmdSeparator = 5,
+    dsCmdProgress = 6,
+    dsCmdStatusText = 7
 };
 // Docking position codes; 2 is the standard place (top).
 enum DsDockPosition : int { dsDockFloat = 0, dsDockLeft = 1, dsDockTop = 2, dsDockRight = 3, dsDockBottom = 4 };
 enum DsBarKind : int { dsBarToolbar = 0, dsBarPopup = 1, dsBarStatus = 2 };
 
 struct DsShortcut {
-    int shift = 0;    // 1 Shift, 2 Ctrl, 4 Alt
-    int keyCode = 0;  // virtual key code: 65..90 letters, 48..57 digits, 112.. F1..
+    int shift = 0;   // 1 Shift, 2 Ctrl, 4 Alt
+    int keyCode = 0; // virtual key code: 65..90 letters, 48..57 digits, 112.. F1..
 };
 
 class DsCommand {
@@ -109,7 +115,10 @@ public:
 
 private:
     friend class DockStudio;
-    struct Item { QString key; bool group; };
+    struct Item {
+        QString key;
+        bool group;
+    };
     void rebuild();
     DockStudio* owner_ = nullptr;
     QString name_, nameLocal_;
@@ -168,8 +177,8 @@ public:
     DsCategory& Category(int i) { return categories_.at(i); }
 
     // Error 457 for a key that exists.
-    DsCommand& AddCommand(const QString& key, const QString& caption, const QString& pictureKey,
-                          const QString& category, int type = dsCmdButton);
+    DsCommand& AddCommand(const QString& key, const QString& caption, const QString& pictureKey, const QString& category,
+                          int type = dsCmdButton);
     DsCommand& AddStatusText(const QString& key, const QString& caption);
     DsCommand& AddProgress(const QString& key);
     DsCommand& AddTextBox(const QString& key, const QString& caption, const QString& category);
@@ -232,7 +241,11 @@ private:
     std::vector<std::unique_ptr<DsCommandBar>> bars_;
     std::vector<DsCategory> categories_;
     std::vector<DsPane> panes_;
-    struct Pic { QString key; QIcon icon; int cell; };
+    struct Pic {
+        QString key;
+        QIcon icon;
+        int cell;
+    };
     std::vector<Pic> pictures_;
     DsLook look_;
     QString languageFile_;
@@ -241,4 +254,4 @@ private:
     bool changePending_ = false;
 };
 
-}  // namespace ui
+} // namespace ui

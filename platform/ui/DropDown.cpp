@@ -69,7 +69,7 @@ void DropRows::Fill(RecordSource& src) {
 
 SSDBDropDown::SSDBDropDown(QWidget* parent, const QString& name, int index)
     : QWidget(parent), Control(this, ControlKind::DropDown, name, index) {
-    hide();  // shows only as the editor of a grid cell
+    hide(); // shows only as the editor of a grid cell
 }
 
 void SSDBDropDown::SetDataFieldList(const QString& column) { rows_.valueColumn = rows_.ColumnIndex(column); }
@@ -139,8 +139,10 @@ void SSDBCombo::SetText(const QString& t) {
         return;
     }
     if (!isEditable()) {
-        if (t.isEmpty()) setCurrentIndex(-1);
-        else rt::Raise(383, QStringLiteral("'Text' property is read-only"));
+        if (t.isEmpty())
+            setCurrentIndex(-1);
+        else
+            rt::Raise(383, QStringLiteral("'Text' property is read-only"));
         return;
     }
     setCurrentIndex(-1);
@@ -158,7 +160,8 @@ void SSDBCombo::SetValue(const rt::Variant& v) {
     QString t = v.IsNull() || v.IsEmpty() ? QString() : v.ToString();
     int r = rows_.FindValue(t);
     filling_ = true;
-    if (r >= 0) setCurrentIndex(r);
+    if (r >= 0)
+        setCurrentIndex(r);
     else {
         setCurrentIndex(-1);
         if (isEditable()) setEditText(t);
@@ -176,8 +179,10 @@ void SSDBCombo::SetDataSource(RecordSource* src, const QString& field) {
 
 void SSDBCombo::Refresh() {
     if (!src_ || field_.isEmpty()) return;
-    if (src_->EOF_() || src_->BOF_()) SetValue(rt::Variant());
-    else SetValue(src_->Value(field_));
+    if (src_->EOF_() || src_->BOF_())
+        SetValue(rt::Variant());
+    else
+        SetValue(src_->Value(field_));
 }
 
 void SSDBCombo::WriteBack() {
@@ -194,4 +199,4 @@ void SSDBCombo::WriteBack() {
     }
 }
 
-}  // namespace ui
+} // namespace ui

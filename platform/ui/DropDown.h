@@ -19,8 +19,8 @@ public:
     QString fieldSeparator = QStringLiteral("\t");
     QStringList columnNames;
     QVector<bool> columnVisible;
-    int valueColumn = 0;    // DataFieldList: the column that gives the value
-    int displayColumn = 0;  // the column shown in the cell or combo
+    int valueColumn = 0;   // DataFieldList: the column that gives the value
+    int displayColumn = 0; // the column shown in the cell or combo
     QVector<QStringList> rows;
 
     void AddItem(const QString& line);
@@ -56,6 +56,7 @@ public:
     void SetAllowFreeText(bool b) { freeText_ = b; }
     bool IsItemInList(const QString& value) const { return rows_.FindValue(value) >= 0; }
     void SetRecordSource(RecordSource* src);
+
 private:
     DropRows rows_;
     bool freeText_ = false;
@@ -92,6 +93,7 @@ public:
     void WriteBack();
 signals:
     void Click();
+
 private:
     void rebuild();
     DropRows rows_;
@@ -101,4 +103,4 @@ private:
     bool filling_ = false;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -38,20 +38,12 @@ void Form::SetWindowState(int state) {
 }
 
 namespace {
-[[noreturn]] void cannotPlace() {
-    rt::Raise(384, QStringLiteral("A form can't be moved or sized while minimized or maximized"));
-}
-QSize frameExtra(const QWidget* w) {
-    return w->frameGeometry().size() - w->geometry().size();
-}
-}  // namespace
+[[noreturn]] void cannotPlace() { rt::Raise(384, QStringLiteral("A form can't be moved or sized while minimized or maximized")); }
+QSize frameExtra(const QWidget* w) { return w->frameGeometry().size() - w->geometry().size(); }
+} // namespace
 
-double Form::Top() const {
-    return PixelsToTwips(WindowState() == vbNormal ? pos().y() : normalGeometry().y());
-}
-double Form::Left() const {
-    return PixelsToTwips(WindowState() == vbNormal ? pos().x() : normalGeometry().x());
-}
+double Form::Top() const { return PixelsToTwips(WindowState() == vbNormal ? pos().y() : normalGeometry().y()); }
+double Form::Left() const { return PixelsToTwips(WindowState() == vbNormal ? pos().x() : normalGeometry().x()); }
 double Form::Width() const {
     int w = WindowState() == vbNormal ? width() : normalGeometry().width();
     return PixelsToTwips(w + frameExtra(this).width());
@@ -86,7 +78,8 @@ double Form::ScaleHeight() const {
 
 void Form::SetSizable(bool b) {
     sizable_ = b;
-    if (!b) setFixedSize(size());
+    if (!b)
+        setFixedSize(size());
     else {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -101,7 +94,7 @@ void Form::Load() {
 
 void Form::ShowModeless(QWidget* owner) {
     Load();
-    if (!loaded_) return;  // Form_Load unloaded it
+    if (!loaded_) return; // Form_Load unloaded it
     if (owner && owner->window() != this) {
         Qt::WindowFlags f = windowFlags();
         setParent(owner->window(), f | Qt::Window);
@@ -144,8 +137,14 @@ bool Form::Unload() {
 }
 
 void Form::closeEvent(QCloseEvent* e) {
-    if (unloading_) { e->accept(); return; }
-    if (!closeBox_ || !tryUnload(vbFormControlMenu)) { e->ignore(); return; }
+    if (unloading_) {
+        e->accept();
+        return;
+    }
+    if (!closeBox_ || !tryUnload(vbFormControlMenu)) {
+        e->ignore();
+        return;
+    }
     e->accept();
     if (modalLoop_) modalLoop_->quit();
 }
@@ -180,8 +179,10 @@ void Form::keyPressEvent(QKeyEvent* e) {
 
 void Form::SetMousePointer(int code) {
     pointer_ = code;
-    if (code == vbHourglass) setCursor(Qt::WaitCursor);
-    else unsetCursor();
+    if (code == vbHourglass)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
 }
 
 void Form::SetStayOnTop(bool on) {
@@ -225,4 +226,4 @@ QMenuBar* Form::MenuBar() {
     return menuBar_;
 }
 
-}  // namespace ui
+} // namespace ui

@@ -62,7 +62,7 @@ public:
     bool Unload();
 
     int MousePointer() const { return pointer_; }
-    void SetMousePointer(int code);  // 0 default, 11 hourglass
+    void SetMousePointer(int code); // 0 default, 11 hourglass
     void SetStayOnTop(bool on);
     bool StayOnTop() const;
     // A disabled close box refuses the user's close (the code can unload).
@@ -109,4 +109,4 @@ private:
     bool sizable_ = true;
 };
 
-}  // namespace ui
+} // namespace ui

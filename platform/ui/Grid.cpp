@@ -42,7 +42,7 @@ int buttonOf(Qt::MouseButton b) {
 bool truthy(const QString& t) {
     return t == QLatin1String("-1") || t == QLatin1String("1") || t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
-}  // namespace
+} // namespace
 
 // ---- model ---------------------------------------------------------------
 
@@ -76,11 +76,14 @@ public:
         Column& c = g_->cols_.Item(i.column());
         if (c.Locked()) return false;
         QString text;
-        if (role == Qt::CheckStateRole) text = v.toInt() == Qt::Checked ? QStringLiteral("-1") : QStringLiteral("0");
-        else if (role == Qt::EditRole) text = v.toString();
-        else return false;
+        if (role == Qt::CheckStateRole)
+            text = v.toInt() == Qt::Checked ? QStringLiteral("-1") : QStringLiteral("0");
+        else if (role == Qt::EditRole)
+            text = v.toString();
+        else
+            return false;
         if (i.row() != g_->row_) g_->setCurrent(i.row(), i.column(), false);
-        if (i.row() != g_->row_) return false;  // the row change was refused
+        if (i.row() != g_->row_) return false; // the row change was refused
         c.SetValue(text);
         emit g_->Change();
         return true;
@@ -178,7 +181,9 @@ public:
             ed = QStyledItemDelegate::createEditor(parent, opt, i);
         }
         v_->openEditor = ed;
-        connect(ed, &QObject::destroyed, v_, [v = v_, ed] { if (v->openEditor == ed) v->openEditor = nullptr; });
+        connect(ed, &QObject::destroyed, v_, [v = v_, ed] {
+            if (v->openEditor == ed) v->openEditor = nullptr;
+        });
         return ed;
     }
     void setEditorData(QWidget* ed, const QModelIndex& i) const override {
@@ -186,8 +191,10 @@ public:
             const Column& c = g_->cols_.Item(i.column());
             QString v = i.data(Qt::EditRole).toString();
             int r = c.DropDown() ? c.DropDown()->List().FindValue(v) : -1;
-            if (r >= 0) cb->setCurrentIndex(r);
-            else if (cb->isEditable()) cb->setEditText(v);
+            if (r >= 0)
+                cb->setCurrentIndex(r);
+            else if (cb->isEditable())
+                cb->setEditText(v);
             return;
         }
         QStyledItemDelegate::setEditorData(ed, i);
@@ -195,8 +202,10 @@ public:
     void setModelData(QWidget* ed, QAbstractItemModel* m, const QModelIndex& i) const override {
         if (auto* cb = qobject_cast<QComboBox*>(ed)) {
             int r = cb->findText(cb->currentText(), Qt::MatchFixedString);
-            if (r >= 0) m->setData(i, cb->itemData(r), Qt::EditRole);
-            else if (cb->isEditable()) m->setData(i, cb->currentText(), Qt::EditRole);
+            if (r >= 0)
+                m->setData(i, cb->itemData(r), Qt::EditRole);
+            else if (cb->isEditable())
+                m->setData(i, cb->currentText(), Qt::EditRole);
             return;
         }
         QStyledItemDelegate::setModelData(ed, m, i);
@@ -422,8 +431,10 @@ void SSDBGrid::SetDataMode(int mode) {
     sel_.RemoveAll();
     row_ = -1;
     dirty_ = addRow_ = false;
-    if (mode == ssDataModeBound && src_) ReBind();
-    else structureChanged();
+    if (mode == ssDataModeBound && src_)
+        ReBind();
+    else
+        structureChanged();
 }
 
 void SSDBGrid::SetRecordSource(RecordSource* src) {
@@ -483,10 +494,10 @@ QVector<QString> SSDBGrid::splitLine(const QString& line) const {
     const QStringList parts = fieldSep_.isEmpty() ? QStringList{line} : line.split(fieldSep_);
     out.reserve(qMax(static_cast<int>(parts.size()), cols_.Count()));
     for (const QString& p : parts) {
-        if (!fieldDelim_.isEmpty() && p.size() >= 2 * fieldDelim_.size() && p.startsWith(fieldDelim_) &&
-            p.endsWith(fieldDelim_))
+        if (!fieldDelim_.isEmpty() && p.size() >= 2 * fieldDelim_.size() && p.startsWith(fieldDelim_) && p.endsWith(fieldDelim_))
             out.append(p.mid(fieldDelim_.size(), p.size() - 2 * fieldDelim_.size()));
-        else out.append(p);
+        else
+            out.append(p);
     }
     while (out.size() < cols_.Count()) out.append(QString());
     return out;
@@ -505,7 +516,7 @@ void SSDBGrid::AddItem(const QString& line, int index) {
         } else if (!idsSequential_ && !idIndexDirty_) {
             idIndex_.insert(rows_.back().id, n);
         }
-        if (row_ < 0) {  // the first row becomes the current one, as the control does
+        if (row_ < 0) { // the first row becomes the current one, as the control does
             row_ = 0;
             if (redraw_ && !pendingReset_) syncView();
         }
@@ -527,7 +538,8 @@ void SSDBGrid::RemoveItem(int index) {
         dirty_ = addRow_ = false;
         edit_.clear();
         row_ = qMin(index, static_cast<int>(rows_.size()) - 1);
-    } else if (row_ > index) --row_;
+    } else if (row_ > index)
+        --row_;
     structureChanged();
 }
 
@@ -575,8 +587,10 @@ void SSDBGrid::headerChanged() {
 
 void SSDBGrid::rowChanged(int row) {
     if (!redraw_) return;
-    if (row < 0) model_->allChanged();
-    else model_->rowChanged(row);
+    if (row < 0)
+        model_->allChanged();
+    else
+        model_->rowChanged(row);
 }
 
 void SSDBGrid::selectionKeyChanged(const QString& key) {
@@ -665,8 +679,12 @@ void SSDBGrid::SetRow(int index) {
     setCurrent(index, col_, false);
 }
 
-void SSDBGrid::MoveFirst() { if (Rows() > 0) setCurrent(0, col_, false); }
-void SSDBGrid::MoveLast() { if (Rows() > 0) setCurrent(Rows() - 1, col_, false); }
+void SSDBGrid::MoveFirst() {
+    if (Rows() > 0) setCurrent(0, col_, false);
+}
+void SSDBGrid::MoveLast() {
+    if (Rows() > 0) setCurrent(Rows() - 1, col_, false);
+}
 void SSDBGrid::MoveNext() { MoveRecords(1); }
 void SSDBGrid::MovePrevious() { MoveRecords(-1); }
 
@@ -712,10 +730,12 @@ void SSDBGrid::beginEdit() {
         if (dataMode_ == ssDataModeBound) {
             const Column& col = cols_.Item(c);
             edit_[c] = (row_ >= 0 && col.field_ >= 0 && row_ < static_cast<int>(bms_.size()))
-                           ? src_->ValueAt(bms_[row_], col.field_) : rt::Variant();
+                           ? src_->ValueAt(bms_[row_], col.field_)
+                           : rt::Variant();
         } else {
             edit_[c] = (row_ >= 0 && row_ < static_cast<int>(rows_.size()) && c < rows_[row_].cells.size())
-                           ? rt::Variant(rows_[row_].cells[c]) : rt::Variant(QString());
+                           ? rt::Variant(rows_[row_].cells[c])
+                           : rt::Variant(QString());
         }
     }
 }
@@ -759,7 +779,7 @@ void SSDBGrid::setCurrent(int row, int col, bool fromView) {
     int lastRow = row_, lastCol = col_;
     rt::Variant lastBm = Bookmark();
     if (row != row_ && (dirty_ || addRow_) && !inUpdate_) {
-        if (!Update()) {  // the edit stays on its row
+        if (!Update()) { // the edit stays on its row
             syncView();
             return;
         }
@@ -784,8 +804,10 @@ void SSDBGrid::AddNew() {
         rows_.push_back(RowData{nextId_++, QVector<QString>(cols_.Count())});
         if (idsSequential_ && rows_.back().id != static_cast<long long>(rows_.size())) idsSequential_ = false;
         idIndexDirty_ = true;
-        if (redraw_ && !pendingReset_) model_->appended(1);
-        else pendingReset_ = true;
+        if (redraw_ && !pendingReset_)
+            model_->appended(1);
+        else
+            pendingReset_ = true;
         inUpdate_ = true;
         setCurrent(static_cast<int>(rows_.size()) - 1, col_ < 0 ? 0 : col_, false);
         inUpdate_ = false;
@@ -802,7 +824,7 @@ void SSDBGrid::AddNew() {
 
 bool SSDBGrid::Update() {
     if (!dirty_ && !addRow_) return true;
-    if (!dirty_ && addRow_) {  // nothing typed into the new row: drop it
+    if (!dirty_ && addRow_) { // nothing typed into the new row: drop it
         CancelUpdate();
         return true;
     }
@@ -814,7 +836,8 @@ bool SSDBGrid::Update() {
         r.cells.resize(cols_.Count());
         for (int c = 0; c < cols_.Count(); ++c) r.cells[c] = edit_[c].IsNull() ? QString() : edit_[c].ToString();
     } else if (dataMode_ == ssDataModeBound && src_) {
-        if (addRow_) src_->AddNew();
+        if (addRow_)
+            src_->AddNew();
         else {
             src_->SetBookmark(bms_[row_]);
             src_->Edit();
@@ -982,7 +1005,10 @@ void SSDBGrid::headerClicked(int logical, Qt::KeyboardModifiers mods) {
     } else if (mods & Qt::ShiftModifier) {
         int anchor = -1;
         for (int i = 0; i < cols_.Count(); ++i)
-            if (cols_.cols_[i]->selected_) { anchor = i; break; }
+            if (cols_.cols_[i]->selected_) {
+                anchor = i;
+                break;
+            }
         if (anchor < 0) anchor = logical;
         for (int i = 0; i < cols_.Count(); ++i)
             cols_.cols_[i]->selected_ = (i >= qMin(anchor, logical) && i <= qMax(anchor, logical));
@@ -1006,8 +1032,10 @@ void SSDBGrid::rowSelectorClicked(int row, Qt::KeyboardModifiers mods) {
         int found = -1;
         for (int i = 0; i < sel_.Count(); ++i)
             if (sel_.Item(i) == bm) found = i;
-        if (found >= 0) sel_.Remove(found);
-        else sel_.Add(bm);
+        if (found >= 0)
+            sel_.Remove(found);
+        else
+            sel_.Add(bm);
     } else if ((mods & Qt::ShiftModifier) && row_ >= 0) {
         sel_.RemoveAll();
         for (int r = qMin(row_, row); r <= qMax(row_, row); ++r) sel_.Add(RowBookmark(r));
@@ -1073,11 +1101,13 @@ void SSDBGrid::emitMouse(QObject* o, QEvent* e) {
     QPoint p = w->mapTo(this, me->position().toPoint());
     double x = PixelsToTwips(p.x()), y = PixelsToTwips(p.y());
     int b = buttonOf(me->button()), s = shiftOf(me->modifiers());
-    if (e->type() == QEvent::MouseButtonPress) emit MouseDown(b, s, x, y);
+    if (e->type() == QEvent::MouseButtonPress)
+        emit MouseDown(b, s, x, y);
     else if (e->type() == QEvent::MouseButtonRelease) {
         emit MouseUp(b, s, x, y);
         emit Click();
-    } else if (e->type() == QEvent::MouseButtonDblClick) emit DblClick();
+    } else if (e->type() == QEvent::MouseButtonDblClick)
+        emit DblClick();
 }
 
 bool SSDBGrid::eventFilter(QObject* o, QEvent* e) {
@@ -1098,4 +1128,4 @@ bool SSDBGrid::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -36,7 +36,7 @@ enum SelChangeKind : int { ssSelChangeCells = 0, ssSelChangeColumns = 1, ssSelCh
 struct StyleSet {
     QString Name;
     QIcon Picture;
-    int AlignmentPicture = 0;  // 1: picture beside the caption
+    int AlignmentPicture = 0; // 1: picture beside the caption
     QColor ForeColor, BackColor;
 };
 
@@ -47,9 +47,10 @@ public:
     // Error 457 when the name is taken.
     StyleSet& Add(const QString& name);
     StyleSet& Item(int index);
-    StyleSet& Item(const QString& name);  // error 5 when missing
+    StyleSet& Item(const QString& name); // error 5 when missing
     StyleSet* Find(const QString& name) const;
     void RemoveAll();
+
 private:
     SSDBGrid* grid_;
     std::vector<std::unique_ptr<StyleSet>> sets_;
@@ -102,7 +103,7 @@ private:
     double width_ = 1200;
     bool visible_ = true, locked_ = false, selected_ = false;
     int style_ = ssStyleEdit;
-    int field_ = -1;  // resolved field index in bound mode
+    int field_ = -1; // resolved field index in bound mode
     SSDBDropDown* dropDown_ = nullptr;
 };
 
@@ -119,6 +120,7 @@ public:
     Column& Add(int index = -1);
     void Remove(int index);
     void RemoveAll();
+
 private:
     friend class SSDBGrid;
     void renumber();
@@ -132,14 +134,15 @@ public:
     explicit GridSelBookmarks(SSDBGrid* g) : grid_(g) {}
     int Count() const { return static_cast<int>(list_.size()); }
     void Add(const rt::Variant& bm);
-    const rt::Variant& Item(int i) const;  // error 9 out of range
+    const rt::Variant& Item(int i) const; // error 9 out of range
     void Remove(int i);
     void RemoveAll();
     bool Contains(const rt::Variant& bm) const { return keys_.contains(bm.ToString()); }
+
 private:
     SSDBGrid* grid_;
     QList<rt::Variant> list_;
-    QHash<QString, int> keys_;  // bookmark text -> number of entries
+    QHash<QString, int> keys_; // bookmark text -> number of entries
 };
 
 class SSDBGrid : public QWidget, public Control {
@@ -190,7 +193,7 @@ public:
     bool MovedPastEnd() const { return pastEnd_; }
 
     int VisibleRows() const;
-    double RowHeight() const;  // twips
+    double RowHeight() const; // twips
     void SetRowHeight(double twips);
 
     GridSelBookmarks& SelBookmarks() { return sel_; }
@@ -214,7 +217,7 @@ public:
 
     // Row edits.
     void AddNew();
-    bool Update();  // false when BeforeUpdate cancelled
+    bool Update(); // false when BeforeUpdate cancelled
     void CancelUpdate();
     void DeleteSelected();
     bool IsAddItem() const { return addRow_; }
@@ -264,7 +267,7 @@ private:
         QVector<QString> cells;
     };
     QVector<QString> splitLine(const QString& line) const;
-    void structureChanged();   // rows added/removed other than at the end
+    void structureChanged(); // rows added/removed other than at the end
     void columnsChanged();
     void headerChanged();
     void rowChanged(int row);
@@ -295,7 +298,7 @@ private:
     long long nextId_ = 1;
     mutable QHash<long long, int> idIndex_;
     mutable bool idIndexDirty_ = false;
-    bool idsSequential_ = true;  // row i has id i + 1
+    bool idsSequential_ = true; // row i has id i + 1
     RecordSource* src_ = nullptr;
     std::vector<rt::Variant> bms_;
     QHash<QString, int> bmIndex_;
@@ -313,4 +316,4 @@ private:
     mutable QString textCache_;
 };
 
-}  // namespace ui
+} // namespace ui

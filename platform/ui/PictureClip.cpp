@@ -10,7 +10,7 @@ namespace ui {
 
 namespace {
 [[noreturn]] void invalidValue() { rt::Raise(380, QStringLiteral("Invalid property value")); }
-}  // namespace
+} // namespace
 
 PictureClip::PictureClip(QObject* parent, const QString& name, int index)
     : QObject(parent), Control(this, ControlKind::PictureClip, name, index) {}
@@ -59,4 +59,4 @@ QIcon PictureToIcon(const QPixmap& p) {
     return QIcon(QPixmap::fromImage(img));
 }
 
-}  // namespace ui
+} // namespace ui

@@ -44,4 +44,4 @@ QPixmap LoadPictureFile(const QString& hostPath);
 // an image list does with its mask colour.
 QIcon PictureToIcon(const QPixmap& p);
 
-}  // namespace ui
+} // namespace ui

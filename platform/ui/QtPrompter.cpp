@@ -39,11 +39,11 @@ QList<ButtonSpec> buttonsOf(int style) {
     default: return {{B::Ok, rt::vbOK}};
     }
 }
-}  // namespace
+} // namespace
 
 int QtPrompter::MsgBox(const QString& prompt, int style, const QString& title) {
-    QMessageBox box(iconOf(style), title.isEmpty() ? QApplication::applicationName() : title, prompt,
-                    QMessageBox::NoButton, owner());
+    QMessageBox box(iconOf(style), title.isEmpty() ? QApplication::applicationName() : title, prompt, QMessageBox::NoButton,
+                    owner());
     const QList<ButtonSpec> specs = buttonsOf(style);
     for (const ButtonSpec& s : specs) box.addButton(s.button);
     int def = (style & rt::vbDefaultButton3) ? 2 : (style & rt::vbDefaultButton2) ? 1 : 0;
@@ -76,8 +76,10 @@ QStringList QtNameFilters(const QString& filter) {
         QString desc = parts[i];
         QString pats = parts[i + 1];
         pats.replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (desc.contains(QLatin1Char('('))) out << desc.left(desc.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + pats + QStringLiteral(")");
-        else out << desc + QStringLiteral(" (") + pats + QStringLiteral(")");
+        if (desc.contains(QLatin1Char('(')))
+            out << desc.left(desc.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + pats + QStringLiteral(")");
+        else
+            out << desc + QStringLiteral(" (") + pats + QStringLiteral(")");
     }
     return out;
 }
@@ -94,7 +96,7 @@ void prepare(QFileDialog& d, const rt::FileDialogRequest& r) {
     if (!r.fileName.isEmpty()) d.selectFile(r.fileName);
     if (!r.defaultExt.isEmpty()) d.setDefaultSuffix(r.defaultExt);
 }
-}  // namespace
+} // namespace
 
 QString QtPrompter::OpenFile(const rt::FileDialogRequest& r) {
     QFileDialog d(owner(), r.title);
@@ -131,4 +133,4 @@ void QtPrompter::Beep() { QApplication::beep(); }
 
 void InstallQtPrompter() { rt::SetPrompter(std::make_shared<QtPrompter>()); }
 
-}  // namespace ui
+} // namespace ui

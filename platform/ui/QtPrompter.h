@@ -22,4 +22,4 @@ void InstallQtPrompter();
 // "Text (*.txt)|*.txt|All (*.*)|*.*" -> Qt name filters ("Text (*.txt)", ...).
 QStringList QtNameFilters(const QString& commonDialogFilter);
 
-}  // namespace ui
+} // namespace ui

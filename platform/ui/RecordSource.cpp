@@ -7,7 +7,7 @@ namespace ui {
 
 namespace {
 [[noreturn]] void noCurrent() { rt::Raise(3021, QStringLiteral("No current record.")); }
-}  // namespace
+} // namespace
 
 int RecordSource::FieldIndex(const QString& name) const {
     for (int i = 0; i < FieldCount(); ++i)
@@ -68,7 +68,7 @@ void MemoryRecordSource::MoveLast() {
     pos_ = static_cast<int>(rows_.size()) - 1;
 }
 void MemoryRecordSource::MoveNext() {
-    if (justDeleted_) {  // the next record already sits on the deleted one's place
+    if (justDeleted_) { // the next record already sits on the deleted one's place
         justDeleted_ = false;
         return;
     }
@@ -93,8 +93,10 @@ int MemoryRecordSource::indexOf(const rt::Variant& bm) const {
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
         if (rows_[mid].id == id) return mid;
-        if (rows_[mid].id < id) lo = mid + 1;
-        else hi = mid - 1;
+        if (rows_[mid].id < id)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
     }
     return -1;
 }
@@ -133,8 +135,10 @@ void MemoryRecordSource::SetValue(int field, const rt::Variant& v) {
 
 void MemoryRecordSource::Update() {
     if (mode_ == EditMode::None) rt::Raise(3020, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    if (mode_ == EditMode::Edit) rows_[pos_].values = buffer_;
-    else rows_.push_back(Row{nextId_++, buffer_});
+    if (mode_ == EditMode::Edit)
+        rows_[pos_].values = buffer_;
+    else
+        rows_.push_back(Row{nextId_++, buffer_});
     mode_ = EditMode::None;
 }
 
@@ -146,4 +150,4 @@ void MemoryRecordSource::Delete() {
     justDeleted_ = true;
 }
 
-}  // namespace ui
+} // namespace ui

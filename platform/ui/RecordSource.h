@@ -85,10 +85,10 @@ private:
     QStringList fields_;
     std::vector<Row> rows_;
     long long nextId_ = 1;
-    int pos_ = -1;  // -1 BOF, size() EOF
+    int pos_ = -1; // -1 BOF, size() EOF
     bool justDeleted_ = false;
     enum class EditMode { None, Edit, Add } mode_ = EditMode::None;
     QList<rt::Variant> buffer_;
 };
 
-}  // namespace ui
+} // namespace ui

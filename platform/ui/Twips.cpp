@@ -6,4 +6,4 @@ namespace ui {
 
 int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
-}  // namespace ui
+} // namespace ui

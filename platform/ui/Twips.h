@@ -10,4 +10,4 @@ inline double PixelsToTwips(int px) { return px * kTwipsPerPixel; }
 // Nearest whole pixel.
 int TwipsToPixels(double twips);
 
-}  // namespace ui
+} // namespace ui

@@ -19,8 +19,7 @@ namespace {
 // pugixml's handle is a pointer to the node and nothing else. Viewing our
 // pointer as a handle and back (and testing a handle for null through its
 // pointer) saves an out-of-line library call per step of a walk.
-static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) &&
-              std::is_trivially_copyable_v<pugi::xml_node>);
+static_assert(sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*) && std::is_trivially_copyable_v<pugi::xml_node>);
 pugi::xml_node P(pugi::xml_node_struct* n) { return std::bit_cast<pugi::xml_node>(n); }
 pugi::xml_node_struct* S(const pugi::xml_node& n) { return std::bit_cast<pugi::xml_node_struct*>(n); }
 
@@ -38,8 +37,10 @@ const char* ownText(const pugi::xml_node& n) { return n.type() == pugi::node_ele
 void appendText(const pugi::xml_node& n, QByteArray& out) {
     out += ownText(n);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (isTextNode(c)) out += c.value();
-        else if (c.type() == pugi::node_element) appendText(c, out);
+        if (isTextNode(c))
+            out += c.value();
+        else if (c.type() == pugi::node_element)
+            appendText(c, out);
     }
 }
 
@@ -56,18 +57,16 @@ bool nameStart(char16_t c) {
             c != 0xFFFE && c != 0xFFFF);
 }
 
-bool nameChar(char16_t c) {
-    return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
-}
+bool nameChar(char16_t c) { return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7; }
 
-constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi |
-                            pugi::parse_doctype;
+constexpr unsigned kParse =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
 // A reader needs neither the nodes that are only kept for saving nor a text
 // node per field: half the nodes, half the steps of a walk.
 constexpr unsigned kParseReadOnly = pugi::parse_default | pugi::parse_embed_pcdata;
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
 
-}  // namespace
+} // namespace
 
 // ---- Node --------------------------------------------------------------
 
@@ -109,7 +108,7 @@ QString Node::Text() const {
 const char* Node::SimpleTextUtf8() const {
     if (!n_) return "";
     const pugi::xml_node n = P(n_);
-    const char* own = n.value();  // only an element is asked this
+    const char* own = n.value(); // only an element is asked this
     pugi::xml_node c = n.first_child();
     if (*own) return S(c) ? nullptr : own;
     if (!S(c)) return "";
@@ -146,8 +145,7 @@ Node Node::FindElement(const QString& name, const QString& directText) const {
 }
 
 Node Node::AppendElement(const QString& name) {
-    if (!Document::IsName(name))
-        rt::Raise(rt::errInvalidCall, QStringLiteral("'%1' is not a valid XML element name").arg(name));
+    if (!Document::IsName(name)) rt::Raise(rt::errInvalidCall, QStringLiteral("'%1' is not a valid XML element name").arg(name));
     return AppendElementUtf8(name.toUtf8().constData());
 }
 
@@ -170,7 +168,7 @@ void setText(pugi::xml_node t, const QByteArray& u) {
     if (!t) rt::Raise(rt::errInvalidCall, QStringLiteral("Text cannot be added here"));
     t.set_value(u.constData(), static_cast<size_t>(u.size()));
 }
-}  // namespace
+} // namespace
 
 void Node::AppendText(const QString& text) {
     if (text.isEmpty()) return;
@@ -280,7 +278,7 @@ struct ByteWriter : pugi::xml_writer {
         out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
     }
 };
-}  // namespace
+} // namespace
 
 namespace {
 // Whether a node that is written verbatim (comment, PI, doctype, CDATA)
@@ -291,7 +289,10 @@ bool verbatimHoldsCr(const pugi::xml_node& n) {
         case pugi::node_element:
             if (verbatimHoldsCr(c)) return true;
             break;
-        case pugi::node_comment: case pugi::node_pi: case pugi::node_doctype: case pugi::node_cdata:
+        case pugi::node_comment:
+        case pugi::node_pi:
+        case pugi::node_doctype:
+        case pugi::node_cdata:
         case pugi::node_declaration:
             if (std::strchr(c.value(), '\r') || std::strchr(c.name(), '\r')) return true;
             break;
@@ -300,7 +301,7 @@ bool verbatimHoldsCr(const pugi::xml_node& n) {
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 QByteArray Document::ToBytes() const {
     ByteWriter w;
@@ -341,8 +342,7 @@ bool Document::commit(const QString& hostPath, const QByteArray* expected, bool 
             return false;
         }
     }
-    if (!f.commit())
-        rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write '%1': %2").arg(hostPath, f.errorString()));
+    if (!f.commit()) rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write '%1': %2").arg(hostPath, f.errorString()));
     return true;
 }
 
@@ -362,8 +362,11 @@ bool Document::IsValidText(const QString& text) {
             if (c == u'\t' || c == u'\n' || c == u'\r') continue;
             return false;
         }
-        if (c >= 0xD800 && c <= 0xDBFF) {  // a surrogate pair is fine, a lone half is not
-            if (i + 1 < n && text[i + 1].unicode() >= 0xDC00 && text[i + 1].unicode() <= 0xDFFF) { ++i; continue; }
+        if (c >= 0xD800 && c <= 0xDBFF) { // a surrogate pair is fine, a lone half is not
+            if (i + 1 < n && text[i + 1].unicode() >= 0xDC00 && text[i + 1].unicode() <= 0xDFFF) {
+                ++i;
+                continue;
+            }
             return false;
         }
         if (c >= 0xDC00 && c <= 0xDFFF) return false;
@@ -372,4 +375,4 @@ bool Document::IsValidText(const QString& text) {
     return true;
 }
 
-}  // namespace xml
+} // namespace xml

@@ -9,7 +9,7 @@
 namespace pugi {
 struct xml_node_struct;
 class xml_document;
-}  // namespace pugi
+} // namespace pugi
 
 namespace xml {
 
@@ -27,9 +27,9 @@ public:
     NodeKind Kind() const;
     bool IsElement() const { return Kind() == NodeKind::Element; }
     bool IsText() const;  // text or CDATA
-    QString Name() const;   // element name, empty for other kinds
+    QString Name() const; // element name, empty for other kinds
     const char* NameUtf8() const;
-    QString Value() const;  // text of a text, CDATA, comment or PI node
+    QString Value() const; // text of a text, CDATA, comment or PI node
     // All text below the node, in document order (an element's content).
     QString Text() const;
     // The content of an element that holds at most one text node, as
@@ -43,8 +43,8 @@ public:
     Node Parent() const;
     Node FirstChild() const;
     Node NextSibling() const;
-    Node FirstElement() const;      // first child that is an element
-    Node NextElement() const;       // next sibling that is an element
+    Node FirstElement() const; // first child that is an element
+    Node NextElement() const;  // next sibling that is an element
     // First child element of that name with a direct text child equal to text.
     Node FindElement(const QString& name, const QString& directText) const;
 
@@ -98,8 +98,8 @@ public:
     // The bytes given to the last successful or failed load.
     const QByteArray& LoadedBytes() const { return loaded_; }
 
-    Node Root() const;             // the document node
-    Node DocumentElement() const;  // null when there is none
+    Node Root() const;            // the document node
+    Node DocumentElement() const; // null when there is none
 
     // UTF-8, no indentation, no declaration added (one that was loaded stays).
     QByteArray ToBytes() const;
@@ -122,4 +122,4 @@ private:
     QByteArray loaded_;
 };
 
-}  // namespace xml
+} // namespace xml

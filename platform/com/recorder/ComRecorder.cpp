@@ -14,7 +14,7 @@
 namespace {
 
 struct Rule {
-    QString kind;  // "" = any
+    QString kind; // "" = any
     QString path;
     QString answer;
     QList<std::pair<int, QString>> outs;
@@ -40,7 +40,9 @@ public:
     bool HasMember(const QString&) const override { return true; }
 
     rt::Variant Invoke(const QString& member, com::Kind kind, com::Args& args) override {
-        QString k = kind == com::Kind::Method ? QStringLiteral("CALL") : kind == com::Kind::Get ? QStringLiteral("GET") : QStringLiteral("PUT");
+        QString k = kind == com::Kind::Method ? QStringLiteral("CALL")
+                    : kind == com::Kind::Get  ? QStringLiteral("GET")
+                                              : QStringLiteral("PUT");
         QString full = name_ + QLatin1Char('.') + member;
         QString line = k + QLatin1Char(' ') + full;
         com::Args shown = args;
@@ -60,7 +62,10 @@ public:
             if (!r.kind.isEmpty() && r.kind != k) continue;
             if (!rt::TextEqual(full, r.path) && !rt::TextKey(full).endsWith(QLatin1Char('.') + rt::TextKey(r.path))) continue;
             last = &r;
-            if (r.used == 0) { rule = &r; break; }
+            if (r.used == 0) {
+                rule = &r;
+                break;
+            }
         }
         if (!rule) rule = last;
         if (!rule) {
@@ -112,10 +117,12 @@ QString formatValue(const rt::Variant& v) {
     case rt::VarType::Empty: return QStringLiteral("Empty");
     case rt::VarType::Null: return QStringLiteral("Null");
     case rt::VarType::Boolean: return v.ToBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case rt::VarType::String: return QLatin1Char('"') + QString(v.RawString()).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+    case rt::VarType::String:
+        return QLatin1Char('"') + QString(v.RawString()).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
     case rt::VarType::Object: {
         if (!v.RawObject()) return QStringLiteral("Nothing");
-        if (auto* d = dynamic_cast<com::Dispatch*>(v.RawObject().get())) return QStringLiteral("Object(") + d->TypeName() + QLatin1Char(')');
+        if (auto* d = dynamic_cast<com::Dispatch*>(v.RawObject().get()))
+            return QStringLiteral("Object(") + d->TypeName() + QLatin1Char(')');
         return QStringLiteral("Object");
     }
     case rt::VarType::Array: return QStringLiteral("Array");
@@ -147,8 +154,12 @@ QList<Rule> loadScript(const QString& file) {
         bool inQ = false;
         int cut = -1;
         for (int i = 0; i < rhs.size(); ++i) {
-            if (rhs[i] == QLatin1Char('"')) inQ = !inQ;
-            else if (!inQ && rhs[i] == QLatin1Char(';')) { cut = i; break; }
+            if (rhs[i] == QLatin1Char('"'))
+                inQ = !inQ;
+            else if (!inQ && rhs[i] == QLatin1Char(';')) {
+                cut = i;
+                break;
+            }
         }
         r.answer = cut < 0 ? rhs : rhs.left(cut).trimmed();
         if (cut >= 0) {
@@ -176,7 +187,7 @@ rt::ObjectPtr make(const com::CreateRequest& req) {
     return std::make_shared<Recording>(s, req.className);
 }
 
-}  // namespace
+} // namespace
 
 NCSUITE_PLUGIN_EXPORT const char* const* NcSuiteClassNames() {
     static const char* const none[] = {nullptr};

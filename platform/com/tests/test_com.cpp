@@ -15,8 +15,9 @@ namespace {
 class HostSide : public com::AutoObject {
 public:
     HostSide() : AutoObject(QStringLiteral("HostSide")) {
-        Property(QStringLiteral("Seen"), [this](com::Args&) { return rt::Variant(seen); },
-                 [this](com::Args&, const rt::Variant& v) { seen = v.ToString(); });
+        Property(
+            QStringLiteral("Seen"), [this](com::Args&) { return rt::Variant(seen); },
+            [this](com::Args&, const rt::Variant& v) { seen = v.ToString(); });
         Method(QStringLiteral("Answer"), [](com::Args& a) { return rt::Variant(com::Arg(a, 0).ToLong() + 1); });
         Property(QStringLiteral("WriteOnly"), {}, [](com::Args&, const rt::Variant&) {});
     }
@@ -26,13 +27,11 @@ public:
 QString errorText(const std::function<void()>& f) {
     try {
         f();
-    } catch (const rt::Error& e) {
-        return e.Description();
-    }
+    } catch (const rt::Error& e) { return e.Description(); }
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Com, MembersByNameWithoutCaseAndErrors) {
     auto host = std::make_shared<HostSide>();
@@ -81,8 +80,9 @@ TEST(Com, CreateObjectThroughRegisteredPlugin) {
     auto c = std::make_shared<rt::Collection>();
     c->Add("a");
     c->Add("b");
-    rt::Variant r = com::Call(t, "Visit", {rt::Variant(std::static_pointer_cast<rt::Object>(host)),
-                                           rt::Variant(std::static_pointer_cast<rt::Object>(c))});
+    rt::Variant r = com::Call(
+        t, "Visit",
+        {rt::Variant(std::static_pointer_cast<rt::Object>(host)), rt::Variant(std::static_pointer_cast<rt::Object>(c))});
     EXPECT_EQ(r.ToLong(), 43);
     EXPECT_EQ(host->seen, "ab");
 

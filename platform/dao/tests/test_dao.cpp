@@ -15,14 +15,15 @@ protected:
     void SetUp() override {
         path = dir.File(QStringLiteral("t.db"));
         auto db = dao::DBEngine().CreateDatabase(path);
-        sqlite3_exec(db->Handle(),
-                     "CREATE TABLE Parts (Name VARCHAR(10) COLLATE NOCASE PRIMARY KEY, Qty SMALLINT, Price DOUBLE, "
-                     "Made DATETIME, Ok BOOLEAN, Note LONGTEXT COLLATE NOCASE);"
-                     "CREATE TABLE Child (Name VARCHAR(10) COLLATE NOCASE REFERENCES Parts (Name) ON DELETE CASCADE, Pos INTEGER);"
-                     "INSERT INTO Parts VALUES ('A1', 3, 1.5, '2024-03-01 10:00:00', -1, NULL);"
-                     "INSERT INTO Parts VALUES ('b2', 7, 2.25, '2024-03-02 11:30:00', 0, 'second');"
-                     "INSERT INTO Parts VALUES ('C3', 1, NULL, NULL, 0, 'third');",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db->Handle(),
+            "CREATE TABLE Parts (Name VARCHAR(10) COLLATE NOCASE PRIMARY KEY, Qty SMALLINT, Price DOUBLE, "
+            "Made DATETIME, Ok BOOLEAN, Note LONGTEXT COLLATE NOCASE);"
+            "CREATE TABLE Child (Name VARCHAR(10) COLLATE NOCASE REFERENCES Parts (Name) ON DELETE CASCADE, Pos INTEGER);"
+            "INSERT INTO Parts VALUES ('A1', 3, 1.5, '2024-03-01 10:00:00', -1, NULL);"
+            "INSERT INTO Parts VALUES ('b2', 7, 2.25, '2024-03-02 11:30:00', 0, 'second');"
+            "INSERT INTO Parts VALUES ('C3', 1, NULL, NULL, 0, 'third');",
+            nullptr, nullptr, nullptr);
         db->Close();
         this->db = dao::DBEngine().OpenDatabase(path);
     }
@@ -40,9 +41,12 @@ protected:
 
 TEST_F(DaoTest, FieldsReportNameTypeSizeAndValuesInColumnOrder) {
     auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts ORDER BY Name"), dao::dbOpenSnapshot);
-    struct { const char* name; int type; int size; } want[] = {
-        {"Name", dao::dbText, 10}, {"Qty", dao::dbInteger, 2}, {"Price", dao::dbDouble, 8},
-        {"Made", dao::dbDate, 8}, {"Ok", dao::dbBoolean, 1}, {"Note", dao::dbMemo, 0}};
+    struct {
+        const char* name;
+        int type;
+        int size;
+    } want[] = {{"Name", dao::dbText, 10}, {"Qty", dao::dbInteger, 2}, {"Price", dao::dbDouble, 8},
+                {"Made", dao::dbDate, 8},  {"Ok", dao::dbBoolean, 1},  {"Note", dao::dbMemo, 0}};
     ASSERT_EQ(rs->GetFields().Count(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(rs->Fields(i).Name(), QString::fromLatin1(want[i].name));
@@ -59,11 +63,14 @@ TEST_F(DaoTest, FieldsReportNameTypeSizeAndValuesInColumnOrder) {
 }
 
 TEST_F(DaoTest, JetDialectIsTranslated) {
-    struct { const char* where; int rows; } cases[] = {
-        {"Name = \"a1\"", 1},                        // double-quoted literal, text without case
-        {"Made >= #03/02/2024#", 1},                 // date literal
+    struct {
+        const char* where;
+        int rows;
+    } cases[] = {
+        {"Name = \"a1\"", 1},        // double-quoted literal, text without case
+        {"Made >= #03/02/2024#", 1}, // date literal
         {"Made > #03-01-2024 10:00:00#", 1},
-        {"Name LIKE 'a*'", 1},                       // Jet wildcards
+        {"Name LIKE 'a*'", 1}, // Jet wildcards
         {"Name LIKE '?#'", 3},
         {"Name LIKE '??#'", 0},
         {"Name LIKE '[a-b]#'", 2},
@@ -107,12 +114,16 @@ TEST_F(DaoTest, BoundParametersCarryQuotesAndTypes) {
     EXPECT_EQ(rs->Fields("Qty").Value().ToLong(), 5);
     EXPECT_EQ(rs->Fields("Ok").Value().ToLong(), -1);
     EXPECT_EQ(rs->Fields("Made").Value().ToDateSerial(), rt::DateSerial(2025, 1, 2));
-    auto qd = db->CreateQueryDef(QString(), QStringLiteral("PARAMETERS [Part Name] Text, MinQty Short; SELECT Name FROM Parts WHERE Name = [Part Name] OR Qty >= MinQty"));
+    auto qd = db->CreateQueryDef(
+        QString(),
+        QStringLiteral(
+            "PARAMETERS [Part Name] Text, MinQty Short; SELECT Name FROM Parts WHERE Name = [Part Name] OR Qty >= MinQty"));
     ASSERT_EQ(qd->ParameterCount(), 2);
     qd->SetParameter(QStringLiteral("part name"), odd);
     qd->SetParameter(QStringLiteral("MINQTY"), 7);
     EXPECT_EQ(qd->OpenRecordset(dao::dbOpenSnapshot)->RecordCount(), 2);
-    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("UPDATE Parts SET Qty = ? WHERE Name = ?"), {1}); }), dao::errParameters);
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("UPDATE Parts SET Qty = ? WHERE Name = ?"), {1}); }),
+              dao::errParameters);
 }
 
 TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
@@ -153,7 +164,10 @@ TEST_F(DaoTest, MovesBookmarksFindAndGetRows) {
 TEST_F(DaoTest, ForwardOnlyReadsOnceAndRefusesBackwardMoves) {
     auto rs = db->OpenRecordset(QStringLiteral("SELECT Name FROM Parts ORDER BY Name"), dao::dbOpenForwardOnly);
     int n = 0;
-    while (!rs->EOF_()) { ++n; rs->MoveNext(); }
+    while (!rs->EOF_()) {
+        ++n;
+        rs->MoveNext();
+    }
     EXPECT_EQ(n, 3);
     EXPECT_EQ(testkit::ErrorOf([&] { rs->MovePrevious(); }), dao::errInvalidOperation);
     EXPECT_EQ(testkit::ErrorOf([&] { rs->Edit(); }), dao::errReadOnly);
@@ -166,7 +180,7 @@ TEST_F(DaoTest, DynasetEditsAddsAndDeletes) {
     auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts WHERE Qty > ? ORDER BY Name"), Params{2});
     ASSERT_EQ(rs->RecordCount(), 2);
     rs->Edit();
-    rs->Fields("Qty").SetValue(QStringLiteral("12"));  // converted by the field's type
+    rs->Fields("Qty").SetValue(QStringLiteral("12")); // converted by the field's type
     rs->Fields("Note").SetValue(QStringLiteral("edited"));
     rs->Update();
     EXPECT_EQ(rs->Fields("Qty").Value().Type(), rt::VarType::Integer);
@@ -184,7 +198,7 @@ TEST_F(DaoTest, DynasetEditsAddsAndDeletes) {
     EXPECT_EQ(count(QStringLiteral("Made = #04/05/2024 06:07:08#")), 1);
 
     rs->AddNew();
-    rs->Fields("Name").SetValue(QStringLiteral("a1"));  // duplicate without regard to case
+    rs->Fields("Name").SetValue(QStringLiteral("a1")); // duplicate without regard to case
     EXPECT_EQ(testkit::ErrorOf([&] { rs->Update(); }), dao::errDuplicateKey);
     rs->CancelUpdate();
 
@@ -208,8 +222,9 @@ TEST_F(DaoTest, TransactionsRollBackEverything) {
     ws.BeginTrans();
     db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty) VALUES ('E5', 1)"));
     db->Execute(QStringLiteral("UPDATE Parts SET Qty = 99"));
-    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("INSERT INTO Parts (Name) VALUES ('e5')"), dao::dbFailOnError); }),
-              dao::errDuplicateKey);
+    EXPECT_EQ(
+        testkit::ErrorOf([&] { db->Execute(QStringLiteral("INSERT INTO Parts (Name) VALUES ('e5')"), dao::dbFailOnError); }),
+        dao::errDuplicateKey);
     ws.Rollback();
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(count(QStringLiteral("Qty = 99")), 0);
@@ -221,7 +236,8 @@ TEST_F(DaoTest, TransactionsRollBackEverything) {
 }
 
 TEST_F(DaoTest, ForeignKeysAreOnForEveryConnection) {
-    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("INSERT INTO Child VALUES ('nobody', 1)")); }), dao::errRelatedRequired);
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("INSERT INTO Child VALUES ('nobody', 1)")); }),
+              dao::errRelatedRequired);
     db->Execute(QStringLiteral("INSERT INTO Child VALUES ('a1', 1)"));
     db->Execute(QStringLiteral("DELETE FROM Parts WHERE Name = 'A1'"));
     auto rs = db->OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Child"), dao::dbOpenSnapshot);
@@ -265,7 +281,8 @@ TEST_F(DaoTest, TableAndQueryDefinitions) {
 
 TEST(DaoOpen, BadFilesGiveTheirErrors) {
     testkit::TempDir dir;
-    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().OpenDatabase(dir.File(QStringLiteral("missing.db"))); }), dao::errFileNotFound);
+    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().OpenDatabase(dir.File(QStringLiteral("missing.db"))); }),
+              dao::errFileNotFound);
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("missing.db"))));
     QString junk = dir.Write(QStringLiteral("junk.db"), QByteArray(4096, 'x'));
     EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().OpenDatabase(junk); }), dao::errUnrecognizedFormat);
@@ -299,11 +316,15 @@ TEST(DaoOpen, ClosedDatabaseAndRecordsetsRefuseWork) {
     db->Close();
     EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields(0).Value(); }), dao::errObjectClosed);
     EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("DELETE FROM T")); }), dao::errObjectClosed);
-    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("c.db"))); }), dao::errDatabaseExists);
+    EXPECT_EQ(testkit::ErrorOf([&] { dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("c.db"))); }),
+              dao::errDatabaseExists);
 }
 
 TEST(DaoTranslate, LiteralsAndNames) {
-    struct { const char* jet; const char* sql; } cases[] = {
+    struct {
+        const char* jet;
+        const char* sql;
+    } cases[] = {
         {"SELECT * FROM T WHERE A = \"it's \"\"x\"\"\"", "SELECT * FROM T WHERE A = 'it''s \"x\"'"},
         {"WHERE D = #12/31/2024 23:59:58#", "WHERE D = '2024-12-31 23:59:58'"},
         {"WHERE [Date] = Date() AND B = True", "WHERE [Date] = Date() AND B = -1"},
@@ -320,4 +341,4 @@ TEST(DaoTranslate, LiteralsAndNames) {
     EXPECT_EQ(testkit::ErrorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = #no date#")); }), dao::errExpression);
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,7 @@ QStringList Tree(const QString& root) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CopyFileAtomic, KeepsModeTimesAndXattrsAndReplacesWhole) {
     testkit::TempDir t;
@@ -41,7 +41,7 @@ TEST(CopyFileAtomic, KeepsModeTimesAndXattrsAndReplacesWhole) {
 
     QString dst = t.File("b.nc");
     ASSERT_EQ(CopyFileAtomic(src, dst, false), opOk);
-    struct stat st;  // before reading it, which moves its access time
+    struct stat st; // before reading it, which moves its access time
     ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
     EXPECT_EQ(testkit::ReadAll(dst), QByteArray("G0 X1\r\n"));
     EXPECT_EQ(st.st_mode & 07777, 0640u);

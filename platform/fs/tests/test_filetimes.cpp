@@ -19,7 +19,7 @@ TEST(FileTimes, AccessAndWriteSetAndRead) {
     QDateTime w(QDate(2022, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
     ASSERT_TRUE(SetFileTimes(f, ftLastWrite, w));
     EXPECT_EQ(GetFileTime(f, ftLastWrite), w.toUTC());
-    EXPECT_EQ(GetFileTime(f, ftLastAccess), v.toUTC());  // untouched
+    EXPECT_EQ(GetFileTime(f, ftLastAccess), v.toUTC()); // untouched
     EXPECT_FALSE(GetFileTime(f, 3).isValid());
     EXPECT_FALSE(GetFileTime(t.File("missing"), ftLastWrite).isValid());
     EXPECT_FALSE(SetFileTimes(t.File("missing"), ftLastWrite, w));

@@ -21,8 +21,8 @@ protected:
     testkit::TempDir dir;
     QString d = dir.Mkdir("d");
     QString share = dir.Mkdir("share");
-    testkit::PlatformSettings settings{dir, "[Drives]\nD=" + d + "\n\\\\Server\\Share=" + share + "\n" +
-                                                "R=rel\n[DriveTypes]\nD=2\n"};
+    testkit::PlatformSettings settings{dir,
+                                       "[Drives]\nD=" + d + "\n\\\\Server\\Share=" + share + "\n" + "R=rel\n[DriveTypes]\nD=2\n"};
 };
 
 TEST_F(Drives, MapsDrivesSharesAndSeparators) {
@@ -35,14 +35,14 @@ TEST_F(Drives, MapsDrivesSharesAndSeparators) {
         {"D:\\Jobs\\A12.nc", d + "/Jobs/A12.nc"},
         {"d:/Jobs/A12.nc", d + "/Jobs/A12.nc"},
         {"D:\\Jobs\\\\.\\A12.nc", d + "/Jobs/A12.nc"},
-        {"D:\\..\\..\\Jobs\\A12.nc", d + "/Jobs/A12.nc"},  // never above the drive's root
+        {"D:\\..\\..\\Jobs\\A12.nc", d + "/Jobs/A12.nc"}, // never above the drive's root
         {"D:\\", d},
         {"D:", d},
         {"\\\\server\\SHARE\\Dir\\f.txt", share + "/Dir/f.txt"},
         {"//Server/Share/Dir", share + "/Dir"},
-        {d + "/Jobs", d + "/Jobs"},                         // host paths pass
+        {d + "/Jobs", d + "/Jobs"}, // host paths pass
         {"\\tmp", "/tmp"},
-        {"R:\\x", dir.Path() + "/rel/x"},                   // relative to the settings file
+        {"R:\\x", dir.Path() + "/rel/x"}, // relative to the settings file
     };
     for (const Case& c : cases) EXPECT_EQ(fs::HostPath(c.suite), c.host) << c.suite.toStdString();
 }
@@ -77,13 +77,13 @@ TEST_F(Drives, DriveListAndTypes) {
 
 TEST_F(Drives, SettingsFileIsReadAgainWhenItChanges) {
     EXPECT_EQ(fs::HostPath("E:\\x"), "");
-    settings.Append("[Drives]\nE=" + d + "\n");  // a second [Drives] is not read...
+    settings.Append("[Drives]\nE=" + d + "\n"); // a second [Drives] is not read...
     EXPECT_EQ(fs::HostPath("E:\\x"), "");
     QFile f(settings.File());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(("[Drives]\r\nE=" + d + "\r\n").toLocal8Bit());
     f.close();
-    EXPECT_EQ(fs::HostPath("E:\\x"), d + "/x");  // ...but a changed file is
+    EXPECT_EQ(fs::HostPath("E:\\x"), d + "/x"); // ...but a changed file is
 }
 
 TEST_F(Drives, AttributesFromPermissionsExtendedAttributeAndDotNames) {
@@ -102,10 +102,10 @@ TEST_F(Drives, AttributesFromPermissionsExtendedAttributeAndDotNames) {
     EXPECT_TRUE(a & fs::AttrReadOnly);
     ASSERT_TRUE(fs::SetAttributes("D:\\Jobs\\A12.nc", fs::AttrHidden | fs::AttrSystem));
     ASSERT_TRUE(fs::GetAttributes("D:\\Jobs\\A12.nc", &a));
-    EXPECT_EQ(a, fs::AttrHidden | fs::AttrSystem);  // writable again, no archive bit
+    EXPECT_EQ(a, fs::AttrHidden | fs::AttrSystem); // writable again, no archive bit
     char buf[64] = {};
     const ssize_t n = ::getxattr(f.toLocal8Bit().constData(), "user.DOSATTRIB", buf, sizeof buf);
-    EXPECT_EQ(QByteArray(buf, static_cast<int>(n)), QByteArray("0x6", 4));  // Samba's text form
+    EXPECT_EQ(QByteArray(buf, static_cast<int>(n)), QByteArray("0x6", 4)); // Samba's text form
 
     EXPECT_TRUE(fs::FileExists("D:\\Jobs\\A12.nc"));
     EXPECT_FALSE(fs::PlainFileExists("D:\\Jobs\\A12.nc"));
@@ -130,9 +130,7 @@ TEST_F(Drives, MakeDirErrorsAndBadNames) {
     auto number = [](const QString& p) {
         try {
             fs::MakeDir(p);
-        } catch (const rt::Error& e) {
-            return e.Number();
-        }
+        } catch (const rt::Error& e) { return e.Number(); }
         return 0;
     };
     EXPECT_EQ(number("D:\\Missing\\Child"), 76);
@@ -151,7 +149,10 @@ TEST_F(Drives, DirectorySearchHonoursTheMask) {
     dir.Write("d/F/b.txt", "x");
     dir.Write("d/F/.h.nc", "x");
     dir.Mkdir("d/F/Sub");
-    auto sorted = [](QStringList l) { l.sort(); return l; };
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
     EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*.*", 0)), (QStringList{"A12.nc", "b.txt"}));
     EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*.NC", fs::AttrHidden)), (QStringList{".h.nc", "A12.nc"}));
     EXPECT_EQ(sorted(fs::FindEntries("D:\\F", "*", fs::AttrDirectory)), (QStringList{"A12.nc", "Sub", "b.txt"}));
@@ -162,17 +163,18 @@ TEST_F(Drives, DirectorySearchHonoursTheMask) {
 
 TEST(PlatformSettings, FoldersAndEnvironmentWithDefaults) {
     testkit::TempDir dir;
-    testkit::PlatformSettings s(dir, "[Folders]\nCommonDocuments=docs\n0x26=D:\\Programs\n"
-                                     "[Environment]\nSystemRoot=D:\\Win\nTemp=/var/tmp/x\n");
+    testkit::PlatformSettings s(dir,
+                                "[Folders]\nCommonDocuments=docs\n0x26=D:\\Programs\n"
+                                "[Environment]\nSystemRoot=D:\\Win\nTemp=/var/tmp/x\n");
     EXPECT_EQ(fs::SpecialFolder(0x2E), dir.Path() + "/docs");
     EXPECT_EQ(fs::SpecialFolder(0x26 | 0x8000), "D:\\Programs");
     EXPECT_EQ(fs::Environ("systemroot"), "D:\\Win");
     EXPECT_EQ(fs::Environ("TEMP"), "/var/tmp/x");
     EXPECT_EQ(fs::SpecialFolder(0x24), "D:\\Win");
-    EXPECT_EQ(fs::Environ("windir"), "C:\\Windows");        // default
+    EXPECT_EQ(fs::Environ("windir"), "C:\\Windows"); // default
     EXPECT_EQ(fs::Environ("SystemDrive"), "C:");
     EXPECT_FALSE(fs::Environ("USERPROFILE").isEmpty());
-    EXPECT_FALSE(fs::SpecialFolder(0x23).isEmpty());         // defaults under the data home
+    EXPECT_FALSE(fs::SpecialFolder(0x23).isEmpty()); // defaults under the data home
     EXPECT_EQ(fs::SpecialFolder(0x99), "");
     EXPECT_EQ(fs::Environ("NoSuchVariableAnywhere"), "");
 }
@@ -185,4 +187,4 @@ TEST(Module, FileOfTheCodeIsThisTestProgram) {
     EXPECT_EQ(fs::ProgramFile(), f);
 }
 
-}  // namespace
+} // namespace

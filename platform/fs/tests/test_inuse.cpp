@@ -33,7 +33,7 @@ private:
     QProcess p_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FileInUse, LockedByAnotherProcessOrThisOne) {
     testkit::TempDir t;
@@ -42,12 +42,13 @@ TEST(FileInUse, LockedByAnotherProcessOrThisOne) {
     // the lock lives on fd 9 of the process that then becomes "sleep"
     for (const char* kind : {"-x", "-s"}) {
         Holder h("sh", {"-c", QString("exec 9<>'%1'; flock %2 9; exec sleep 30").arg(f, kind)});
-        EXPECT_TRUE(fs::FileInUse(f)) << kind;  // a shared lock conflicts with exclusive use too
+        EXPECT_TRUE(fs::FileInUse(f)) << kind; // a shared lock conflicts with exclusive use too
     }
     EXPECT_FALSE(fs::FileInUse(f));
     if (QProcess::execute("python3", {"-c", "pass"}) == 0) {
         Holder h("python3", {"-c", QString("import fcntl,time\nf=open('%1','r+')\n"
-                                           "fcntl.lockf(f, fcntl.LOCK_EX)\ntime.sleep(30)").arg(f)});
+                                           "fcntl.lockf(f, fcntl.LOCK_EX)\ntime.sleep(30)")
+                                       .arg(f)});
         QThread::msleep(300);
         EXPECT_TRUE(fs::FileInUse(f)) << "fcntl record lock";
     }

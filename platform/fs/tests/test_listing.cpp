@@ -15,19 +15,17 @@ TEST(Wildcard, WindowsRules) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"A12.nc", "*.*", true},      {"README", "*.*", true},     {".hidden", "*.*", true},
-        {"README", "*.", true},       {"A12.nc", "*.", false},     {"Suite.Pro", "*.", false},
-        {"A12", "A12.*", true},       {"A12.nc", "A12.*", true},   {"A12.b.nc", "A12.*", true},
-        {"A123.nc", "A12.*", false},  {"a12.NC", "*.nc", true},    {"A12.ncx", "*.nc", false},
-        {"Layout.dsl", "*.DSL", true}, {"x.dsl.bak", "*.dsl", false},
-        {"A1.nc", "A?.nc", true},     {"A.nc", "A?.nc", true},     {"AB1.nc", "A?.nc", false},
-        {"A", "A??", true},           {"ABCD", "A??", false},      {"name", "", false},
-        {"abc", "*", true},           {"abcabd", "*abd", true},    {"abcab", "*abd", false},
-        {"Ärger.txt", "ä*.TXT", true},
+        {"A12.nc", "*.*", true},       {"README", "*.*", true},       {".hidden", "*.*", true},
+        {"README", "*.", true},        {"A12.nc", "*.", false},       {"Suite.Pro", "*.", false},
+        {"A12", "A12.*", true},        {"A12.nc", "A12.*", true},     {"A12.b.nc", "A12.*", true},
+        {"A123.nc", "A12.*", false},   {"a12.NC", "*.nc", true},      {"A12.ncx", "*.nc", false},
+        {"Layout.dsl", "*.DSL", true}, {"x.dsl.bak", "*.dsl", false}, {"A1.nc", "A?.nc", true},
+        {"A.nc", "A?.nc", true},       {"AB1.nc", "A?.nc", false},    {"A", "A??", true},
+        {"ABCD", "A??", false},        {"name", "", false},           {"abc", "*", true},
+        {"abcabd", "*abd", true},      {"abcab", "*abd", false},      {"Ärger.txt", "ä*.TXT", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MatchPattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
-            << c.name << " ~ " << c.pattern;
+        EXPECT_EQ(MatchPattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match) << c.name << " ~ " << c.pattern;
 }
 
 TEST(ReadDir, TypesLinksAndVanishedEntries) {

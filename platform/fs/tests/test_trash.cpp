@@ -18,13 +18,14 @@ namespace {
 // Points XDG_DATA_HOME at a folder for the life of the object.
 class DataHome {
 public:
-    explicit DataHome(const QString& dir) : had_(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-                                            old_(qgetenv("XDG_DATA_HOME")) {
+    explicit DataHome(const QString& dir) : had_(qEnvironmentVariableIsSet("XDG_DATA_HOME")), old_(qgetenv("XDG_DATA_HOME")) {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir));
     }
     ~DataHome() {
-        if (had_) qputenv("XDG_DATA_HOME", old_);
-        else qunsetenv("XDG_DATA_HOME");
+        if (had_)
+            qputenv("XDG_DATA_HOME", old_);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 
 private:
@@ -43,7 +44,7 @@ QMap<QString, QString> InfoKeys(const QString& file) {
     return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Trash, HomeTrashGetsFileAndInfoWithUniqueNames) {
     testkit::TempDir t;
@@ -81,8 +82,8 @@ TEST(Trash, OtherFileSystemUsesItsOwnTrash) {
     testkit::TempDir t;
     DataHome home(t.File("data"));
     struct stat a, b;
-    if (::stat("/dev/shm", &b) != 0 || ::stat(QFile::encodeName(t.Path()).constData(), &a) != 0 ||
-        a.st_dev == b.st_dev || !QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+    if (::stat("/dev/shm", &b) != 0 || ::stat(QFile::encodeName(t.Path()).constData(), &a) != 0 || a.st_dev == b.st_dev ||
+        !QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         GTEST_SKIP() << "no second writable file system";
     QTemporaryDir other(QStringLiteral("/dev/shm/fsops-XXXXXX"));
     QString f = other.path() + "/B7.nc";

@@ -31,7 +31,7 @@ TEST(HelpViewer, ShowsAndClosesTheViewersItStarted) {
     for (int i = 0; i < 100 && !QFile::exists(viewer + ".args"); ++i) QThread::msleep(20);
     QThread::msleep(50);
     EXPECT_EQ(testkit::ReadAll(viewer + ".args"), QByteArray("1010\n") + file.toUtf8() + "\n");
-    EXPECT_FALSE(help::ShowTopic(dir.File("missing.chm")));  // no file, no viewer
+    EXPECT_FALSE(help::ShowTopic(dir.File("missing.chm"))); // no file, no viewer
     EXPECT_TRUE(help::HtmlHelp(QString(), help::HH_CLOSE_ALL));
     EXPECT_EQ(help::RunningViewers(), 0);
 }
@@ -44,4 +44,4 @@ TEST(HelpViewer, ViewerThatCannotStartReportsFalse) {
     EXPECT_EQ(help::RunningViewers(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -46,26 +46,25 @@ TEST_F(IniRead, WindowsRulesForNamesBlanksAndQuotes) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"General", "Name", "Mill 1"},           // blanks around name and value dropped
-        {"GENERAL", "name", "Mill 1"},           // names without regard to case
-        {"General", "Quoted", "  spaced  "},     // one pair of quotes stripped, inside kept
+        {"General", "Name", "Mill 1"},       // blanks around name and value dropped
+        {"GENERAL", "name", "Mill 1"},       // names without regard to case
+        {"General", "Quoted", "  spaced  "}, // one pair of quotes stripped, inside kept
         {"General", "Single", "x"},
-        {"General", "HalfQuote", "\"open"},      // unmatched quote stays
+        {"General", "HalfQuote", "\"open"}, // unmatched quote stays
         {"General", "Inner", "a \"b\" c"},
         {"General", "Empty", ""},
         {"General", "NoEquals", ""},
-        {"General", ";Commented", ""},           // comment lines are no keys
-        {"General", "Dup", "first"},             // first key wins
-        {"General", "Eq", "a=b"},                // split at the first "="
-        {"General", "Later", ""},                // only the first matching section counts
+        {"General", ";Commented", ""}, // comment lines are no keys
+        {"General", "Dup", "first"},   // first key wins
+        {"General", "Eq", "a=b"},      // split at the first "="
+        {"General", "Later", ""},      // only the first matching section counts
         {"spaced section", "k", "v"},
         {"General", "orphan", ""},
         {"General", "Missing", ""},
         {"NoSection", "Name", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetProfileString(file, c.section, c.key), QString::fromUtf8(c.expected))
-            << c.section << "/" << c.key;
+        EXPECT_EQ(GetProfileString(file, c.section, c.key), QString::fromUtf8(c.expected)) << c.section << "/" << c.key;
 }
 
 TEST_F(IniRead, MissingFileGivesDefaultAndBufferCutsValues) {
@@ -82,13 +81,14 @@ TEST_F(IniRead, MissingFileGivesDefaultAndBufferCutsValues) {
 TEST_F(IniRead, LineEndsAndEncodings) {
     const QString lf = dir.Write("lf.ini", "[A]\nK=lf\n");
     const QString cr = dir.Write("cr.ini", "[A]\rK=cr\rJ=2");
-    const QString ansi = dir.Write("ansi.ini", "[Stra\xDF" "e]\r\nK=Caf\xE9 \x80\r\n");
+    const QString ansi = dir.Write("ansi.ini",
+                                   "[Stra\xDF"
+                                   "e]\r\nK=Caf\xE9 \x80\r\n");
     const QString utf8 = dir.Write("utf8.ini", "\xEF\xBB\xBF[A]\r\nK=Caf\xC3\xA9\r\n");
     EXPECT_EQ(GetProfileString(lf, "a", "k"), "lf");
     EXPECT_EQ(GetProfileString(cr, "A", "K"), "cr");
     EXPECT_EQ(GetProfileString(cr, "A", "J"), "2");
-    EXPECT_EQ(GetProfileString(ansi, QString::fromUtf8("stra\u00DFe"), "K"),
-              QString::fromUtf8("Caf\u00E9 \u20AC"));
+    EXPECT_EQ(GetProfileString(ansi, QString::fromUtf8("stra\u00DFe"), "K"), QString::fromUtf8("Caf\u00E9 \u20AC"));
     EXPECT_EQ(GetProfileString(utf8, "A", "K"), QString::fromUtf8("Caf\u00E9"));
 }
 
@@ -102,7 +102,7 @@ TEST_F(IniRead, EmptyAndBinaryFilesGiveEmptyText) {
     EXPECT_EQ(GetProfileString(binary, "A", "K"), "");
     EXPECT_TRUE(ini::GetProfileSections(empty).isEmpty());
     EXPECT_NO_THROW(ini::GetProfileSections(binary));
-    EXPECT_EQ(GetProfileString(dir.Path(), "A", "K"), "");  // a folder is no INI file
+    EXPECT_EQ(GetProfileString(dir.Path(), "A", "K"), ""); // a folder is no INI file
 }
 
 TEST_F(IniRead, SectionLinesKeysAndSections) {
@@ -128,7 +128,7 @@ TEST_F(IniWrite, ChangingOneKeyKeepsEveryOtherByte) {
     ASSERT_TRUE(WriteProfileString(f, "second", "KEY", "new value"));
     struct stat st;
     ASSERT_EQ(::stat(f.toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its permissions
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the replaced file keeps its permissions
     QByteArray expected = before;
     expected.replace("Key=old", "KEY=new value");
     EXPECT_EQ(testkit::ReadAll(f), expected);
@@ -158,9 +158,7 @@ TEST_F(IniWrite, RefusesWhatWouldDamageTheFile) {
     EXPECT_FALSE(WriteProfileString(f, "A", "K=", "v"));
     EXPECT_FALSE(WriteProfileString(f, "", "K", "v"));
     ::chmod(f.toLocal8Bit().constData(), 0444);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(WriteProfileString(f, "A", "K", "2"));
-    }
+    if (::geteuid() != 0) { EXPECT_FALSE(WriteProfileString(f, "A", "K", "2")); }
     EXPECT_EQ(testkit::ReadAll(f), before);
 }
 
@@ -195,4 +193,4 @@ TEST(IniDocument, ParsedOnceForManyLookups) {
     EXPECT_EQ(d.Pairs("Drives")[1].first, "d:");
 }
 
-}  // namespace
+} // namespace

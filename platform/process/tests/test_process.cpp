@@ -8,7 +8,10 @@
 #include "platform/testkit/TestKit.h"
 
 TEST(Process, SplitsByWindowsRules) {
-    struct Case { const char* line; QStringList argv; };
+    struct Case {
+        const char* line;
+        QStringList argv;
+    };
     const Case cases[] = {
         {R"(prog a b)", {"prog", "a", "b"}},
         {R"("C:\Program Files\x.exe" "a b" c)", {"C:\\Program Files\\x.exe", "a b", "c"}},
@@ -37,9 +40,9 @@ TEST(Process, StartsWithoutShellAndWaits) {
     QString out = dir.File("out.txt");
     // the shell here is only the program being run; its arguments stay as given
     proc::Process p;
-    ASSERT_TRUE(p.Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; echo $NCSUITE_WINDOW_STYLE >> \"$0\"", out,
-                                    "a;b", "$(x) `y`", "c d"},
-                        proc::vbHide));
+    ASSERT_TRUE(p.Start(
+        "/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; echo $NCSUITE_WINDOW_STYLE >> \"$0\"", out, "a;b", "$(x) `y`", "c d"},
+        proc::vbHide));
     ASSERT_TRUE(p.Wait(5000));
     EXPECT_EQ(p.ExitCode(), 0);
     EXPECT_EQ(testkit::ReadAll(out), "a;b|$(x) `y`|c d|0\n");
@@ -61,9 +64,7 @@ TEST(Process, StartsWithoutShellAndWaits) {
     try {
         proc::Shell("\"" + dir.File("nothing.exe") + "\"");
         FAIL();
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), 53);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), 53); }
 
     // "x.exe" falls back to "x"
     QString tool = dir.Write("bin/tool", "#!/bin/sh\nexit 3\n");

@@ -33,7 +33,7 @@ TEST(Registry, ReadsTypedValuesAndKeysInFileOrder) {
     testkit::PlatformSettings ps(dir, "[Environment]\nSystemRoot=C:\\Windows\n");
     dir.Write("registry.reg", kSample);
 
-    const QString key = "software\\SHOP\\apps";  // names without regard to case
+    const QString key = "software\\SHOP\\apps"; // names without regard to case
     EXPECT_EQ(rt::CStr(ValueToVariant(*GetValue(Root::LocalMachine, key, ""))), "default text");
     EXPECT_EQ(ValueText(*GetValue(Root::LocalMachine, key, "path")), "C:\\Program Files\\App \"x\"");
     EXPECT_EQ(ValueToVariant(*GetValue(Root::LocalMachine, key, "Count")).ToLong(), 258);
@@ -67,7 +67,7 @@ TEST(Registry, WriteRoundTripKeepsOrderAndTypes) {
     SetValue(Root::CurrentUser, "Software\\Shop\\A", "M", MultiStringValue({"one", "two"}));
     SetValue(Root::CurrentUser, "Software\\Shop\\A", "E", StringValue("%Temp%\\a", REG_EXPAND_SZ));
     SetValue(Root::CurrentUser, "Software\\Shop\\A", "Bin", BinaryValue(QByteArray(40, '\x7f')));
-    SetValue(Root::CurrentUser, "Software\\Shop\\B", "name", StringValue("replaced"));  // same value, any case
+    SetValue(Root::CurrentUser, "Software\\Shop\\B", "name", StringValue("replaced")); // same value, any case
 
     QByteArray text = testkit::ReadAll(dir.File("sub/my.reg"));
     EXPECT_TRUE(text.startsWith("REGEDIT4\r\n"));
@@ -109,7 +109,5 @@ TEST(Registry, DamagedFileIsReportedAndNotOverwritten) {
     try {
         Hive::Parse("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\nbroken\r\n", "r.reg");
         FAIL();
-    } catch (const rt::Error& e) {
-        EXPECT_TRUE(e.Description().contains("line 4")) << e.Description().toStdString();
-    }
+    } catch (const rt::Error& e) { EXPECT_TRUE(e.Description().contains("line 4")) << e.Description().toStdString(); }
 }

@@ -11,10 +11,12 @@
 using namespace rt;
 
 TEST(Val, LeadingNumber) {
-    struct { const char* in; double out; } cases[] = {
-        {"", 0}, {"abc", 0}, {"  42", 42}, {"42abc", 42}, {" 1 2 3", 123}, {"3.75kg", 3.75},
-        {"-7", -7}, {".5", 0.5}, {"1e3", 1000}, {"1,5", 1}, {"&H10", 16}, {"&HFFFF", -1}, {"&O17", 15},
-        {"+8", 8}, {"1.2.3", 1.2}, {"e5", 0},
+    struct {
+        const char* in;
+        double out;
+    } cases[] = {
+        {"", 0},       {"abc", 0}, {"  42", 42}, {"42abc", 42},  {" 1 2 3", 123}, {"3.75kg", 3.75}, {"-7", -7},     {".5", 0.5},
+        {"1e3", 1000}, {"1,5", 1}, {"&H10", 16}, {"&HFFFF", -1}, {"&O17", 15},    {"+8", 8},        {"1.2.3", 1.2}, {"e5", 0},
     };
     for (auto& c : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.in)), c.out) << c.in;
 }
@@ -53,10 +55,20 @@ TEST(StrAndFormat, Forms) {
     EXPECT_EQ(CStr(Variant(0.00001)), "1E-05");
     EXPECT_EQ(CStr(Variant(-2.5)), "-2.5");
     EXPECT_EQ(CStr(Variant(123456789012345.0)), "123456789012345");
-    struct { Variant v; const char* pat; const char* out; } cases[] = {
-        {Variant("44"), "000", "044"}, {Variant("7"), "000", "007"}, {Variant("12345"), "000", "12345"},
-        {Variant("abc"), "000", "abc"}, {Variant(""), "000", ""}, {Variant(3.14159), "0.00", "3.14"},
-        {Variant(1234567.0), "#,##0", "1,234,567"}, {Variant(0.5), "0", "1"}, {Variant(-2.0), "000", "-002"},
+    struct {
+        Variant v;
+        const char* pat;
+        const char* out;
+    } cases[] = {
+        {Variant("44"), "000", "044"},
+        {Variant("7"), "000", "007"},
+        {Variant("12345"), "000", "12345"},
+        {Variant("abc"), "000", "abc"},
+        {Variant(""), "000", ""},
+        {Variant(3.14159), "0.00", "3.14"},
+        {Variant(1234567.0), "#,##0", "1,234,567"},
+        {Variant(0.5), "0", "1"},
+        {Variant(-2.0), "000", "-002"},
         {Variant(0.25), "0%", "25%"},
     };
     for (auto& c : cases) EXPECT_EQ(Format(c.v, c.pat), c.out) << c.pat;
@@ -99,14 +111,18 @@ TEST(Text, CompareSearchReplace) {
 }
 
 TEST(Text, Like) {
-    struct { const char* t; const char* p; bool text; bool out; } cases[] = {
+    struct {
+        const char* t;
+        const char* p;
+        bool text;
+        bool out;
+    } cases[] = {
         {"A12.nc", "A*", false, true}, {"a12.nc", "A*", false, false}, {"a12.nc", "A*", true, true},
-        {"A1", "A#", false, true}, {"AB", "A#", false, false}, {"Ax", "A?", false, true},
-        {"B", "[A-C]", false, true}, {"D", "[!A-C]", false, true}, {"", "*", false, true},
-        {"abc", "a*c*", false, true}, {"abcd", "a*c", false, false},
+        {"A1", "A#", false, true},     {"AB", "A#", false, false},     {"Ax", "A?", false, true},
+        {"B", "[A-C]", false, true},   {"D", "[!A-C]", false, true},   {"", "*", false, true},
+        {"abc", "a*c*", false, true},  {"abcd", "a*c", false, false},
     };
-    for (auto& c : cases)
-        EXPECT_EQ(Like(c.t, c.p, c.text ? Compare::Text : Compare::Binary), c.out) << c.t << " " << c.p;
+    for (auto& c : cases) EXPECT_EQ(Like(c.t, c.p, c.text ? Compare::Text : Compare::Binary), c.out) << c.t << " " << c.p;
 }
 
 TEST(Text, Ansi) {

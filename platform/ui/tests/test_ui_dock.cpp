@@ -97,7 +97,7 @@ TEST_F(DockFixture, ClientAreaIsWhatTheBarsLeaveFree) {
     QTest::qWait(10);
     int changes = 0;
     QObject::connect(ds, &DockStudio::ClientAreaChange, [&] { ++changes; });
-    EXPECT_GT(ds->ClientTop(), 0);  // below the toolbar
+    EXPECT_GT(ds->ClientTop(), 0); // below the toolbar
     EXPECT_LT(ds->ClientHeight(), PixelsToTwips(300));
     EXPECT_EQ(ds->ClientWidth(), PixelsToTwips(500));
     form.resize(600, 350);
@@ -149,4 +149,4 @@ TEST_F(DockFixture, MissingOrDamagedLayoutRaisesAndChangesNothing) {
     EXPECT_THROW(ds->SaveLayout(dir.File("no/such/folder/x.dsl")), rt::Error);
 }
 
-}  // namespace
+} // namespace

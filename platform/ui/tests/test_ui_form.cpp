@@ -44,7 +44,10 @@ protected:
     void Form_QueryUnload(int& cancel, int mode) override {
         log << "Form_QueryUnload";
         lastMode = mode;
-        if (refuseQuery) { cancel = 1; --refuseQuery; }
+        if (refuseQuery) {
+            cancel = 1;
+            --refuseQuery;
+        }
     }
     void Form_Unload(int&) override { log << "Form_Unload"; }
 };
@@ -53,13 +56,13 @@ TEST(FormBase, EventsInOrderAndUnloadThatCanBeCancelled) {
     frmTest f;
     f.ShowModeless();
     EXPECT_TRUE(f.Loaded());
-    f.ShowModeless();  // a second show loads nothing again
+    f.ShowModeless(); // a second show loads nothing again
     EXPECT_EQ(f.log.count("Form_Load"), 1);
     f.refuseQuery = 1;
     EXPECT_FALSE(f.Unload());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.lastMode, vbFormCode);
-    f.close();  // the user's close
+    f.close(); // the user's close
     EXPECT_FALSE(f.Loaded());
     EXPECT_EQ(f.lastMode, vbFormControlMenu);
     EXPECT_EQ(f.log.filter("Unload").size(), 3);
@@ -106,7 +109,7 @@ TEST(FormBase, PlacementInTwipsAndWindowStates) {
     EXPECT_EQ(f.ScaleWidth(), PixelsToTwips(f.width()));
     f.SetWindowState(vbMaximized);
     EXPECT_EQ(f.WindowState(), vbMaximized);
-    EXPECT_THROW(f.SetTop(10), rt::Error);  // no moves while maximised
+    EXPECT_THROW(f.SetTop(10), rt::Error); // no moves while maximised
     EXPECT_THROW(f.SetWindowState(7), rt::Error);
     f.SetWindowState(vbNormal);
     EXPECT_EQ(f.WindowState(), vbNormal);
@@ -123,8 +126,8 @@ TEST(FormBase, ControlsKeepDesignNamesIndicesAndOrder) {
     auto* item = new MenuItem(&f, QStringLiteral("mnuHelpItem"), 0, menu);
     QStringList names;
     for (Control* c : f.Controls()) names << (c->HasIndex() ? c->Name() + QStringLiteral("(%1)").arg(c->Index()) : c->Name());
-    EXPECT_EQ(names, (QStringList{"Option1(0)", "Option1(1)", "Command1", "Command2", "Frame1", "Label1", "Timer1",
-                                  "mnuHelp", "mnuHelpItem(0)"}));
+    EXPECT_EQ(names, (QStringList{"Option1(0)", "Option1(1)", "Command1", "Command2", "Frame1", "Label1", "Timer1", "mnuHelp",
+                                  "mnuHelpItem(0)"}));
     EXPECT_EQ(f.FindControl(QStringLiteral("option1"), 1), f.Option1[1]);
     EXPECT_EQ(inner->ParentForm(), &f);
     EXPECT_TRUE(item->HasCaption());
@@ -199,14 +202,18 @@ TEST(Prompter, ScriptedAnswersAreTakenAndTextsRecorded) {
     EXPECT_EQ(p->shown[1].title, "Tavrel");
     EXPECT_EQ(p->shown[1].style, rt::vbYesNo | rt::vbQuestion);
     EXPECT_TRUE(p->unexpected.isEmpty());
-    askAndDelete(items);  // nobody queued an answer: recorded, default button
+    askAndDelete(items); // nobody queued an answer: recorded, default button
     EXPECT_EQ(p->unexpected.size(), 1);
-    p->unexpected.clear();  // seen; the scope would fail the test for it
+    p->unexpected.clear(); // seen; the scope would fail the test for it
 }
 
 TEST(Prompter, QtMessageBoxGivesTheRuntimeResultNumbers) {
     QtPrompter qt;
-    struct Case { int style; QMessageBox::StandardButton press; int result; } cases[] = {
+    struct Case {
+        int style;
+        QMessageBox::StandardButton press;
+        int result;
+    } cases[] = {
         {rt::vbYesNoCancel, QMessageBox::No, rt::vbNo},
         {rt::vbOKCancel | rt::vbCritical | rt::vbSystemModal, QMessageBox::Cancel, rt::vbCancel},
         {rt::vbYesNo | rt::vbDefaultButton2, QMessageBox::Yes, rt::vbYes},
@@ -235,4 +242,4 @@ TEST(Prompter, QtInputBoxGivesEmptyTextOnCancel) {
     EXPECT_EQ(qt.InputBox(QStringLiteral("Find"), QStringLiteral("Find"), QStringLiteral("abc")), QString());
 }
 
-}  // namespace
+} // namespace

@@ -49,9 +49,9 @@ TEST_F(GridFixture, LinesSplitAtTheSeparatorWithDelimitersAndMissingFields) {
     grid->SetFieldDelimiter({});
     grid->AddItem(QStringLiteral("1;2;3"));
     ASSERT_EQ(grid->Rows(), 3);
-    Column& path = grid->Columns().Item(QStringLiteral("path"));  // names without case
+    Column& path = grid->Columns().Item(QStringLiteral("path")); // names without case
     EXPECT_EQ(path.CellText(grid->AddItemBookmark(0)), QString());
-    EXPECT_EQ(grid->Columns()[0].CellText(grid->AddItemBookmark(1)), ",x");  // half-delimited stays
+    EXPECT_EQ(grid->Columns()[0].CellText(grid->AddItemBookmark(1)), ",x"); // half-delimited stays
     EXPECT_EQ(grid->Columns()[1].CellText(grid->AddItemBookmark(1)), "y,");
     EXPECT_EQ(path.CellText(grid->AddItemBookmark(1)), "z");
     EXPECT_EQ(path.CellValue(grid->AddItemBookmark(2)).ToString(), "3");
@@ -62,7 +62,7 @@ TEST_F(GridFixture, BookmarksStayWithTheirRowsThroughInsertsAndDeletes) {
     fill(5);
     rt::Variant bm3 = grid->AddItemBookmark(3);
     grid->AddItem(QStringLiteral("NEW\tnew\tn"), 0);
-    grid->RemoveItem(2);  // was K1
+    grid->RemoveItem(2); // was K1
     EXPECT_EQ(grid->AddItemRowIndex(bm3), 3);
     EXPECT_EQ(grid->Columns()[0].CellText(bm3), "K3");
     EXPECT_EQ(grid->Columns()[0].CellText(grid->AddItemBookmark(0)), "NEW");
@@ -113,13 +113,16 @@ TEST_F(GridFixture, EditsRunBeforeUpdateWithCancelAndAfterUpdate) {
     grid->MoveFirst();
     int before = 0, after = 0;
     bool refuse = true;
-    QObject::connect(grid, &SSDBGrid::BeforeUpdate, [&](int* cancel) { ++before; if (refuse) *cancel = 1; });
+    QObject::connect(grid, &SSDBGrid::BeforeUpdate, [&](int* cancel) {
+        ++before;
+        if (refuse) *cancel = 1;
+    });
     QObject::connect(grid, &SSDBGrid::AfterUpdate, [&](int*) { ++after; });
     grid->Columns()[1].SetValue(QStringLiteral("Changed"));
     EXPECT_TRUE(grid->DataChanged());
     EXPECT_EQ(grid->Columns()[1].Value().ToString(), "Changed");
-    EXPECT_EQ(grid->Columns()[1].CellText(grid->AddItemBookmark(0)), "Changed");  // edited row shows the buffer
-    grid->MoveNext();  // refused: the edit stays on its row
+    EXPECT_EQ(grid->Columns()[1].CellText(grid->AddItemBookmark(0)), "Changed"); // edited row shows the buffer
+    grid->MoveNext();                                                            // refused: the edit stays on its row
     EXPECT_EQ(grid->Row(), 0);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 0);
@@ -137,7 +140,7 @@ TEST_F(GridFixture, EditsRunBeforeUpdateWithCancelAndAfterUpdate) {
     grid->AddNew();
     EXPECT_TRUE(grid->IsAddItem());
     EXPECT_EQ(grid->Rows(), 4);
-    grid->CancelUpdate();  // the new row goes away again
+    grid->CancelUpdate(); // the new row goes away again
     EXPECT_EQ(grid->Rows(), 3);
     grid->AddNew();
     grid->Columns()[0].SetValue(QStringLiteral("K9"));
@@ -232,7 +235,9 @@ TEST_F(GridFixture, ColumnWidthsPositionsAndRowHeightInTwips) {
     EXPECT_EQ(grid->RowHeight(), 300);
     EXPECT_EQ(grid->VisibleRows(), (300 - grid->View()->horizontalHeader()->height() - 2 * grid->View()->frameWidth()) / 20);
     double got = 0;
-    QObject::connect(grid, &SSDBGrid::ColResize, [&](int col, double w, int*) { if (col == 2) got = w; });
+    QObject::connect(grid, &SSDBGrid::ColResize, [&](int col, double w, int*) {
+        if (col == 2) got = w;
+    });
     grid->View()->horizontalHeader()->resizeSection(2, 50);
     EXPECT_EQ(got, 750);
     EXPECT_EQ(grid->Columns()[2].Width(), 750);
@@ -289,10 +294,10 @@ TEST(GridBound, RowsComeFromTheRecordSourceAndEditsGoBack) {
     ASSERT_EQ(grid.Columns().Count(), 2);
     EXPECT_EQ(grid.Columns()[1].Name(), "Machine");
     EXPECT_EQ(grid.Rows(), 4);
-    EXPECT_EQ(grid.Row(), 1);  // the recordset's current record
+    EXPECT_EQ(grid.Row(), 1); // the recordset's current record
     EXPECT_EQ(grid.Columns()[0].CellText(grid.RowBookmark(3)), "F3");
     grid.MoveLast();
-    EXPECT_EQ(rs.Value(0).ToString(), "F3");  // the grid moves the recordset
+    EXPECT_EQ(rs.Value(0).ToString(), "F3"); // the grid moves the recordset
     grid.Columns()[1].SetValue(QStringLiteral("M9"));
     EXPECT_TRUE(grid.Update());
     EXPECT_EQ(rs.ValueAt(grid.RowBookmark(3), 1).ToString(), "M9");
@@ -334,4 +339,4 @@ TEST(DataCombo, ValueColumnCaptionColumnFreeTextAndBinding) {
     EXPECT_EQ(rs.Value(0).ToString(), "3");
 }
 
-}  // namespace
+} // namespace

@@ -9,8 +9,9 @@ using xml::Node;
 
 TEST(XmlDom, KeepsDeclarationCommentsAndDropsWhiteSpaceOnlyText) {
     Document d;
-    ASSERT_TRUE(d.LoadBytes("<?xml version=\"1.0\"?>\n<!-- head -->\n<Tables>Tables\n  <Table>A<Row/></Table>\n"
-                            "  <?pi x?>\n</Tables>\n"));
+    ASSERT_TRUE(
+        d.LoadBytes("<?xml version=\"1.0\"?>\n<!-- head -->\n<Tables>Tables\n  <Table>A<Row/></Table>\n"
+                    "  <?pi x?>\n</Tables>\n"));
     Node root = d.DocumentElement();
     ASSERT_TRUE(root);
     EXPECT_EQ(root.Name(), "Tables");
@@ -55,13 +56,11 @@ TEST(XmlDom, TextRoundTripsExactly) {
 TEST(XmlDom, RefusesWhatItCannotWrite) {
     Document d;
     Node e = d.Root().AppendElement("E");
-    for (const char* bad : {"", "1a", "a b", "a<b"}) {
-        EXPECT_THROW(e.AppendElement(QString::fromUtf8(bad)), rt::Error) << bad;
-    }
+    for (const char* bad : {"", "1a", "a b", "a<b"}) { EXPECT_THROW(e.AppendElement(QString::fromUtf8(bad)), rt::Error) << bad; }
     e.SetText(QStringLiteral("kept"));
     EXPECT_THROW(e.SetText(QStringLiteral("a\x01z")), rt::Error);
     EXPECT_THROW(e.SetText(QString(QChar(0xD800))), rt::Error);
-    EXPECT_EQ(e.Text(), QStringLiteral("kept"));  // a refused text changes nothing
+    EXPECT_EQ(e.Text(), QStringLiteral("kept")); // a refused text changes nothing
     EXPECT_NO_THROW(e.SetText(QStringLiteral("\U0001F600")));
 }
 
@@ -74,9 +73,7 @@ TEST(XmlDom, MalformedAndExternalEntities) {
     const QString secret = dir.Write("secret.txt", "SECRET");
     Document x;
     const QByteArray withEntity = "<!DOCTYPE T [<!ENTITY s SYSTEM \"file://" + secret.toUtf8() + "\">]><T>&s;</T>";
-    if (x.LoadBytes(withEntity)) {
-        EXPECT_FALSE(x.DocumentElement().Text().contains("SECRET"));
-    }
+    if (x.LoadBytes(withEntity)) { EXPECT_FALSE(x.DocumentElement().Text().contains("SECRET")); }
     EXPECT_FALSE(x.Load(dir.File("missing.xml")));
 }
 
@@ -94,15 +91,13 @@ TEST(XmlDom, SaveReplacesWholeAndDetectsOtherWriters) {
     d.DocumentElement().SetText("new");
     EXPECT_TRUE(d.SaveIfUnchanged(file, d.LoadedBytes(), true));
     EXPECT_EQ(testkit::ReadAll(file), QByteArray("<A>new</A>"));
-    EXPECT_FALSE(d.SaveIfUnchanged(dir.File("none.xml"), {}, true));  // vanished meanwhile
+    EXPECT_FALSE(d.SaveIfUnchanged(dir.File("none.xml"), {}, true)); // vanished meanwhile
     d.Save(dir.File("fresh.xml"));
     EXPECT_EQ(testkit::ReadAll(dir.File("fresh.xml")), QByteArray("<A>new</A>"));
     try {
         d.Save(dir.File("no/such/folder/x.xml"));
         FAIL() << "saved into a missing folder";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), rt::errPathNotFound);
-    }
+    } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), rt::errPathNotFound); }
 }
 
 // A read-only load keeps an element's leading text inside the element; every
@@ -129,8 +124,9 @@ TEST(XmlDom, ReadOnlyLoadGivesTheSameTexts) {
         }
         return out;
     };
-    const QStringList expected = {"Other found", "root text", "A=plain & escaped|plain & escaped", "B=ab|<mixed>",
-                                  "C=<raw>|<raw>", "D=premidpost|<mixed>", "E=|", "F=xinnery|<mixed>", "H=|"};
+    const QStringList expected = {"Other found",  "root text",         "A=plain & escaped|plain & escaped",
+                                  "B=ab|<mixed>", "C=<raw>|<raw>",     "D=premidpost|<mixed>",
+                                  "E=|",          "F=xinnery|<mixed>", "H=|"};
     EXPECT_EQ(fieldsOf(full), expected);
     EXPECT_EQ(fieldsOf(quick), expected);
 }

@@ -17,8 +17,9 @@ class Thing : public com::AutoObject {
 public:
     Thing() : AutoObject(QStringLiteral("Thing")) {
         ++liveCount();
-        Property(QStringLiteral("Name"), [this](com::Args&) { return rt::Variant(name_); },
-                 [this](com::Args&, const rt::Variant& v) { name_ = v.ToString(); });
+        Property(
+            QStringLiteral("Name"), [this](com::Args&) { return rt::Variant(name_); },
+            [this](com::Args&, const rt::Variant& v) { name_ = v.ToString(); });
         Method(QStringLiteral("Twice"), [](com::Args& a) { return rt::Variant(com::Arg(a, 0).ToLong() * 2); });
         // by-reference out argument: Split(text, left, right)
         Method(QStringLiteral("Split"), [](com::Args& a) {
@@ -29,7 +30,8 @@ public:
             a[2] = t.mid(p + 1);
             return rt::Variant(true);
         });
-        Method(QStringLiteral("Fail"), [](com::Args&) -> rt::Variant { rt::Raise(1234, QStringLiteral("failed inside"), QStringLiteral("Thing")); });
+        Method(QStringLiteral("Fail"),
+               [](com::Args&) -> rt::Variant { rt::Raise(1234, QStringLiteral("failed inside"), QStringLiteral("Thing")); });
         // calls back into an object of the host and enumerates a host collection
         Method(QStringLiteral("Visit"), [](com::Args& a) {
             rt::Variant host = com::Arg(a, 0);
@@ -46,7 +48,7 @@ private:
     QString name_;
 };
 
-}  // namespace
+} // namespace
 
 NCSUITE_PLUGIN_EXPORT const char* const* NcSuiteClassNames() {
     static const char* const names[] = {"ComTest.Thing", nullptr};
