@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include "host/HostData.h"
@@ -20,6 +21,8 @@
 #include "platform/process/Process.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
+
+#include <cstdio>
 #include "lib/clsRsData.h"
 
 namespace host {
@@ -30,7 +33,7 @@ const char* kUsage =
     "jobhost - the job manager stand-in\n"
     "\n"
     "Usage:\n"
-    "  jobhost [--install FOLDER] init FOLDER\n"
+    "  jobhost [--install FOLDER] init FOLDER [--force]\n"
     "  jobhost [--install FOLDER] run CLASS|ADDIN-KEY [--ini FILE] [--job FILENAME] [--select FILENAME,...]\n"
     "                                 [--parameter TEXT] [--fullfile PATH]\n"
     "  jobhost [--install FOLDER] call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
@@ -41,12 +44,14 @@ const char* kUsage =
     "FOLDER/platform.ini with --install. 'jobhost init' makes one.\n";
 
 const char* kInitHelp =
-    "jobhost init FOLDER\n"
+    "jobhost init FOLDER [--force]\n"
     "  Lays out a sample installation in FOLDER: platform settings (drive table D:,\n"
     "  common documents, registry file), the manager documents folder with\n"
     "  marbrin.cfg and AddIns.xml, the host settings file Marbrin.ini with\n"
     "  Machine.xml beside it, a job database with machines and jobs, job and NC\n"
     "  folders with files. The add-ins found beside jobhost are registered.\n"
+    "  FOLDER must be new or empty; --force lays the sample into a folder that holds\n"
+    "  files, replacing only the files init writes. A failure leaves FOLDER as it was.\n"
     "  Then: export NCSUITE_PLATFORM=FOLDER/platform.ini\n";
 
 const char* kRunHelp =
@@ -140,7 +145,8 @@ struct AddInEntry {
 
 AddInEntry findAddIn(const QString& key) {
     AddInEntry e;
-    QFile f(hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns.xml")));
+    const QString file = hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns.xml"));
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return e;
     QXmlStreamReader x(&f);
     int depth = 0;
@@ -151,6 +157,10 @@ AddInEntry findAddIn(const QString& key) {
         auto t = x.readNext();
         if (t == QXmlStreamReader::StartElement) {
             ++depth;
+            if (depth == 1 && x.name() != QLatin1String("Tables"))
+                fail(exitNoInstall, QStringLiteral("The add-in list %1 is not an XML table file: its root element is <%2>, "
+                                                   "not <Tables>.")
+                                        .arg(file, x.name().toString()));
             if (depth == 3) row = AddInEntry();
             if (depth == 4) field = x.name().toString();
         } else if (t == QXmlStreamReader::EndElement) {
@@ -174,6 +184,12 @@ AddInEntry findAddIn(const QString& key) {
             }
         }
     }
+    if (x.hasError())
+        fail(exitNoInstall, QStringLiteral("The add-in list %1 is damaged (line %2, column %3: %4).")
+                                .arg(file)
+                                .arg(x.lineNumber())
+                                .arg(x.columnNumber())
+                                .arg(x.errorString()));
     return e;
 }
 
@@ -373,24 +389,43 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
 
 } // namespace
 
-QString InitInstallation(const QString& folderArg, const QString& binDir, QTextStream& out) {
-    QString folder = QDir(folderArg).absolutePath();
-    if (QFileInfo(folder + QStringLiteral("/platform.ini")).exists())
-        rt::Raise(rt::errFileExists, QStringLiteral("%1 already holds an installation (platform.ini).").arg(folder),
-                  QStringLiteral("jobhost"));
-    QDir().mkpath(folder);
-    const QString drive = folder + QStringLiteral("/D");
-    const QString docs = folder + QStringLiteral("/Documents");
-    QDir().mkpath(drive);
-    QDir().mkpath(docs);
+namespace {
+
+// Files init writes, relative to the installation folder; --force replaces
+// exactly these and keeps everything else.
+QStringList stagedFiles(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+bool folderIsEmpty(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+}
+
+[[noreturn]] void initFails(const QString& text) { rt::Raise(rt::errPathFileAccess, text, QStringLiteral("jobhost")); }
+
+void writeOrFail(const QString& hostPath, const QByteArray& bytes) {
+    if (!writeFile(hostPath, bytes)) initFails(QStringLiteral("Cannot write %1").arg(hostPath));
+}
+
+// Lays the sample out in folder, which is empty and only this process's.
+// Every folder value of the platform settings is relative to the settings
+// file, so the finished folder can move to its place as a whole.
+void layOutSample(const QString& folder, const QString& binDir, QStringList* jobsOut, QStringList* registeredOut,
+                  QStringList* notes) {
     const QString platform = folder + QStringLiteral("/platform.ini");
     const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
     const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
-    if (!writeFile(platform,
-                   ansi(QStringLiteral("[Drives]\nD=%1\n\n[Folders]\nCommonDocuments=%2\n\n[Environment]\nUsername=demo\n\n"
-                                       "[Registry]\nFile=registry.reg\n\n[JobHost]\nHostIniFile=%3\n")
-                            .arg(drive, docs, hostIni))))
-        rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write %1").arg(platform), QStringLiteral("jobhost"));
+    QDir().mkpath(folder + QStringLiteral("/D"));
+    QDir().mkpath(folder + QStringLiteral("/Documents"));
+    writeOrFail(platform, QStringLiteral("[Drives]\r\nD=D\r\n\r\n[Folders]\r\nCommonDocuments=Documents\r\n\r\n"
+                                         "[Environment]\r\nUsername=demo\r\n\r\n[Registry]\r\nFile=registry.reg\r\n\r\n"
+                                         "[JobHost]\r\nHostIniFile=%1\r\n")
+                              .arg(hostIni)
+                              .toUtf8());
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
 
     // host settings file, grid layout, Machine.xml beside it
@@ -403,9 +438,9 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         "Machineset=Machine set;1;4\nName=Name;1;5\nMaterial=Material;1;6\nMaterialthickness=Thickness;1;7\nOrderNumber=Order "
         "number;1;8\n"
         "Adresstext=Address;1;9\nAuthor=Author;1;10\nCreateDate=Created;1;11\nDataComment=Comment;0;12\n");
-    writeFile(hostFile(hostIni), ansi(marbrin + layout));
-    writeFile(hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")),
-              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables</Tables>\n"));
+    writeOrFail(hostFile(hostIni), ansi(marbrin + layout));
+    writeOrFail(hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")),
+                QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables</Tables>\n"));
 
     // job database with machines and jobs, folders with files
     CreateSampleJobDatabase(dbName, QStringLiteral("D:\\Shop"));
@@ -421,16 +456,18 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         rs->Close();
         db->Close();
     }
+    dao::CloseIdleConnections();
     for (const QString& j : jobs) {
         JobFiles f = jobFiles(dbName, j);
-        if (!f.fullFileJob.isEmpty()) writeFile(hostFile(f.fullFileJob), ansi(QStringLiteral("job %1\n").arg(j)));
-        if (!f.fullFileNc.isEmpty()) writeFile(hostFile(f.fullFileNc), ansi(QStringLiteral("%\nO%1\nM30\n").arg(j)));
+        if (!f.fullFileJob.isEmpty()) writeOrFail(hostFile(f.fullFileJob), ansi(QStringLiteral("job %1\n").arg(j)));
+        if (!f.fullFileNc.isEmpty()) writeOrFail(hostFile(f.fullFileNc), ansi(QStringLiteral("%\nO%1\nM30\n").arg(j)));
     }
+    dao::CloseIdleConnections();
 
     // manager documents folder: marbrin.cfg and the add-in list; add-ins registered
     const QString managerDocs = mdlProperties::GetComDocsAppPath();
-    writeFile(hostFile(managerDocs + QStringLiteral("/marbrin.cfg")),
-              ansi(marbrin + QStringLiteral("\n[FSO]\nActive=1\nFoldersActive=1\n")));
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/marbrin.cfg")),
+                ansi(marbrin + QStringLiteral("\n[FSO]\nActive=1\nFoldersActive=1\n")));
     QString rows;
     QStringList registered;
     QDirIterator it(binDir + QStringLiteral("/AddIns"), {QStringLiteral("*.so")}, QDir::Files, QDirIterator::Subdirectories);
@@ -439,7 +476,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         try {
             registered += com::RegisterServer(lib);
         } catch (const rt::Error& e) {
-            out << "Not registered: " << lib << " (" << e.Description() << ")\n";
+            notes->append(QStringLiteral("Not registered: %1 (%2)").arg(lib, e.Description()));
             continue;
         }
         QString name = QFileInfo(lib).completeBaseName();
@@ -449,17 +486,69 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
                     "<WinStyle>1</WinStyle><CallMode>0</CallMode></Row>")
                     .arg(xmlEscape(name), xmlEscape(lib));
     }
-    writeFile(hostFile(managerDocs + QStringLiteral("/AddIns.xml")),
-              (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>AddIns") + rows +
-               QStringLiteral("</Table></Tables>\n"))
-                  .toUtf8());
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns.xml")),
+                (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>AddIns") + rows +
+                 QStringLiteral("</Table></Tables>\n"))
+                    .toUtf8());
+    *jobsOut = jobs;
+    *registeredOut = registered;
+}
 
+} // namespace
+
+QString InitInstallation(const QString& folderArg, const QString& binDir, QTextStream& out, bool force) {
+    const QString folder = QDir(folderArg).absolutePath();
+    const QFileInfo target(folder);
+    if (target.exists() && !target.isDir()) initFails(QStringLiteral("%1 is a file, not a folder.").arg(folder));
+    const bool fresh = !target.exists() || folderIsEmpty(folder);
+    if (!fresh && !force)
+        rt::Raise(rt::errFileExists,
+                  QStringLiteral("%1 is not empty. 'jobhost init' lays out an installation in a new or empty folder only; "
+                                 "--force replaces just the files init writes there and keeps the rest.")
+                      .arg(folder),
+                  QStringLiteral("jobhost"));
+    const QString parent = target.absolutePath();
+    if (!QDir().mkpath(parent)) initFails(QStringLiteral("Cannot create %1").arg(parent));
+
+    // Built beside the target and moved in when complete: a failure leaves
+    // nothing behind, and a forced init replaces files only at the end.
+    QTemporaryDir stage(parent + QStringLiteral("/.") + target.fileName() + QStringLiteral(".init-XXXXXX"));
+    if (!stage.isValid()) initFails(QStringLiteral("Cannot create a work folder in %1").arg(parent));
+    const QByteArray previousPlatform = qgetenv("NCSUITE_PLATFORM");
+    QStringList jobs, registered, notes;
+    try {
+        layOutSample(stage.path(), binDir, &jobs, &registered, &notes);
+    } catch (...) {
+        qputenv("NCSUITE_PLATFORM", previousPlatform);
+        throw;
+    }
+    dao::CloseIdleConnections();
+    if (fresh) {
+        if (target.exists() && !QDir().rmdir(folder)) initFails(QStringLiteral("Cannot replace the empty folder %1").arg(folder));
+        if (!QDir().rename(stage.path(), folder)) initFails(QStringLiteral("Cannot move the installation into %1").arg(folder));
+        stage.setAutoRemove(false);
+    } else {
+        for (const QString& rel : stagedFiles(stage.path())) {
+            const QString to = folder + u'/' + rel;
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            if (QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
+                initFails(QStringLiteral("%1 is a folder; init would write a file there.").arg(to));
+            if (::rename(QFile::encodeName(stage.path() + u'/' + rel).constData(), QFile::encodeName(to).constData()) != 0)
+                initFails(QStringLiteral("Cannot replace %1").arg(to));
+        }
+    }
+
+    const QString platform = folder + QStringLiteral("/platform.ini");
+    qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
+    const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
+    const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
+    for (const QString& n : notes) out << n << "\n";
     out << "Sample installation in " << folder << "\n";
     out << "  platform settings:   " << platform << "  (export NCSUITE_PLATFORM=" << platform << ")\n";
-    out << "  drive D:             " << drive << "\n";
-    out << "  common documents:    " << docs << "\n";
-    out << "  registry:            " << fs::HostPath(folder + QStringLiteral("/registry.reg")) << "\n";
-    out << "  manager documents:   " << hostFile(managerDocs) << "  (marbrin.cfg, AddIns.xml)\n";
+    out << "  drive D:             " << hostFile(QStringLiteral("D:\\")) << "\n";
+    out << "  common documents:    " << hostFile(fs::SpecialFolder(0x2E)) << "\n";
+    out << "  registry:            " << folder + QStringLiteral("/registry.reg") << "\n";
+    out << "  manager documents:   " << hostFile(mdlProperties::GetComDocsAppPath()) << "  (marbrin.cfg, AddIns.xml)\n";
     out << "  host settings file:  " << hostIni << " = " << hostFile(hostIni) << "\n";
     out << "  local call table:    " << hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")) << "\n";
     out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs "
@@ -492,12 +581,13 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                 out << kInitHelp;
                 return 0;
             }
-            if (args.size() != 1) {
+            const bool force = args.removeAll(QStringLiteral("--force")) > 0;
+            if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
                 err << kInitHelp;
                 return exitUsage;
             }
             QString bin = QCoreApplication::applicationDirPath();
-            InitInstallation(args[0], bin, out);
+            InitInstallation(args[0], bin, out, force);
             return 0;
         }
         if (cmd == QLatin1String("register")) {

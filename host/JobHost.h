@@ -21,8 +21,9 @@ enum JobHostExit : int {
 int JobHostMain(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // Lays out a sample installation in folder for the programs in binDir (add-in
-// plugins under binDir/AddIns/<name>/ are registered). Returns the platform
-// settings file; raises rt::Error on failure.
-QString InitInstallation(const QString& folder, const QString& binDir, QTextStream& out);
+// plugins under binDir/AddIns/<name>/ are registered). The folder must be new
+// or empty unless force, which replaces only the files init writes. Returns
+// the platform settings file; raises rt::Error on failure, folder unchanged.
+QString InitInstallation(const QString& folder, const QString& binDir, QTextStream& out, bool force = false);
 
 } // namespace host

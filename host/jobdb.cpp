@@ -74,7 +74,7 @@ void AddSampleData(dao::Database& db, const QString& root) {
                           QStringLiteral("\"$(AppPath)\\torvo.exe\" -D \"$(DirJob)\" -S $(FileName) -C $(Country)"),
                           join(root, QStringLiteral("Jobs")), QStringLiteral("job"), QStringLiteral("bak"),
                           join(root, QStringLiteral("Nc")), QStringLiteral("nc"), QStringLiteral("pdf"), QStringLiteral("dat"),
-                          null, QStringLiteral("opt"), QStringLiteral("dncsend \"$(FullFileNc)\""),
+                          null, QStringLiteral("opt"), QStringLiteral("\"$(AppPath)\\argvrecorder.exe\" \"$(FullFileNc)\" $(ProgramNumber)"),
                           join(root, QStringLiteral("Export\\$(Filename)")), QStringLiteral("nc;pdf;dat"),
                           join(root, QStringLiteral("Export"))});
     db.Execute(machines, {QStringLiteral("M2"), Variant::Integer(1), Variant::Integer(0),

@@ -58,7 +58,10 @@ IFace::~IFace() {
     State& s = AddInState();
     for (Prop p : contract_.clearsAtEnd) {
         switch (p) {
-        case Prop::IniFile: s.IniFile.clear(); break;
+        case Prop::IniFile:
+            s.IniFile.clear();
+            mdlProperties::SetHostIniFile(QString());
+            break;
         case Prop::FileName: s.FileName.clear(); break;
         case Prop::Parameter: s.Parameter.clear(); break;
         case Prop::FullFile: s.FullFile.clear(); break;

@@ -29,6 +29,28 @@ int16_t int16(dao::Recordset& rs, const char* field) {
     return v.IsNull() ? 0 : rt::CInt(v);
 }
 
+// Puts an argument value in place of every occurrence of macro. Backslashes
+// ending the value are doubled where a quote follows in the line, so that a
+// value such as C:\dir\ inside "..." keeps its closing quote.
+QString replaceArgument(const QString& text, const QString& macro, const QString& value) {
+    int trailing = 0;
+    while (trailing < value.size() && value[value.size() - 1 - trailing] == u'\\') ++trailing;
+    if (trailing == 0) return replaceAll(text, macro, value);
+    const QString beforeQuote = value + QString(trailing, u'\\');
+    QString out;
+    int from = 0;
+    for (;;) {
+        int at = rt::InStr(from + 1, text, macro, rt::Compare::Text) - 1;
+        if (at < 0) break;
+        out += QStringView(text).mid(from, at - from);
+        const int after = at + static_cast<int>(macro.size());
+        out += after < text.size() && text[after] == u'"' ? beforeQuote : value;
+        from = after;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 // The quoting rule of the two file macros of a Torvo call line.
 QString quoteMacro(const QString& line, const QString& macro, const QString& value) {
     if (!value.contains(u' ') || !has(line, macro)) return line;
@@ -311,8 +333,7 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
                 QString value = rt::Trim(v.IsNull() ? QString() : rt::CStr(v));
                 if (!value.isEmpty() || !bDefault) {
                     if (bFolder) value = FolderValue(value);
-                    if (bArgument) value = ArgumentValue(value);
-                    out = replaceAll(out, macro, value);
+                    out = bArgument ? replaceArgument(out, macro, ArgumentValue(value)) : replaceAll(out, macro, value);
                 } else {
                     out = replaceAll(out, macro, f.Name());
                 }
@@ -364,9 +385,9 @@ QString clsRsData::GetProgramCall(const QString& sProgramCall, const QString& sF
         {"$(DriveJob)", &driveJob}, {"$(DriveNc)", &driveNc},     {"$(DirJob)", &dirJob},
         {"$(DirNc)", &dirNc},       {"$(ExtJob)", &extJob},       {"$(ExtNc)", &extNc},
     };
-    for (const auto& [m, v] : macros) s = replaceAll(s, QString::fromLatin1(m), ArgumentValue(*v));
-    s = replaceAll(s, QStringLiteral("$(DirJobBase)"), ArgumentValue(dirJobBase_));
-    s = replaceAll(s, QStringLiteral("$(DirNcBase)"), ArgumentValue(dirNcBase_));
+    for (const auto& [m, v] : macros) s = replaceArgument(s, QString::fromLatin1(m), ArgumentValue(*v));
+    s = replaceArgument(s, QStringLiteral("$(DirJobBase)"), ArgumentValue(dirJobBase_));
+    s = replaceArgument(s, QStringLiteral("$(DirNcBase)"), ArgumentValue(dirNcBase_));
     s = replaceDbParams(s, false, false, true);
     return ExpandPaths(s);
 }

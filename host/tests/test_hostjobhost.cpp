@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -80,6 +82,43 @@ TEST_F(JobHostTest, InitLaysOutTheInstallation) {
     Result again = jobhost({"init", install_});
     EXPECT_NE(again.code, 0);
     EXPECT_TRUE(QFile::exists(install_ + "/D/Marbrin/Jobs.mdb"));
+}
+
+TEST(JobHostInit, NeverTouchesAUsersFolderUnasked) {
+    testkit::TempDir dir;
+    // a folder holding part of an installation and a user's file
+    dir.WriteAnsi("inst/D/Marbrin/Marbrin.ini", "[MARBRIN]\nDbName=mine\n");
+    dir.Write("inst/notes.txt", "mine");
+    Result r = jobhost({"init", dir.File("inst")});
+    EXPECT_EQ(r.code, host::exitNoInstall);
+    EXPECT_TRUE(r.err.contains("is not empty")) << r.err.toStdString();
+    EXPECT_EQ(testkit::ReadAnsi(dir.File("inst/D/Marbrin/Marbrin.ini")), "[MARBRIN]\r\nDbName=mine\r\n");
+    EXPECT_FALSE(QFile::exists(dir.File("inst/platform.ini")));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"inst"});
+
+    // --force replaces what init writes and keeps the rest
+    r = jobhost({"init", dir.File("inst"), "--force"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(testkit::ReadAnsi(dir.File("inst/D/Marbrin/Marbrin.ini")).contains("Jobs.mdb"));
+    EXPECT_EQ(testkit::ReadAll(dir.File("inst/notes.txt")), "mine");
+    EXPECT_TRUE(QFile::exists(dir.File("inst/D/Marbrin/Jobs.mdb")));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"inst"});
+
+    // a folder that cannot be made: an error, nothing left behind
+    dir.Write("file", "x");
+    r = jobhost({"init", dir.File("file/inst")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(testkit::ReadAll(dir.File("file")), "x");
+
+    // an empty folder and a name outside ASCII are fine; the paths printed are the real ones
+    QDir().mkpath(dir.File("Łódź €"));
+    r = jobhost({"init", dir.File("Łódź €")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.File("Łódź €/D/Marbrin/Jobs.mdb")));
+    EXPECT_TRUE(r.out.contains(dir.File("Łódź €/D/Marbrin/Jobs.mdb"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(".init-")) << r.out.toStdString();
+    Result run = jobhost({"--install", dir.File("Łódź €"), "run", "TestAddIn.IFace", "--parameter", "/Status=1"});
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
 }
 
 TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {
@@ -178,6 +217,42 @@ TEST_F(JobHostTest, CallStartsTheExpandedLineWithoutAShell) {
     EXPECT_TRUE(noColumn.err.contains("neither a column")) << noColumn.err.toStdString();
     // an add-in key runs the add-in on the job
     EXPECT_EQ(run({"call", "A102", "TestAddIn"}).code, 0);
+
+    // the sample's DNC call line names a program the build installs
+    QProcessEnvironment rec;
+    rec.insert("ARGV_RECORDER_OUT", out);
+    Result dnc = run({"call", "A100", "DncCall"}, rec);
+    EXPECT_EQ(dnc.code, 0) << dnc.out.toStdString() << dnc.err.toStdString();
+    argv = QString::fromUtf8(testkit::ReadAll(out)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 2) << argv.join(" | ").toStdString();
+    EXPECT_TRUE(argv[0].endsWith("A100.nc")) << argv[0].toStdString();
+}
+
+TEST_F(JobHostTest, ADamagedAddInListIsNamedWithWhatIsWrong) {
+    QDirIterator it(install_ + "/Documents", {"AddIns.xml"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString list = it.next();
+    auto overwrite = [&](const QByteArray& b) {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+    };
+    const QByteArray good = testkit::ReadAll(list);
+    struct Case {
+        const char* bytes;
+        const char* says;
+    } cases[] = {
+        {"<Tables>Tables<Table>AddIns<Row><Key>X</Key>", "damaged (line 1"},
+        {"<Other>Tables</Other>", "root element is <Other>"},
+    };
+    for (const Case& c : cases) {
+        overwrite(c.bytes);
+        Result r = run({"call", "A100", "NoSuchKey"});
+        EXPECT_EQ(r.code, host::exitNoInstall);
+        EXPECT_TRUE(r.err.contains(list)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    overwrite(good);
 }
 
 TEST(JobHostInProcess, TwoObjectsOfOneAddInShareItsState) {

@@ -80,6 +80,8 @@ TEST(IFace, ParametersAndPropertiesByNameWithoutCase) {
     b.reset();
     a.reset();
     EXPECT_EQ(addin::AddInState().IniFile, "");
+    // the [MARBRIN] getters read nothing of the old host settings file afterwards
+    EXPECT_EQ(mdlProperties::GetHostIniFile(), "");
 }
 
 TEST(IFace, EndOfObjectReleasesWhatTheAddInLists) {
@@ -110,9 +112,11 @@ TEST(IFace, EndOfObjectReleasesWhatTheAddInLists) {
         e->SetProperty("CSelFiles", obj(files));
         e->SetProperty("FullFile", "C:\\Jobs\\A1.dxf");
         e->SetProperty("Filename", "A1");
+        e->SetProperty("IniFile", "x.ini");
     }
     EXPECT_EQ(addin::AddInState().FullFile, "");
     EXPECT_EQ(addin::AddInState().FileName, "A1");
+    EXPECT_EQ(mdlProperties::GetHostIniFile(), "x.ini"); // this form's end keeps the host settings file
     EXPECT_EQ(com::Get(addin::AddInState().CSelFiles, "Count").ToLong(), 1);
     addin::AddInState() = addin::State();
 }

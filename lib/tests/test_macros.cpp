@@ -2,6 +2,7 @@
 #include "JobDbFixture.h"
 #include "lib/clsRsData.h"
 #include "lib/mdlString.h"
+#include "platform/process/Process.h"
 
 using rt::Variant;
 
@@ -87,6 +88,26 @@ TEST_F(Calls, RecordFieldsInCallLines) {
     // A quote in a value cannot end the argument it stands in.
     EXPECT_EQ(r.GetProgramCall(QStringLiteral("t \"$(OrderNumber)\""), QString(), false),
               QStringLiteral("t \"x\\\" -evil \\\"y\""));
+}
+
+TEST_F(Calls, ValuesWithBackslashesAndQuotesStayOneArgumentEach) {
+    // What the started program receives is what counts: split the expanded line again.
+    struct Case {
+        QString value;
+    } cases[] = {{"C:\\dir\\"}, {"C:\\dir\\\\"}, {"a\\\"b"}, {"a\\\\\" -x \"\\"}, {"plain"}, {"\\"}};
+    for (const Case& c : cases) {
+        auto db = dao::DBEngine().OpenDatabase(dbName);
+        db->Execute("UPDATE DATA SET Name = ? WHERE Filename = 'P 1'", {c.value});
+        db->Close();
+        r.Initialize(dbName, QStringLiteral("P 1"), QString());
+        const QString line = r.GetProgramCall(QStringLiteral("t \"$(Name)\" next \"$(DirNc)\\x\" last"), QString(), false);
+        const QStringList argv = proc::SplitCommandLine(line);
+        ASSERT_EQ(argv.size(), 5) << line.toStdString();
+        EXPECT_EQ(argv[1], c.value) << line.toStdString();
+        EXPECT_EQ(argv[2], "next");
+        EXPECT_EQ(argv[3], "D:\\Nc\\x");
+        EXPECT_EQ(argv[4], "last") << line.toStdString();
+    }
 }
 
 TEST_F(Calls, ReplaceDbParamsOptions) {

@@ -137,6 +137,8 @@ bool startsWithWord(const QString& s, const char* word) {
 
 } // namespace
 
+void CloseIdleConnections() { pool().idle.clear(); }
+
 // ---- errors ----------------------------------------------------------------
 
 void RaiseDao(int number, const QString& description, const QString& source) { throw rt::Error(number, description, source); }

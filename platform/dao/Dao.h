@@ -366,6 +366,8 @@ private:
 
 // The engine of the program or add-in library, created on first use.
 Engine& DBEngine();
+// Closes the pooled idle connections, e.g. before a database file is moved.
+void CloseIdleConnections();
 
 // Jet dialect to SQLite: double-quoted text, #date#, True/False, &, DELETE *,
 // DISTINCTROW, TOP n, Mod, PARAMETERS clause (names become ?N), Left/Right.
