@@ -1,0 +1,1 @@
+PARAMETERS [pName] Text, [pNr] Long; DELETE * FROM DATA WHERE Filename = [pName] AND 7 Mod 2 = 1

@@ -1,0 +1,1 @@
+SELECT DISTINCTROW TOP 5 * FROM NCDATA WHERE Material = "St 37" AND CreateDate > #03/05/2024# AND Released = True AND Name & "x" LIKE "A*" ORDER BY Filename
