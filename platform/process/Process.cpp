@@ -108,6 +108,13 @@ QString JoinCommandLine(const QStringList& argv) {
     return parts.join(QLatin1Char(' '));
 }
 
+QStringList SplitArguments(const QString& arguments) {
+    // A program name in front, so that the argument rules apply from the start.
+    QStringList argv = SplitCommandLine(QStringLiteral("p ") + arguments);
+    argv.removeFirst();
+    return argv;
+}
+
 QString ResolveProgram(const QString& program) {
     if (program.isEmpty()) return {};
     bool hasPath = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')) ||
@@ -199,22 +206,32 @@ void Process::Kill() {
     }
 }
 
-qint64 Shell(const QString& commandLine, WindowStyle style) {
-    QStringList argv = SplitCommandLine(commandLine);
-    if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
-    QString host = ResolveProgram(argv[0]);
-    if (host.isEmpty())
-        rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(argv[0]), QStringLiteral("Shell"));
+qint64 StartDetached(const QString& program, const QStringList& args, WindowStyle style, const QString& workDir) {
+    if (program.isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
+    const QString host = ResolveProgram(program);
+    if (host.isEmpty()) rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(program));
     QProcess p;
     p.setProgram(host);
-    p.setArguments(argv.mid(1));
+    p.setArguments(args);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NCSUITE_WINDOW_STYLE"), QString::number(static_cast<int>(style)));
     p.setProcessEnvironment(env);
+    if (!workDir.isEmpty()) p.setWorkingDirectory(fs::HostPath(workDir));
     qint64 pid = 0;
-    if (!p.startDetached(&pid))
-        rt::Raise(rt::errFileNotFound, QStringLiteral("%1 cannot be started").arg(argv[0]), QStringLiteral("Shell"));
+    if (!p.startDetached(&pid)) rt::Raise(rt::errPathFileAccess, QStringLiteral("%1 cannot be started").arg(program));
     return pid;
+}
+
+qint64 Shell(const QString& commandLine, WindowStyle style) {
+    QStringList argv = SplitCommandLine(commandLine);
+    if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
+    const QString program = argv.takeFirst();
+    try {
+        return StartDetached(program, argv, style);
+    } catch (rt::Error& e) {
+        e.SetSource(QStringLiteral("Shell"));
+        throw;
+    }
 }
 
 int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, bool* timedOut) {
