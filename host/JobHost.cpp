@@ -444,7 +444,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         }
         QString name = QFileInfo(lib).completeBaseName();
         rows += QStringLiteral(
-                    "<Row><Key>%1</Key><IsDll>True</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>True</ShowInForm>"
+                    "<Row><Key>%1</Key><IsDll>1</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>1</ShowInForm>"
                     "<Picture></Picture><Extensions></Extensions><FullFile></FullFile><Template></Template>"
                     "<WinStyle>1</WinStyle><CallMode>0</CallMode></Row>")
                     .arg(xmlEscape(name), xmlEscape(lib));
@@ -453,6 +453,12 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
               (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>AddIns") + rows +
                QStringLiteral("</Table></Tables>\n"))
                   .toUtf8());
+
+    // Tavrel's settings file in its settings folder (its install folder
+    // bin/AddIns/Tavrel mirrored under the common documents folder).
+    const QString tavrelIni = managerDocs + QStringLiteral("/AddIns/Tavrel/Tavrel.ini");
+    writeFile(hostFile(tavrelIni),
+              ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
 
     out << "Sample installation in " << folder << "\n";
     out << "  platform settings:   " << platform << "  (export NCSUITE_PLATFORM=" << platform << ")\n";
@@ -465,6 +471,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs "
         << jobs.join(QStringLiteral(", ")) << ")\n";
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
+    out << "  Tavrel settings:     " << hostFile(tavrelIni) << "\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";
     return platform;
