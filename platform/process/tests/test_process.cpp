@@ -144,3 +144,25 @@ TEST(Process, ShellExecuteStartsProgramsAndOpensDocuments) {
     for (const Case& c : cases)
         EXPECT_EQ(proc::ShellExecute(c.operation, c.file, "", "", 1), c.result) << c.operation << " " << qPrintable(c.file);
 }
+
+TEST(Process, DetachedStartsAreReapedAndFailuresReported) {
+    auto state = [](qint64 pid) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return QByteArray("gone");
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1);
+    };
+    const qint64 first = proc::StartDetached("/bin/true", {"a b"}, proc::vbHide);
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 300 && state(first) != "Z" && state(first) != "gone"; ++i) QThread::msleep(10);
+    // the next start reaps the one that ended
+    const qint64 second = proc::StartDetached("/bin/sleep", {"0.2"});
+    EXPECT_EQ(state(first), "gone");
+    EXPECT_NE(second, first);
+
+    testkit::TempDir dir;
+    const QString notExecutable = dir.Write("plain.txt", "x");
+    EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached(dir.File("missing"), {}); }), 53);
+    EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached(notExecutable, {}); }), 75);
+    EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached("", {}); }), 5);
+}
