@@ -275,3 +275,33 @@ TEST_F(LauncherTest, CreateFolderPathMakesEveryLevel) {
 }
 
 } // namespace
+
+namespace {
+TEST(ProgramTypeTable, TenRowsWithTheirDefaultsAndDetectors) {
+    launcher::ResetProgramTypes();
+    launcher::ProgramTypeTable& t = launcher::ProgramTypes();
+    QStringList keys, defaults;
+    for (const auto& r : t.Rows()) {
+        keys << r.keyText;
+        const auto d = t.DefaultRecord(r.keyText.toLower());
+        defaults << (d ? d->Key() + "=" + d->ProgramType() + "," + d->ClassName() + "," + QString::number(d->WinStyle()) +
+                             d->Path() + d->Title()
+                       : QString("-"));
+    }
+    EXPECT_EQ(keys, (QStringList{"Word", "Excel", "Outlook", "AcLt", "Acad", "Inventor", "SolidEdge", "SolidWorks", "MasterCam",
+                                 "TopSolid"}));
+    EXPECT_EQ(defaults,
+              (QStringList{"Word=Word,Word.Application,0", "Excel=Excel,Excel.Application,0",
+                           "Outlook=Outlook,Outlook.Application,0", "-", "Acad=Acad,AutoCAD.Application,0",
+                           "Inventor=Inventor,Inventor.Application,0", "SolidEdge=SolidEdge,SolidEdge.Application,0",
+                           "SolidWorks=SolidWorks,SldWorks.Application,0", "-", "TopSolid=TopSolid,TopSolid.Application,0"}));
+    QStringList detectors;
+    for (const auto* r : t.Detectors()) detectors << QString::number(r->detectorOrder) + ":" + r->detectorName;
+    EXPECT_EQ(detectors,
+              (QStringList{"1:mdlWord.WordAppDataImport", "2:mdlExcel.ExcelAppDataImport", "3:mdlAcad.AcadAppDataImport",
+                           "4:mdlInventor.InventorAppDataImport", "5:mdlSolidEdge.SolidEdgeAppDataImport",
+                           "6:mdlSolidWorks.SolidWorksAppDataImport", "7:mdlMasterCam.MasterCamAppDataImport"}));
+    EXPECT_EQ(t.Find("acad"), t.Find("ACAD"));
+    EXPECT_EQ(t.Find("Unknown"), nullptr);
+}
+} // namespace
