@@ -481,7 +481,7 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
         }
         QString name = QFileInfo(lib).completeBaseName();
         rows += QStringLiteral(
-                    "<Row><Key>%1</Key><IsDll>True</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>True</ShowInForm>"
+                    "<Row><Key>%1</Key><IsDll>1</IsDll><ProgramCall>%2</ProgramCall><ShowInForm>1</ShowInForm>"
                     "<Picture></Picture><Extensions></Extensions><FullFile></FullFile><Template></Template>"
                     "<WinStyle>1</WinStyle><CallMode>0</CallMode></Row>")
                     .arg(xmlEscape(name), xmlEscape(lib));
@@ -490,6 +490,10 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
                 (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>AddIns") + rows +
                  QStringLiteral("</Table></Tables>\n"))
                     .toUtf8());
+    // Tavrel's settings file in its settings folder (its install folder
+    // bin/AddIns/Tavrel mirrored under the common documents folder).
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Tavrel/Tavrel.ini")),
+                ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
     *jobsOut = jobs;
     *registeredOut = registered;
 }
@@ -554,6 +558,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs "
         << jobs.join(QStringLiteral(", ")) << ")\n";
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
+    out << "  Tavrel settings:     " << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Tavrel.ini")) << "\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";
     return platform;

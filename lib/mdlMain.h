@@ -11,4 +11,11 @@ namespace mdlMain {
 // the program's own settings file only (programs that ignore marbrin.cfg here).
 void AddInStartUp(clsFso& fso, bool withManagerConfig = true);
 
+// Deletes the saved window and command-bar layouts: for "*.dsl" and then
+// "*.ini" appended to mdlProperties::GetLayoutPath(), every matching file,
+// when at least one ordinary (not hidden, not system) file matches. Nothing
+// else of the folder is touched. A file that cannot be deleted (in use,
+// refused) raises an error; files deleted before it stay deleted.
+void DeleteLayoutFiles();
+
 } // namespace mdlMain

@@ -90,6 +90,38 @@ QString GetDbNameCurrent();        // DbNameCurrent
 QString GetUserId();               // UserId
 int32_t GetSubFolderCount();       // -1 when empty, else leading number; overflow error 6
 
+// ---- start-up checks of the programs that carry them (launcher form) -------
+// Each check sets its program-wide variable (a full file name, empty until
+// the check has run and after it failed) and returns false after showing its
+// message in a critical box titled "<program> /  / Main". Errors while
+// reading the settings file or testing a file reach the caller.
+// IniFile := <settings folder>\<program>.ini; true when it exists.
+bool CheckIniFile();
+// CountryCode := [<program>] Country of IniFile, trimmed, as "000" (a text
+// that is not a number counts by its leading number); false when empty.
+bool CheckCountryCode();
+// ResourceFile := <install>\ResStr\<program>.<country>, else .044.
+bool CheckResourceFile();
+// HelpFile := <install>\ResHelp\<program>_<country>.chm, else _044.chm; it
+// becomes the program's help file (rt::App().helpFile, for F1).
+bool CheckHelpFile();
+// PictureFile := <install>\ResPic\tb_24x24.bmp.
+bool CheckPictureFile();
+// DlrFile := <install>\ResStr\<program>.<country>.dlr, or empty (no
+// fall-back, no message); always true.
+bool CheckDlrFile();
+// ProgramsFile := <settings folder>\Progams.xml (not tested).
+bool InitProgramsFile();
+QString IniFile();
+QString CountryCode();
+QString ResourceFile();
+QString HelpFile();
+QString PictureFile();
+QString DlrFile();
+QString ProgramsFile();
+// Empties every variable of the checks (a new start in the same process).
+void ResetStartUpChecks();
+
 // UserId as it goes into a file name: EncodeFileName, and "." / ".." encoded.
 QString EncodeUserIdForFileName(const QString& userId);
 

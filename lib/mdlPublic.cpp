@@ -1,5 +1,6 @@
 #include "lib/mdlPublic.h"
 
+#include "lib/mdlIniFile.h"
 #include "platform/fs/PathText.h"
 #include "platform/rt/Text.h"
 
@@ -41,6 +42,15 @@ QString EncodeFileNameComponent(const QString& Text) {
     QString v = EncodeFileName(Text);
     if (v == QLatin1StringView(".") || v == QLatin1StringView("..")) v.replace(u'.', QStringLiteral("Chr(46)"));
     return v;
+}
+
+QString ConvertKeyValueCase(const QString& Key, const QString& CfgFile) {
+    const QString v = mdlIniFile::ReadIni(CfgFile, QStringLiteral("MARBRIN"), QStringLiteral("KeyValueUpperAndLowerCase"));
+    switch (rt::RoundToInt(rt::Val(v))) {
+    case 1: return rt::UCase(Key);
+    case 2: return rt::LCase(Key);
+    default: return Key;
+    }
 }
 
 } // namespace mdlPublic

@@ -18,4 +18,10 @@ QString EncodeFileName(const QString& Text);
 // or ".." is encoded too, so the value cannot leave its base folder.
 QString EncodeFileNameComponent(const QString& Text);
 
+// The key case rule: [MARBRIN] KeyValueUpperAndLowerCase of the settings
+// file, as a whole number (leading number, half to even): 1 gives the key in
+// upper case, 2 in lower case, anything else (also a missing value) the key
+// unchanged. Errors (overflow) reach the caller.
+QString ConvertKeyValueCase(const QString& Key, const QString& CfgFile);
+
 } // namespace mdlPublic

@@ -4,8 +4,17 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Error.h"
+
+extern char** environ;
 
 namespace proc {
 
@@ -108,6 +117,13 @@ QString JoinCommandLine(const QStringList& argv) {
     return parts.join(QLatin1Char(' '));
 }
 
+QStringList SplitArguments(const QString& arguments) {
+    // A program name in front, so that the argument rules apply from the start.
+    QStringList argv = SplitCommandLine(QStringLiteral("p ") + arguments);
+    argv.removeFirst();
+    return argv;
+}
+
 QString ResolveProgram(const QString& program) {
     if (program.isEmpty()) return {};
     bool hasPath = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')) ||
@@ -199,22 +215,80 @@ void Process::Kill() {
     }
 }
 
+namespace {
+
+// Children of detached starts: reaped as soon as they have ended, at the
+// next start, so none lingers as a zombie while the program runs on (the
+// system reaps those left when the program ends).
+std::vector<pid_t>& detachedChildren() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapEndedChildren() {
+    auto& pids = detachedChildren();
+    pids.erase(std::remove_if(pids.begin(), pids.end(), [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+               pids.end());
+}
+
+} // namespace
+
+qint64 StartDetached(const QString& program, const QStringList& args, WindowStyle style, const QString& workDir) {
+    if (program.isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
+    const QString host = ResolveProgram(program);
+    if (host.isEmpty()) rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(program));
+    reapEndedChildren();
+
+    // posix_spawn: no copy of this process's memory, and the exec's failure
+    // comes back as its result.
+    std::vector<QByteArray> argBytes;
+    argBytes.reserve(static_cast<size_t>(args.size()) + 1);
+    argBytes.push_back(QFile::encodeName(host));
+    for (const QString& a : args) argBytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    static const QByteArray kStyleName = QByteArrayLiteral("NCSUITE_WINDOW_STYLE=");
+    QByteArray styleEntry = kStyleName + QByteArray::number(static_cast<int>(style));
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, kStyleName.constData(), static_cast<size_t>(kStyleName.size())) != 0) envp.push_back(*e);
+    envp.push_back(styleEntry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    QByteArray dir;
+    if (!workDir.isEmpty()) {
+        dir = QFile::encodeName(fs::HostPath(workDir));
+        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own session: the started program outlives this one and its terminal.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argBytes[0].constData(), &actions, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        rt::Raise(rt::errPathFileAccess,
+                  QStringLiteral("%1 cannot be started: %2").arg(program, QString::fromLocal8Bit(std::strerror(rc))));
+    detachedChildren().push_back(pid);
+    return pid;
+}
+
 qint64 Shell(const QString& commandLine, WindowStyle style) {
     QStringList argv = SplitCommandLine(commandLine);
     if (argv.isEmpty() || argv[0].isEmpty()) rt::Raise(rt::errInvalidCall, {}, QStringLiteral("Shell"));
-    QString host = ResolveProgram(argv[0]);
-    if (host.isEmpty())
-        rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: %1").arg(argv[0]), QStringLiteral("Shell"));
-    QProcess p;
-    p.setProgram(host);
-    p.setArguments(argv.mid(1));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NCSUITE_WINDOW_STYLE"), QString::number(static_cast<int>(style)));
-    p.setProcessEnvironment(env);
-    qint64 pid = 0;
-    if (!p.startDetached(&pid))
-        rt::Raise(rt::errFileNotFound, QStringLiteral("%1 cannot be started").arg(argv[0]), QStringLiteral("Shell"));
-    return pid;
+    const QString program = argv.takeFirst();
+    try {
+        return StartDetached(program, argv, style);
+    } catch (rt::Error& e) {
+        e.SetSource(QStringLiteral("Shell"));
+        throw;
+    }
 }
 
 int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, bool* timedOut) {

@@ -28,6 +28,8 @@ QStringList SplitCommandLine(const QString& commandLine);
 // The inverse for one argument: quoted when it holds blanks or quotes.
 QString QuoteArgument(const QString& arg);
 QString JoinCommandLine(const QStringList& argv);
+// The arguments of an argument text (no program name in front), by the same rules.
+QStringList SplitArguments(const QString& arguments);
 
 // The host program for a program name of the suite's form: drive and UNC
 // paths through the drive table; a missing "x.exe" falls back to "x"; a bare
@@ -61,6 +63,12 @@ private:
     QStringList args_;
     bool detached_ = false;
 };
+
+// Starts the program with the arguments as they stand (no splitting, no
+// shell) and leaves it running on its own; the process id. Error 53 when the
+// program does not exist, 5 for an empty name, 75 when it cannot be started.
+qint64 StartDetached(const QString& program, const QStringList& args, WindowStyle style = vbNormalFocus,
+                     const QString& workDir = {});
 
 // The runtime's Shell: starts the command line and returns the process id;
 // error 53 when the program does not exist, 5 for an empty line.
@@ -107,5 +115,23 @@ private:
     std::unique_ptr<Impl> d_;
     bool held_ = false;
 };
+
+} // namespace proc
+
+namespace proc {
+
+// The shell's execute form: operation "open" (or empty) on a file. A program
+// file (an executable file) starts with the parameters, an argument text
+// split by the Windows rules; any other file or a folder opens with its
+// associated program (OpenWithAssociated). showCommand is the show-window
+// code (0 hide, 1 normal, 2 minimised, 3 maximised, 4 without activation,
+// 5 show, 6 minimise, 7 minimised without activation, 8 show without
+// activation, 9 restore, 10 default), passed on as the window-style hint.
+// Returns 42 on success, else the Windows codes: 2 file not found, 3 path not
+// found, 31 no association (also for any other operation), 8 start failed.
+int ShellExecute(const QString& operation, const QString& file, const QString& parameters, const QString& directory,
+                 int showCommand);
+// The window style for a show-window code.
+WindowStyle StyleOfShowCommand(int showCommand);
 
 } // namespace proc

@@ -6,7 +6,8 @@
 namespace rt {
 
 struct AppInfo {
-    QString title; // program name; empty = derived from the module file
+    QString title;    // program name; empty = derived from the module file
+    QString helpFile; // the program's help file (context help of its windows); empty = none
     int major = 1, minor = 0, revision = 0;
     QString VersionText() const; // "major.minor.revision"
 };

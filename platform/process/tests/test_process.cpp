@@ -99,3 +99,70 @@ TEST(Process, ProcessListAndSingleInstance) {
     EXPECT_TRUE(a.Acquire());
     EXPECT_FALSE(b.Acquire());
 }
+
+TEST(Process, ShellExecuteStartsProgramsAndOpensDocuments) {
+    testkit::TempDir dir;
+    const QString log = dir.File("log.txt");
+    // records its arguments and the window-style hint, one per line
+    const QString recorder = dir.Write("bin dir/rec", ("#!/bin/sh\n{ for a in \"$@\"; do echo \"[$a]\"; done; "
+                                                       "echo \"style $NCSUITE_WINDOW_STYLE\"; } > '" +
+                                                       log + "'\n")
+                                                          .toUtf8());
+    QFile::setPermissions(recorder, QFile::permissions(recorder) | QFileDevice::ExeOwner);
+    testkit::PlatformSettings ps(dir, "[Drives]\nC=" + dir.Path() + "\n[Associations]\n.dwg=\"" + recorder + "\" --doc %1\n");
+    auto waitLog = [&] {
+        for (int i = 0; i < 200 && !testkit::ReadAll(log).contains("style"); ++i) QThread::msleep(10);
+        const QByteArray text = testkit::ReadAll(log);
+        QFile::remove(log);
+        return text;
+    };
+
+    // a program (named the Windows way) with an argument text split by the Windows rules
+    EXPECT_EQ(proc::ShellExecute("open", "C:\\bin dir\\rec.exe", "a \"b c\" d\\\"e", "", 7), 42);
+    EXPECT_EQ(waitLog(), "[a]\n[b c]\n[d\"e]\nstyle 6\n");
+    EXPECT_EQ(proc::ShellExecute("", recorder, "", "", 3), 42);
+    EXPECT_EQ(waitLog(), "style 3\n");
+
+    // a document through its association; the parameters do not go to the associated program
+    const QString doc = dir.Write("jobs/a 1.dwg", "x");
+    EXPECT_EQ(proc::ShellExecute("Open", "C:\\jobs\\a 1.dwg", "ignored", "", 1), 42);
+    EXPECT_EQ(waitLog(), ("[--doc]\n[" + doc + "]\nstyle 1\n").toUtf8());
+
+    struct Case {
+        const char* operation;
+        QString file;
+        int result;
+    };
+    const Case cases[] = {
+        {"print", doc, 31}, // no other verb is associated
+        {"explore", dir.Path(), 31},
+        {"open", dir.File("jobs/missing.dwg"), 2},
+        {"open", dir.File("nojobs/missing.dwg"), 3},
+        {"open", dir.File("jobs/a.unknown"), 2},
+        {"open", "", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(proc::ShellExecute(c.operation, c.file, "", "", 1), c.result) << c.operation << " " << qPrintable(c.file);
+}
+
+TEST(Process, DetachedStartsAreReapedAndFailuresReported) {
+    auto state = [](qint64 pid) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return QByteArray("gone");
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1);
+    };
+    const qint64 first = proc::StartDetached("/bin/true", {"a b"}, proc::vbHide);
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 300 && state(first) != "Z" && state(first) != "gone"; ++i) QThread::msleep(10);
+    // the next start reaps the one that ended
+    const qint64 second = proc::StartDetached("/bin/sleep", {"0.2"});
+    EXPECT_EQ(state(first), "gone");
+    EXPECT_NE(second, first);
+
+    testkit::TempDir dir;
+    const QString notExecutable = dir.Write("plain.txt", "x");
+    EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached(dir.File("missing"), {}); }), 53);
+    EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached(notExecutable, {}); }), 75);
+    EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached("", {}); }), 5);
+}

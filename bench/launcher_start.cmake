@@ -1,0 +1,1 @@
+suite_bench(launcher_start DEPS launcher_lib)

@@ -1,0 +1,79 @@
+// The program Tavrel as the job manager and a user start it: a real process
+// in its install folder of the build tree, headless, its boxes on standard
+// error; the installation that 'jobhost init' lays out.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString err;
+};
+
+Outcome run(const QStringList& args, const QString& platformIni) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM"); // Tavrel chooses offscreen itself without a display
+    env.insert("NCSUITE_PLATFORM", platformIni);
+    p.setProcessEnvironment(env);
+    p.start(TAVREL_EXE, args);
+    Outcome r;
+    // a launch never waits for a click
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitCode();
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+TEST(TavrelProgram, HeadlessBoxesGoToStandardError) {
+    testkit::TempDir dir;
+    const QString platform = dir.WriteAnsi("platform.ini", "[Folders]\nCommonDocuments=" + dir.Mkdir("docs") + "\n");
+    // the settings folder mirrors the install folder bin/AddIns/Tavrel
+    const QString ini = dir.File("docs/bin/AddIns/Tavrel/Tavrel.ini");
+    Outcome r = run({"word;C:\\job\\a.doc;4711"}, platform);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.err.contains("[Tavrel /  / Main] Ini file:' " + ini + "' does not exist!")) << qPrintable(r.err);
+    EXPECT_TRUE(QFileInfo(dir.File("docs/bin/AddIns/Tavrel")).isDir());
+}
+
+TEST(TavrelProgram, StartsOnTheJobManagersInstallation) {
+    testkit::TempDir dir;
+    const QString folder = dir.File("install");
+    QProcess init;
+    init.start(JOBHOST_EXE, {"init", folder});
+    ASSERT_TRUE(init.waitForFinished(60000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QString platform = folder + "/platform.ini";
+    const QString settings = folder + "/Documents/bin/AddIns/Tavrel";
+    EXPECT_EQ(testkit::ReadAnsi(settings + "/Tavrel.ini"),
+              "[Tavrel]\r\nCountry=044\r\nAutoConfig=1\r\n\r\n[FSO]\r\nActive=1\r\nFoldersActive=1\r\n");
+
+    // the checks pass; the arguments are joined by one blank; no Word link yet: Main's box
+    Outcome word = run({"word;C:\\job\\a.doc;4711"}, platform);
+    EXPECT_TRUE(word.err.contains("[Tavrel - [Main]] 5\r\n")) << qPrintable(word.err);
+    EXPECT_TRUE(word.err.contains("mdlWord.WordAppDocumentOpen"));
+    Outcome unknown = run({"Unknown;x", "y"}, platform);
+    EXPECT_TRUE(unknown.err.contains("[Tavrel - Information] The program key or program type 'Unknown' is not known."))
+        << qPrintable(unknown.err);
+
+    // "/c": the further checks pass silently and the layout folder is made
+    Outcome config = run({"/c"}, platform);
+    EXPECT_EQ(config.code, 0);
+    EXPECT_FALSE(config.err.contains("[Tavrel")) << qPrintable(config.err);
+    EXPECT_TRUE(QFileInfo(settings + "/Layout").isDir());
+    EXPECT_FALSE(QFileInfo::exists(settings + "/Progams.xml"));
+}
+
+} // namespace
