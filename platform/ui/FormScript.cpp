@@ -37,6 +37,7 @@ namespace {
 
 int waitLimitMs = 30000;
 const char* const kDriverKey = "ncsuite.uiScript";
+QPointer<QObject> localDriver; // a program without an application object
 
 // ---- input helpers ----------------------------------------------------------
 
@@ -319,6 +320,7 @@ public:
         }
         poll_.setInterval(50);
         connect(&poll_, &QTimer::timeout, this, &ScriptDriver::play);
+        localDriver = this;
         if (QCoreApplication* app = QCoreApplication::instance()) {
             app->installEventFilter(this);
             app->setProperty(kDriverKey, QVariant::fromValue<QObject*>(this));
@@ -760,7 +762,8 @@ private:
 
 QObject* driver() {
     QCoreApplication* app = QCoreApplication::instance();
-    return app ? app->property(kDriverKey).value<QObject*>() : nullptr;
+    QObject* d = app ? app->property(kDriverKey).value<QObject*>() : nullptr;
+    return d ? d : localDriver.data();
 }
 
 } // namespace
@@ -773,6 +776,12 @@ bool HasDisplay() {
     QString p = QGuiApplication::platformName();
     if (p == QLatin1String("offscreen") || p == QLatin1String("minimal")) return false;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void PrepareScriptPlatform(bool scriptGiven) {
+    bool script = scriptGiven || !qEnvironmentVariableIsEmpty("NCSUITE_UI_SCRIPT");
+    bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (script && !display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 void InstallPrompter() {

@@ -22,6 +22,11 @@ namespace ui {
 // no answer for.
 inline constexpr int exitScriptFailed = 68;
 
+// Before the application object: a window script without a display plays
+// on the offscreen platform (scriptGiven: the program was given one by an
+// option that sets NCSUITE_UI_SCRIPT later).
+void PrepareScriptPlatform(bool scriptGiven = false);
+
 // Programs call this once at start: the window script when NCSUITE_UI_SCRIPT
 // is set, the Qt prompter with a display, else the console prompter
 // ("[title] text" on standard error, default answers). A prompter already

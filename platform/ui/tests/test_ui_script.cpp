@@ -137,6 +137,7 @@ public:
             Label2->SetCaption(QStringLiteral("%1 %2").arg(d.Text1->Text()).arg(d.answer));
         });
         Label2 = new Label(content, QStringLiteral("Label2"));
+        new Timer(this, QStringLiteral("Timer1"));
         StatusBar1 = new StatusBar(content, QStringLiteral("StatusBar1"));
         StatusBar1->AddPanel(QStringLiteral("3 jobs"));
         StatusBar1->AddPanel(QStringLiteral("M1"));
@@ -359,6 +360,9 @@ TEST(FormScript, StepsThatCannotBeCarriedOutEndTheRunWith68) {
         {"type Label1 x\n", "! line 1: type Label1 x: Label1 takes no typing"},
         {"key Text1(0) Hyper+Q\n", "! line 1: key Text1(0) Hyper+Q: Text1(0) cannot take the key 'Hyper+Q'"},
         {"check Combo1 1\n", "! line 1: check Combo1 1: Combo1 cannot be checked"},
+        {"drag List1 1 3\n", "! line 1: drag List1 1 3: List1 takes no drop onto entry 3"},
+        {"drag List1 1\n", "! line 1: drag List1 1: drag takes two entries, from and to"},
+        {"click Timer1\n", "! line 1: click Timer1: Timer1 is not a control one can act on"},
         {"klick Command1\n", "! line 1: klick Command1: unknown action 'klick'"},
         {"check Check1 yes\n", "! line 1: check Check1 yes: check takes 0 or 1, not 'yes'"},
         {"click Command1\nprint Label2\n", "! unexpected MsgBox: Delete 'A12'?"},
