@@ -21,9 +21,10 @@
 #include "platform/process/Process.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
+#include "platform/ui/FormScript.h"
+#include "lib/clsRsData.h"
 
 #include <cstdio>
-#include "lib/clsRsData.h"
 
 namespace host {
 
@@ -35,7 +36,7 @@ const char* kUsage =
     "Usage:\n"
     "  jobhost [--install FOLDER] init FOLDER [--force]\n"
     "  jobhost [--install FOLDER] run CLASS|ADDIN-KEY [--ini FILE] [--job FILENAME] [--select FILENAME,...]\n"
-    "                                 [--parameter TEXT] [--fullfile PATH]\n"
+    "                                 [--parameter TEXT] [--fullfile PATH] [--ui FILE [--ui-log FILE]]\n"
     "  jobhost [--install FOLDER] call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
     "  jobhost [--install FOLDER] register LIBRARY [CLASS...]\n"
     "  jobhost COMMAND --help\n"
@@ -65,8 +66,14 @@ const char* kRunHelp =
     "  --select F1,F2     the selected jobs (default: the current job)\n"
     "  --parameter TEXT   the Parameter value\n"
     "  --fullfile PATH    the FullFile value (default: the job's file)\n"
+    "  --ui FILE          plays the window script FILE on the add-in's windows and\n"
+    "                     dialogs (sets NCSUITE_UI_SCRIPT); unattended, offscreen\n"
+    "                     without a display\n"
+    "  --ui-log FILE      the script's log: steps, dialogs, printed texts, failures\n"
+    "                     (sets NCSUITE_UI_LOG; default: standard error)\n"
     "  Exit codes: the status (0..63); 64 usage, 65 missing installation, settings,\n"
-    "  database or job, 66 class cannot be created, 67 Run failed.\n";
+    "  database or job, 66 class cannot be created, 67 Run failed, 68 the window\n"
+    "  script failed (a step that cannot be carried out, an unexpected dialog).\n";
 
 const char* kCallHelp =
     "jobhost call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
@@ -233,7 +240,7 @@ QString expandCallLine(const QString& db, const QString& job, const QString& lin
 // ---- commands ---------------------------------------------------------------------
 
 struct RunArgs {
-    QString what, ini, job, parameter, fullFile;
+    QString what, ini, job, parameter, fullFile, uiScript, uiLog;
     QStringList select;
     bool selectGiven = false, fullFileGiven = false;
 };
@@ -332,6 +339,24 @@ int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
     return status;
 }
 
+// Runs the add-in with the window script of the environment (or --ui), if any.
+int runScripted(const RunArgs& a, QTextStream& out, QTextStream& err) {
+    ui::InstallPrompter();
+    int status = 0;
+    try {
+        status = runAddIn(a, out, err);
+    } catch (const Failure& f) {
+        // A failed script ended the windows; what Run then raised follows from it.
+        if (f.code != exitRunFailed || !ui::ScriptFailed()) throw;
+        err << "jobhost: " << f.text << "\n";
+        status = f.code;
+    }
+    int code = ui::ScriptExitCode(status);
+    if (code == ui::exitScriptFailed && status != code)
+        out << "The window script failed (see its log); exit code " << code << "\n";
+    return code;
+}
+
 int callLine(const QString& job, const QString& what, const QString& iniArg, bool wait, QTextStream& out, QTextStream& err) {
     QString ini = requireHostIni(iniArg);
     QString db = dbNameOf(ini);
@@ -361,7 +386,7 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
             a.what = what;
             a.ini = ini;
             a.job = jobName;
-            return runAddIn(a, out, err);
+            return runScripted(a, out, err);
         }
         line = e.programCall;
     }
@@ -384,7 +409,7 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
     out << "Exit code: " << p.ExitCode() << "\n";
     if (p.Crashed()) fail(exitRunFailed, QStringLiteral("The program %1 crashed.").arg(argv.value(0)));
     int code = p.ExitCode();
-    return code >= 0 && code < exitUsage ? code : exitRunFailed;
+    return (code >= 0 && code < exitUsage) || code == ui::exitScriptFailed ? code : exitRunFailed;
 }
 
 } // namespace
@@ -632,7 +657,11 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                 else if (o == QLatin1String("--fullfile")) {
                     a.fullFile = value();
                     a.fullFileGiven = true;
-                } else if (o.startsWith(QLatin1String("--")))
+                } else if (o == QLatin1String("--ui"))
+                    a.uiScript = value();
+                else if (o == QLatin1String("--ui-log"))
+                    a.uiLog = value();
+                else if (o.startsWith(QLatin1String("--")))
                     fail(exitUsage, QStringLiteral("Unknown option %1.").arg(o));
                 else if (a.what.isEmpty())
                     a.what = o;
@@ -643,7 +672,14 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                 err << kRunHelp;
                 return exitUsage;
             }
-            return runAddIn(a, out, err);
+            if (!a.uiLog.isEmpty() && a.uiScript.isEmpty()) fail(exitUsage, QStringLiteral("--ui-log needs --ui."));
+            if (!a.uiScript.isEmpty()) {
+                if (!QFileInfo(a.uiScript).isFile())
+                    fail(exitUsage, QStringLiteral("The window script %1 does not exist.").arg(a.uiScript));
+                qputenv("NCSUITE_UI_SCRIPT", QFile::encodeName(QFileInfo(a.uiScript).absoluteFilePath()));
+                if (!a.uiLog.isEmpty()) qputenv("NCSUITE_UI_LOG", QFile::encodeName(QFileInfo(a.uiLog).absoluteFilePath()));
+            }
+            return runScripted(a, out, err);
         }
         if (cmd == QLatin1String("call")) {
             if (help) {

@@ -16,6 +16,7 @@ enum JobHostExit : int {
     exitNoInstall = 65, // no installation, host settings file, database, job or column
     exitNoClass = 66,   // the class cannot be created
     exitRunFailed = 67, // Run (or the started program) failed
+    // 68: the window script failed (ui::exitScriptFailed)
 };
 
 int JobHostMain(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -1,8 +1,11 @@
 // A small add-in that shows the contract: it takes every property, reports
 // what it sees to a file, and answers with the status its Parameter asks for
-// ("/Status=<n>"; "/Throw" fails the call).
+// ("/Status=<n>"; "/Throw" fails the call; "/Ask" shows a window whose OK asks
+// before it ends with the answer as the status).
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 
 #include "lib/IFace.h"
 #include "lib/clsFso.h"
@@ -10,11 +13,36 @@
 #include "platform/com/Dispatch.h"
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Error.h"
+#include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Form.h"
 
 namespace TestAddIn {
 
 using addin::Prop;
+
+class frmAsk : public ui::Form {
+public:
+    frmAsk() : ui::Form(QStringLiteral("frmAsk")) {
+        SetCaption(QStringLiteral("Test add-in"));
+        auto* lay = new QGridLayout(this);
+        Text1 = new ui::TextBox(this, QStringLiteral("Text1"));
+        auto* ok = new ui::CommandButton(this, QStringLiteral("Command1"));
+        ok->SetCaption(QStringLiteral("OK"));
+        lay->addWidget(Text1, 0, 0);
+        lay->addWidget(ok, 0, 1);
+        QObject::connect(ok, &QPushButton::clicked, [this] {
+            QString shots = qEnvironmentVariable("NCSUITE_SCREENSHOTS");
+            if (!shots.isEmpty()) grab().save(shots + QStringLiteral("/host_testaddin_ask.png"), "PNG");
+            answer = rt::MsgBox(QStringLiteral("Save '%1'?").arg(Text1->Text()), rt::vbYesNo | rt::vbQuestion,
+                                QStringLiteral("TestAddIn"));
+            Unload();
+        });
+    }
+    ui::TextBox* Text1;
+    int answer = 0;
+};
 
 class IFace : public addin::IFace {
 public:
@@ -54,6 +82,16 @@ protected:
             for (const rt::Variant& f : com::Items(s.CSelFiles)) files << f.ToString();
             out << QStringLiteral("SelFiles=") + files.join(QLatin1Char('|'));
         }
+        int asked = -1;
+        if (rt::TextEqual(rt::Trim(s.Parameter), QStringLiteral("/Ask"))) {
+            if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+                rt::Raise(rt::errInvalidCall, QStringLiteral("The test add-in needs a display for /Ask"),
+                          QStringLiteral("TestAddIn.IFace"));
+            frmAsk f;
+            f.ShowModal();
+            asked = f.answer;
+            out << QStringLiteral("Typed=") + f.Text1->Text();
+        }
         QString report = qEnvironmentVariable("NCSUITE_TESTADDIN_REPORT");
         if (report.isEmpty() && !s.IniFile.isEmpty())
             report = QFileInfo(fs::HostPath(s.IniFile)).absolutePath() + QStringLiteral("/TestAddIn.report");
@@ -62,6 +100,7 @@ protected:
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 f.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         }
+        if (asked >= 0) return asked;
         QString p = rt::Trim(s.Parameter);
         if (rt::TextEqual(p, QStringLiteral("/Throw")))
             rt::Raise(rt::errInvalidCall, QStringLiteral("The test add-in failed on request"), QStringLiteral("TestAddIn.IFace"));

@@ -278,3 +278,38 @@ TEST(JobHostInProcess, TwoObjectsOfOneAddInShareItsState) {
     EXPECT_EQ(readReport(dir.File("r.txt"))["FileName"], "");
     qunsetenv("NCSUITE_TESTADDIN_REPORT");
 }
+
+// The window script reaches the add-in's own copy of the window layer: its
+// window is typed into and clicked, its message box answered, all logged.
+TEST_F(JobHostTest, RunPlaysAWindowScriptOnTheAddInsWindowAndDialogs) {
+    QString report = dir_->File("ask.txt"), log = dir_->File("ui.log");
+    QProcessEnvironment env;
+    env.insert("NCSUITE_TESTADDIN_REPORT", report);
+    struct Case {
+        const char* script;
+        const char* logEnd;
+    } failures[] = {
+        {"click Command1\n", "! unexpected MsgBox: Save ''?\n"},
+        {"click Command9\n", "! line 1: click Command9: no control Command9 in frmAsk\n! frmAsk ended\n"},
+    };
+    for (const Case& c : failures) {
+        Result f = run({"run", "TestAddIn", "--parameter", "/Ask", "--ui", dir_->Write("f.ui", c.script), "--ui-log", log}, env);
+        EXPECT_EQ(f.code, 68) << c.script << f.out.toStdString() << f.err.toStdString();
+        EXPECT_TRUE(f.out.contains("exit code 68")) << f.out.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(testkit::ReadAll(log)).contains(c.logEnd)) << testkit::ReadAll(log).toStdString();
+    }
+    // last, so that its window is the screenshot
+    QString script = dir_->Write("ask.ui", "type Text1 Fräse 5\nclick Command1\nanswer 6\n");
+    Result r = run({"run", "TestAddIn", "--parameter", "/Ask", "--ui", script, "--ui-log", log}, env);
+    ASSERT_EQ(r.code, 6) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(readReport(report)["Typed"], "Fräse 5");
+    EXPECT_EQ(QString::fromUtf8(testkit::ReadAll(log)),
+              "> type Text1 Fräse 5\n> click Command1\n> answer 6\nMsgBox [TestAddIn] Save 'Fräse 5'? -> 6\n");
+
+    // steps for a window the add-in never shows
+    EXPECT_EQ(run({"run", "TestAddIn", "--ui", dir_->Write("n.ui", "click Command1\n"), "--ui-log", log}, env).code, 68);
+    EXPECT_EQ(run({"run", "TestAddIn", "--ui-log", log}).code, host::exitUsage);
+    EXPECT_EQ(run({"run", "TestAddIn", "--ui", dir_->File("missing.ui")}).code, host::exitUsage);
+    Result help = jobhost({"run", "--help"});
+    EXPECT_TRUE(help.out.contains("--ui FILE") && help.out.contains("68 the window")) << help.out.toStdString();
+}

@@ -1,50 +1,99 @@
 #include "platform/rt/Prompter.h"
 
+#include <QCoreApplication>
+#include <QVariant>
 #include <cstdio>
 
 namespace rt {
 
-namespace {
-int defaultAnswer(int style) {
+QList<int> MsgBoxButtons(int style) {
     switch (style & 7) {
-    case vbOKCancel: return (style & vbDefaultButton2) ? vbCancel : vbOK;
-    case vbAbortRetryIgnore: return (style & vbDefaultButton3) ? vbIgnore : (style & vbDefaultButton2) ? vbRetry : vbAbort;
-    case vbYesNoCancel: return (style & vbDefaultButton3) ? vbCancel : (style & vbDefaultButton2) ? vbNo : vbYes;
-    case vbYesNo: return (style & vbDefaultButton2) ? vbNo : vbYes;
-    case vbRetryCancel: return (style & vbDefaultButton2) ? vbCancel : vbRetry;
-    default: return vbOK;
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
     }
 }
 
-class ConsolePrompter : public Prompter {
-public:
-    int MsgBox(const QString& prompt, int style, const QString& title) override {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(prompt));
-        return defaultAnswer(style);
-    }
-    QString InputBox(const QString& prompt, const QString& title, const QString&) override {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(prompt));
-        return {};
-    }
-    QString OpenFile(const FileDialogRequest&) override { return {}; }
-    QString SaveFile(const FileDialogRequest&) override { return {}; }
-    QString BrowseFolder(const QString&, const QString&) override { return {}; }
-};
+int MsgBoxDefault(int style) {
+    const QList<int> b = MsgBoxButtons(style);
+    int i = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    return i < b.size() ? b[i] : b.first();
+}
 
-std::shared_ptr<Prompter>& slot() {
-    static std::shared_ptr<Prompter> p = std::make_shared<ConsolePrompter>();
+namespace {
+void toConsole(const QString& title, const QString& text) {
+    std::fprintf(stderr, "[%s] %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+using Holder = std::shared_ptr<Prompter>;
+
+Holder& localSlot() {
+    static Holder p;
     return p;
+}
+
+// Every copy of this layer in the process finds the same holder through the
+// application object (a property, not a symbol: the copies hide theirs).
+Holder* processSlot() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    static const char* const kKey = "ncsuite.prompter";
+    QVariant v = app->property(kKey);
+    if (v.isValid()) return static_cast<Holder*>(v.value<void*>());
+    auto* h = new Holder(localSlot()); // lives as long as the process
+    app->setProperty(kKey, QVariant::fromValue(static_cast<void*>(h)));
+    return h;
+}
+
+Holder& slot() {
+    Holder* h = processSlot();
+    return h ? *h : localSlot();
 }
 } // namespace
 
-Prompter& CurrentPrompter() { return *slot(); }
-std::shared_ptr<Prompter> GetPrompter() { return slot(); }
-void SetPrompter(std::shared_ptr<Prompter> p) { slot() = p ? std::move(p) : std::make_shared<ConsolePrompter>(); }
+int ConsolePrompter::MsgBox(const QString& prompt, int style, const QString& title) {
+    toConsole(title, prompt);
+    return MsgBoxDefault(style);
+}
+QString ConsolePrompter::InputBox(const QString& prompt, const QString& title, const QString& dflt) {
+    toConsole(title, prompt);
+    return dflt;
+}
+QString ConsolePrompter::OpenFile(const FileDialogRequest& r) {
+    toConsole(r.title, r.fileName);
+    return {};
+}
+QString ConsolePrompter::SaveFile(const FileDialogRequest& r) {
+    toConsole(r.title, r.fileName);
+    return {};
+}
+QString ConsolePrompter::BrowseFolder(const QString& title, const QString& startFolder) {
+    toConsole(title, startFolder);
+    return {};
+}
 
-int MsgBox(const QString& prompt, int style, const QString& title) { return CurrentPrompter().MsgBox(prompt, style, title); }
+Prompter& CurrentPrompter() {
+    static ConsolePrompter console;
+    Holder& s = slot();
+    return s ? *s : console;
+}
+std::shared_ptr<Prompter> GetPrompter() { return slot(); }
+bool PrompterInstalled() { return slot() != nullptr; }
+void SetPrompter(std::shared_ptr<Prompter> p) { slot() = std::move(p); }
+
+// The prompter stays alive through its dialog even if it is replaced meanwhile.
+int MsgBox(const QString& prompt, int style, const QString& title) {
+    Holder keep = slot();
+    return (keep ? *keep : CurrentPrompter()).MsgBox(prompt, style, title);
+}
 
 QString InputBox(const QString& prompt, const QString& title, const QString& dflt) {
-    return CurrentPrompter().InputBox(prompt, title, dflt);
+    Holder keep = slot();
+    return (keep ? *keep : CurrentPrompter()).InputBox(prompt, title, dflt);
 }
 
 void ShowErrorBox(int number, const QString& description, const QString& title, bool systemModal) {
@@ -52,45 +101,72 @@ void ShowErrorBox(int number, const QString& description, const QString& title, 
            vbCritical | vbOKOnly | (systemModal ? vbSystemModal : 0), title);
 }
 
-bool ScriptedPrompter::take(const QString& kind, const QString& text, QString* answer) {
-    if (!answers_.isEmpty() && kinds_.first() == kind) {
-        *answer = answers_.takeFirst();
-        kinds_.removeFirst();
-        return true;
+namespace {
+ScriptedPrompter::Shown shownOf(const QString& kind, const QString& text, const QString& title, int style = 0,
+                                const QString& filter = {}, const QString& initialDir = {}) {
+    ScriptedPrompter::Shown s;
+    s.kind = kind;
+    s.text = text;
+    s.title = title;
+    s.style = style;
+    s.filter = filter;
+    s.initialDir = initialDir;
+    return s;
+}
+} // namespace
+
+QString ScriptedPrompter::answer(Shown s, const QString& dflt, const QList<int>& buttons) {
+    if (queue_.isEmpty()) NeedAnswer();
+    QString why;
+    bool taken = false;
+    if (!queue_.isEmpty() && (queue_.first().kind.isEmpty() || queue_.first().kind == s.kind)) {
+        const Queued q = queue_.first();
+        bool isButton = true;
+        if (!buttons.isEmpty() && q.kind.isEmpty()) { // the script's untyped answer must be a button of the box
+            bool ok = false;
+            isButton = buttons.contains(q.answer.trimmed().toInt(&ok)) && ok;
+        }
+        if (isButton) {
+            queue_.removeFirst();
+            s.answer = buttons.isEmpty() ? q.answer : QString::number(q.answer.trimmed().toInt());
+            taken = true;
+        } else {
+            why = QStringLiteral(" (answer '%1' is no button of the box)").arg(q.answer);
+        }
     }
-    if (!allowUnexpected_) unexpected.append(kind + QStringLiteral(": ") + text);
-    return false;
+    if (!taken) {
+        s.answer = dflt;
+        s.expected = false;
+        if (!allowUnexpected_) {
+            bool box = s.kind == QLatin1String("MsgBox") || s.kind == QLatin1String("InputBox");
+            unexpected.append(s.kind + QStringLiteral(": ") + (box ? s.text : s.title) + why);
+        }
+    }
+    shown.append(s);
+    Answered(s);
+    return s.answer;
 }
 
 int ScriptedPrompter::MsgBox(const QString& prompt, int style, const QString& title) {
-    shown.append({QStringLiteral("MsgBox"), prompt, title, style, {}, {}});
-    QString a;
-    if (take(QStringLiteral("MsgBox"), prompt, &a)) return a.toInt();
-    return defaultAnswer(style);
+    return answer(shownOf(QStringLiteral("MsgBox"), prompt, title, style), QString::number(MsgBoxDefault(style)),
+                  MsgBoxButtons(style))
+        .toInt();
 }
 
 QString ScriptedPrompter::InputBox(const QString& prompt, const QString& title, const QString& dflt) {
-    shown.append({QStringLiteral("InputBox"), prompt, title, 0, {}, {}});
-    QString a;
-    return take(QStringLiteral("InputBox"), prompt, &a) ? a : QString();
+    return answer(shownOf(QStringLiteral("InputBox"), prompt, title), dflt, {});
 }
 
 QString ScriptedPrompter::OpenFile(const FileDialogRequest& r) {
-    shown.append({QStringLiteral("OpenFile"), r.fileName, r.title, 0, r.filter, r.initialDir});
-    QString a;
-    return take(QStringLiteral("OpenFile"), r.title, &a) ? a : QString();
+    return answer(shownOf(QStringLiteral("OpenFile"), r.fileName, r.title, 0, r.filter, r.initialDir), {}, {});
 }
 
 QString ScriptedPrompter::SaveFile(const FileDialogRequest& r) {
-    shown.append({QStringLiteral("SaveFile"), r.fileName, r.title, 0, r.filter, r.initialDir});
-    QString a;
-    return take(QStringLiteral("SaveFile"), r.title, &a) ? a : QString();
+    return answer(shownOf(QStringLiteral("SaveFile"), r.fileName, r.title, 0, r.filter, r.initialDir), {}, {});
 }
 
 QString ScriptedPrompter::BrowseFolder(const QString& title, const QString& startFolder) {
-    shown.append({QStringLiteral("BrowseFolder"), {}, title, 0, {}, startFolder});
-    QString a;
-    return take(QStringLiteral("BrowseFolder"), title, &a) ? a : QString();
+    return answer(shownOf(QStringLiteral("BrowseFolder"), {}, title, 0, {}, startFolder), {}, {});
 }
 
 } // namespace rt

@@ -1,7 +1,8 @@
 #pragma once
 // Every message box, input box and file or folder dialog of the suite goes
 // through the installed prompter. The Qt prompter (platform/ui) shows real
-// dialogs; tests install the scripted prompter, which answers from a queue.
+// dialogs; tests and window scripts install the scripted prompter, which
+// answers from a queue.
 #include <QList>
 #include <QString>
 #include <memory>
@@ -29,6 +30,10 @@ enum MsgBoxStyle : int {
 };
 enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 
+// The result numbers of a style's buttons, in order, and the default one.
+QList<int> MsgBoxButtons(int style);
+int MsgBoxDefault(int style);
+
 struct FileDialogRequest {
     QString title;
     QString filter; // "Text (*.txt)|*.txt|All (*.*)|*.*" as the common dialog takes it
@@ -51,19 +56,38 @@ public:
     virtual void Beep() {}
 };
 
-// The prompter in force. Without one installed, a console prompter writes
-// the texts to standard error and answers with the default button.
+// The prompter in force. There is one per process: add-in libraries carry
+// their own copy of this layer, so the prompter is kept with the process's
+// application object once there is one. Without one installed, a console
+// prompter answers.
 Prompter& CurrentPrompter();
+// nullptr puts the console prompter back in force.
 void SetPrompter(std::shared_ptr<Prompter> p);
+// The installed prompter; nullptr while the console prompter is in force.
 std::shared_ptr<Prompter> GetPrompter();
+bool PrompterInstalled();
 
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& dflt = {});
 // The suite's critical error box (library and launcher forms of the title).
 void ShowErrorBox(int number, const QString& description, const QString& title, bool systemModal = false);
 
+// For runs nobody watches: every box goes to standard error as "[title] text"
+// and takes its default (the default button, an input box's proposed text,
+// Cancel for file and folder dialogs).
+class ConsolePrompter : public Prompter {
+public:
+    int MsgBox(const QString& prompt, int style, const QString& title) override;
+    QString InputBox(const QString& prompt, const QString& title, const QString& dflt) override;
+    QString OpenFile(const FileDialogRequest& r) override;
+    QString SaveFile(const FileDialogRequest& r) override;
+    QString BrowseFolder(const QString& title, const QString& startFolder) override;
+};
+
 // Answers from a queue and records every dialog; an unexpected dialog (no
-// queued answer) is recorded as unexpected and answered with the default.
+// queued answer, or one that does not fit it) is recorded as unexpected and
+// takes its default as the console prompter's does. Window scripts use the
+// same queue.
 class ScriptedPrompter : public Prompter {
 public:
     struct Shown {
@@ -73,15 +97,14 @@ public:
         int style = 0;
         QString filter;
         QString initialDir;
+        QString answer; // what the dialog gave back
+        bool expected = true;
     };
-    void QueueMsgBox(int answer) {
-        answers_.append(QString::number(answer));
-        kinds_.append(QStringLiteral("MsgBox"));
-    }
-    void QueueText(const QString& kind, const QString& answer) {
-        answers_.append(answer);
-        kinds_.append(kind);
-    }
+    void QueueMsgBox(int answer) { queue_.append({QStringLiteral("MsgBox"), QString::number(answer)}); }
+    void QueueText(const QString& kind, const QString& answer) { queue_.append({kind, answer}); }
+    // An answer for whatever dialog comes next: a button number for a
+    // message box, the text for the others.
+    void QueueAnswer(const QString& answer) { queue_.append({QString(), answer}); }
     void AllowUnexpected(bool b) { allowUnexpected_ = b; }
 
     int MsgBox(const QString& prompt, int style, const QString& title) override;
@@ -94,11 +117,22 @@ public:
     QList<Shown> shown;
     QList<QString> unexpected; // kind + ": " + text of dialogs nobody queued an answer for
     int beeps = 0;
-    int Pending() const { return static_cast<int>(answers_.size()); }
+    int Pending() const { return static_cast<int>(queue_.size()); }
+
+protected:
+    // A dialog found the queue empty; a subclass may queue an answer now.
+    virtual void NeedAnswer() {}
+    // Every dialog, once answered.
+    virtual void Answered(const Shown& s) {}
 
 private:
-    bool take(const QString& kind, const QString& text, QString* answer);
-    QList<QString> answers_, kinds_;
+    struct Queued {
+        QString kind; // empty: any dialog
+        QString answer;
+    };
+    // The queued answer for the dialog, or the default; records it.
+    QString answer(Shown s, const QString& dflt, const QList<int>& buttons);
+    QList<Queued> queue_;
     bool allowUnexpected_ = false;
 };
 

@@ -16,6 +16,8 @@ Control::Control(QObject* self, ControlKind kind, const QString& name, int index
     : self_(self), kind_(kind), name_(name), index_(index) {
     if (self_) {
         self_->setObjectName(index_ >= 0 ? name_ + QStringLiteral("(%1)").arg(index_) : name_);
+        // Window scripts find controls by this mark and the name, also in another copy of the layer.
+        self_->setProperty("uiControl", true);
         for (QObject* p = self_->parent(); p; p = p->parent()) {
             if (auto* f = qobject_cast<Form*>(p)) {
                 f->AddControl(this);

@@ -9,6 +9,7 @@
 
 #include "platform/rt/Error.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/FormScript.h"
 
 namespace ui {
 
@@ -229,6 +230,20 @@ QString StatusBar::PanelText(int i) const {
 void StatusBar::SetPanelText(int i, const QString& t) {
     if (i < 1 || i > panels_.size()) rt::Raise(35600, QStringLiteral("Index out of bounds"));
     panels_[i - 1]->setText(t);
+}
+
+QStringList StatusBar::UiScript(const QString& verb, const QString& item, const QStringList&) {
+    if (verb != QLatin1String("print")) return ScriptError(QStringLiteral("only takes print"));
+    if (item.isEmpty()) {
+        if (panels_.isEmpty() || !currentMessage().isEmpty()) return ScriptOk(currentMessage());
+        QStringList t;
+        for (QLabel* l : panels_) t << l->text();
+        return ScriptOk(t.join(QLatin1Char('|')));
+    }
+    bool ok = false;
+    int i = item.toInt(&ok);
+    if (!ok || i < 1 || i > panels_.size()) return ScriptError(QStringLiteral("has no pane %1").arg(item));
+    return ScriptOk(panels_[i - 1]->text());
 }
 
 ProgressBar::ProgressBar(QWidget* parent, const QString& name, int index)

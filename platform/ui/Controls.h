@@ -172,6 +172,9 @@ public:
     void SetPanelText(int i, const QString& t);
     QString SimpleText() const { return currentMessage(); }
     void SetSimpleText(const QString& t) { showMessage(t); }
+    // Window scripts: `print StatusBar1` (the panes joined by "|", or the
+    // simple text) and `print StatusBar1:<pane>`.
+    Q_INVOKABLE QStringList UiScript(const QString& verb, const QString& item, const QStringList& args);
 
 private:
     QList<QLabel*> panels_;

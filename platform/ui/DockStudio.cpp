@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "platform/rt/Error.h"
+#include "platform/ui/FormScript.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/Twips.h"
 
@@ -477,6 +478,38 @@ double DockStudio::ClientHeight() const { return PixelsToTwips(client_->height()
 void DockStudio::ClickCommand(const QString& key) {
     DsCommand& c = Command(key);
     if (c.enabled_) emit CommandClick(&c);
+}
+
+QStringList DockStudio::UiScript(const QString& verb, const QString& item, const QStringList& args) {
+    if (item.isEmpty()) return ScriptError(QStringLiteral("needs a command: %1:<key>").arg(Name()));
+    DsCommand* c = FindCommand(item);
+    if (!c) return ScriptError(QStringLiteral("has no command '%1'").arg(item));
+    if (verb == QLatin1String("print")) {
+        if (c->type_ == dsCmdProgress) return ScriptOk(QString::number(c->value_));
+        if (c->type_ == dsCmdTextBox) return ScriptOk(c->Text());
+        if (c->type_ == dsCmdStatusText) return ScriptOk(c->Text().isEmpty() ? c->caption_ : c->Text()); // as shown
+        return ScriptOk(c->action_->isCheckable() ? QString::number(c->checked_ ? 1 : 0) : c->caption_);
+    }
+    if (!c->enabled_) return ScriptError(QStringLiteral("command '%1' is disabled").arg(item));
+    if (verb == QLatin1String("click")) {
+        emit CommandClick(c);
+        return ScriptOk();
+    }
+    if (verb == QLatin1String("check")) {
+        if ((args.value(0) == QLatin1String("1")) != c->checked_) emit CommandClick(c);
+        return ScriptOk();
+    }
+    if (verb == QLatin1String("type")) {
+        if (c->type_ != dsCmdTextBox) return ScriptError(QStringLiteral("command '%1' is no text box").arg(item));
+        if (!c->edits_.isEmpty()) {
+            ScriptType(c->edits_.first(), args.value(0));
+        } else {
+            c->text_ = args.value(0);
+            emit CommandChange(c);
+        }
+        return ScriptOk();
+    }
+    return ScriptError(QStringLiteral("command '%1' does not take %2").arg(item, verb));
 }
 
 void DockStudio::Clear() {

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -218,6 +219,10 @@ public:
 
     // Runs a command as a click of the user.
     void ClickCommand(const QString& key);
+    // Window scripts on a command (DockStudio1:<key>): `click`, `check`,
+    // `type` into a text-box command, `print` its text (caption, or value of
+    // a progress pane).
+    Q_INVOKABLE QStringList UiScript(const QString& verb, const QString& item, const QStringList& args);
     QMainWindow* Frame() const { return frame_; }
 
 signals:

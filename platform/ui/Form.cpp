@@ -218,6 +218,23 @@ void Form::RemoveControl(Control* c) {
     if (c->form_ == this) c->form_ = nullptr;
 }
 
+QStringList Form::UiScript(const QString& verb, const QString&, const QStringList&) {
+    if (verb == QLatin1String("close")) {
+        if (!closeBox_) return {QStringLiteral("error"), QStringLiteral("the close box of %1 is disabled").arg(name_)};
+        close();
+        return {QStringLiteral("ok")};
+    }
+    if (verb == QLatin1String("end")) {
+        loaded_ = false;
+        unloading_ = true;
+        hide();
+        unloading_ = false;
+        if (modalLoop_) modalLoop_->quit();
+        return {QStringLiteral("ok")};
+    }
+    return {};
+}
+
 QMenuBar* Form::MenuBar() {
     if (!menuBar_) {
         menuBar_ = new QMenuBar(this);

@@ -3,6 +3,7 @@
 // placement in twips, the form events, modal and modeless show.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QMenuBar;
@@ -76,6 +77,10 @@ public:
     void RemoveControl(Control* c);
     // The window's menu bar, created on first use.
     QMenuBar* MenuBar();
+
+    // Window scripts: "close" as by the close box; "end" hides the window and
+    // ends its modal show without asking it (a failed script ends the run).
+    Q_INVOKABLE QStringList UiScript(const QString& verb, const QString& item, const QStringList& args);
 
     void SetDefaultButton(CommandButton* b) { defaultButton_ = b; }
     void SetCancelButton(CommandButton* b) { cancelButton_ = b; }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/DropDown.h"
+#include "platform/ui/FormScript.h"
 #include "platform/ui/RecordSource.h"
 #include "platform/ui/Twips.h"
 
@@ -154,7 +156,8 @@ public:
         if (!i.isValid()) return nullptr;
         return qobject_cast<QLineEdit*>(indexWidget(i) ? indexWidget(i) : focusWidget());
     }
-    QWidget* openEditor = nullptr;
+    // Cleared by Qt when the editor goes, also while the view itself is being destroyed.
+    QPointer<QWidget> openEditor;
 
 protected:
     void currentChanged(const QModelIndex& cur, const QModelIndex& prev) override {
@@ -181,9 +184,6 @@ public:
             ed = QStyledItemDelegate::createEditor(parent, opt, i);
         }
         v_->openEditor = ed;
-        connect(ed, &QObject::destroyed, v_, [v = v_, ed] {
-            if (v->openEditor == ed) v->openEditor = nullptr;
-        });
         return ed;
     }
     void setEditorData(QWidget* ed, const QModelIndex& i) const override {
@@ -991,6 +991,95 @@ void SSDBGrid::SetSelText(const QString& t) {
     cols_.Item(col_).SetValue(cur);
     selStart_ = s + static_cast<int>(t.size());
     selLength_ = 0;
+}
+
+// ---- window scripts --------------------------------------------------------
+
+QStringList SSDBGrid::UiScript(const QString& verb, const QString& item, const QStringList& args) {
+    const QString arg = args.value(0);
+    if (verb == QLatin1String("select")) {
+        int n = arg.toInt();
+        if (n < 1 || n > Rows()) return ScriptError(QStringLiteral("has no row %1 (%2 rows)").arg(arg).arg(Rows()));
+        setFocus(Qt::OtherFocusReason);
+        rowSelectorClicked(n - 1, Qt::NoModifier);
+        return ScriptOk();
+    }
+    if (verb == QLatin1String("drag")) return ScriptError(QStringLiteral("takes no drag"));
+    int col = col_;
+    if (!item.isEmpty()) {
+        col = -1;
+        for (int i = 0; i < cols_.Count() && col < 0; ++i)
+            if (rt::TextEqual(cols_.Item(i).Name(), item)) col = i;
+        for (int i = 0; i < cols_.Count() && col < 0; ++i)
+            if (rt::TextEqual(cols_.Item(i).Caption(), item)) col = i;
+        if (col < 0) return ScriptError(QStringLiteral("has no column '%1'").arg(item));
+    }
+    if (verb == QLatin1String("print")) {
+        if (row_ < 0) return ScriptOk();
+        if (!item.isEmpty()) return ScriptOk(CellTextAt(row_, col));
+        QStringList cells;
+        for (int i = 0; i < cols_.Count(); ++i)
+            if (cols_.Item(i).Visible()) cells << CellTextAt(row_, i);
+        return ScriptOk(cells.join(QLatin1Char('|')));
+    }
+    if (verb == QLatin1String("key")) {
+        QWidget* to = view_->openEditor ? view_->openEditor.data() : view_;
+        to->setFocus(Qt::OtherFocusReason);
+        if (!ScriptKey(to, arg)) return ScriptError(QStringLiteral("cannot take the key '%1'").arg(arg));
+        return ScriptOk();
+    }
+    if (row_ < 0) return ScriptError(QStringLiteral("has no current row"));
+    if (col < 0) return ScriptError(QStringLiteral("has no current column: name one (%1:<column>)").arg(Name()));
+    Column& c = cols_.Item(col);
+    if (!c.Visible()) return ScriptError(QStringLiteral("column '%1' is hidden").arg(c.Name()));
+    if (col != col_) setCurrent(row_, col, false);
+    if (col_ != col) return ScriptError(QStringLiteral("refused the move to column '%1'").arg(c.Name()));
+    QModelIndex idx = model_->index(row_, col);
+    if (verb == QLatin1String("click")) {
+        view_->setFocus(Qt::OtherFocusReason);
+        if (c.Style() == ssStyleEditButton)
+            emit BtnClick();
+        else
+            emit Click();
+        return ScriptOk();
+    }
+    if (c.Locked()) return ScriptError(QStringLiteral("column '%1' is locked").arg(c.Name()));
+    if (verb == QLatin1String("check")) {
+        if (c.Style() != ssStyleCheckBox) return ScriptError(QStringLiteral("column '%1' has no check boxes").arg(c.Name()));
+        bool want = arg == QLatin1String("1");
+        if (truthy(CellTextAt(row_, col)) != want) model_->setData(idx, want ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        return ScriptOk();
+    }
+    if (verb != QLatin1String("type") && verb != QLatin1String("choose"))
+        return ScriptError(QStringLiteral("does not take %1").arg(verb));
+    view_->setFocus(Qt::OtherFocusReason);
+    view_->edit(idx);
+    QPointer<QWidget> ed = view_->openEditor;
+    if (!ed) return ScriptError(QStringLiteral("opened no editor in column '%1'").arg(c.Name()));
+    if (auto* cb = qobject_cast<QComboBox*>(ed.data())) {
+        if (verb == QLatin1String("choose")) {
+            int i = cb->findText(arg, Qt::MatchExactly);
+            if (i < 0) i = cb->findText(arg, Qt::MatchFixedString);
+            if (i < 0) {
+                ScriptKey(cb, Qt::Key_Escape);
+                return ScriptError(QStringLiteral("column '%1' has no item '%2'").arg(c.Name(), arg));
+            }
+            cb->setCurrentIndex(i);
+        } else if (cb->isEditable()) {
+            ScriptType(cb->lineEdit(), arg);
+        } else {
+            ScriptKey(cb, Qt::Key_Escape);
+            return ScriptError(QStringLiteral("column '%1' takes only items of its list: choose one").arg(c.Name()));
+        }
+    } else if (verb == QLatin1String("choose")) {
+        ScriptKey(ed, Qt::Key_Escape);
+        return ScriptError(QStringLiteral("column '%1' has no list").arg(c.Name()));
+    } else {
+        ScriptType(ed, arg);
+    }
+    // Enter commits the cell as the user's does.
+    if (ed) ScriptKey(ed, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    return ScriptOk();
 }
 
 // ---- user input ----------------------------------------------------------

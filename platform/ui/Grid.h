@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -229,6 +230,10 @@ public:
     int RowContaining(double y) const;
 
     QTableView* View() const;
+    // Window scripts: `select` a row (as its row selector), `type`, `choose`,
+    // `check`, `click` and `print` on a column of the current row
+    // (Grid:<column name or caption>; the current column without one).
+    Q_INVOKABLE QStringList UiScript(const QString& verb, const QString& item, const QStringList& args);
     // Values of a row for the model (edit buffer for the current row).
     rt::Variant CellValueAt(int row, int col) const;
     QString CellTextAt(int row, int col) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "platform/testkit/TestKit.h"
 
 #include "platform/rt/Collection.h"
@@ -155,6 +157,32 @@ TEST(Errors, BoxTextAndTitles) {
     EXPECT_EQ(ErrorBoxText(e), "13\r\nType mismatch");
     EXPECT_EQ(ErrorTitle("Prog", "Src", "Load"), "Prog / Src / Load");
     EXPECT_EQ(ErrorTitleBracket("Tavrel", "Main"), "Tavrel - [Main]");
+}
+
+// Add-in libraries carry their own copy of this layer: they find the one
+// prompter of the process through the application object.
+TEST(Prompter, OneSlotPerProcessAndAnswersForWhicheverDialogComesNext) {
+    auto p = std::make_shared<ScriptedPrompter>();
+    SetPrompter(p);
+    auto* holder =
+        static_cast<std::shared_ptr<Prompter>*>(QCoreApplication::instance()->property("ncsuite.prompter").value<void*>());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->get(), p.get());
+    p->QueueAnswer("7");
+    p->QueueAnswer("A1");
+    EXPECT_EQ(MsgBox("Keep?", vbYesNo, "T"), vbNo);
+    EXPECT_EQ(InputBox("Name", "T", "x"), "A1");
+    p->QueueAnswer("9"); // no button of a yes/no box: its default, recorded as unexpected
+    EXPECT_EQ(MsgBox("Sure?", vbYesNo | vbDefaultButton2, "T"), vbNo);
+    EXPECT_EQ(p->unexpected, QStringList{"MsgBox: Sure? (answer '9' is no button of the box)"});
+    EXPECT_EQ(p->Pending(), 1);
+    EXPECT_EQ(InputBox("Number", "T", "1"), "9"); // still queued: the next dialog takes it
+    EXPECT_EQ(InputBox("Unasked", "T", "proposed"), "proposed"); // the default of an input box
+    p->unexpected.clear();
+    EXPECT_EQ(MsgBoxDefault(vbYesNoCancel | vbDefaultButton3), vbCancel);
+    EXPECT_EQ(MsgBoxButtons(vbAbortRetryIgnore), (QList<int>{vbAbort, vbRetry, vbIgnore}));
+    SetPrompter(nullptr);
+    EXPECT_FALSE(PrompterInstalled());
 }
 
 TEST(Prompter, ScriptedAnswersAndRecords) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableView>
@@ -185,6 +186,34 @@ TEST_F(GridFixture, ActiveCellTextAndSelection) {
     EXPECT_EQ(grid->SelStart(), 4);
     grid->SetCol(-1);
     EXPECT_EQ(grid->Text(), QString());
+}
+
+// The window closes while a cell is being edited: the grid goes with its open
+// editor (under the sanitizers this once read the half-destroyed view).
+TEST(GridEditor, GridDestroyedWithAnOpenEditorAndEditorTextRead) {
+    auto* form = new Form(QStringLiteral("frmMain"));
+    auto* grid = new SSDBGrid(form, QStringLiteral("SSDBGrid1"));
+    form->resize(320, 160);
+    grid->setGeometry(0, 0, 320, 160);
+    grid->Columns().Add().SetName(QStringLiteral("Key"));
+    grid->AddItem(QStringLiteral("A100"));
+    form->show();
+    QTableView* v = grid->View();
+    v->edit(v->model()->index(0, 0));
+    auto* ed = v->findChild<QLineEdit*>();
+    ASSERT_NE(ed, nullptr);
+    ed->setText(QStringLiteral("B200"));
+    EXPECT_EQ(grid->Text(), "B200"); // the open editor's text
+    testkit::SaveScreenshot(form, QStringLiteral("ui_grid_open_editor"));
+    delete form;
+    // a grid whose editor was closed reads the cell again
+    SSDBGrid g(nullptr, QStringLiteral("SSDBGrid2"));
+    g.Columns().Add();
+    g.AddItem(QStringLiteral("C300"));
+    g.SetCol(0);
+    g.View()->edit(g.View()->model()->index(0, 0));
+    delete g.View()->findChild<QLineEdit*>();
+    EXPECT_EQ(g.Text(), "C300");
 }
 
 TEST_F(GridFixture, HeaderClicksSelectColumnsAndHitTestFindsThem) {

@@ -1,0 +1,869 @@
+#include "platform/ui/FormScript.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStringDecoder>
+#include <QTextEdit>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/rt/Prompter.h"
+#include "platform/rt/Text.h"
+#include "platform/ui/QtPrompter.h"
+
+namespace ui {
+
+namespace {
+
+int waitLimitMs = 30000;
+const char* const kDriverKey = "ncsuite.uiScript";
+QPointer<QObject> localDriver; // a program without an application object
+
+// ---- input helpers ----------------------------------------------------------
+
+void activate(QWidget* w) {
+    QWidget* win = w->window();
+    if (QApplication::activeWindow() != win) {
+        win->activateWindow();
+        QApplication::setActiveWindow(win);
+    }
+    w->setFocus(Qt::OtherFocusReason);
+}
+
+int keyOfChar(QChar c) {
+    ushort u = c.toUpper().unicode();
+    if (u >= 0x20 && u < 0x7f) return u; // Qt's key codes of ASCII keys are their upper-case characters
+    return Qt::Key_unknown;
+}
+
+QString textOfKey(int key, Qt::KeyboardModifiers mods) {
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return QStringLiteral("\r");
+    if (key == Qt::Key_Tab) return QStringLiteral("\t");
+    if (key >= 0x20 && key < 0x7f) {
+        QChar c(key);
+        return QString((mods & Qt::ShiftModifier) ? c : c.toLower());
+    }
+    return {};
+}
+
+QWidget* editorOf(QWidget* w) {
+    for (int depth = 0; w && depth < 4; ++depth) {
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w))
+            return w;
+        if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->isEditable() ? cb->lineEdit() : nullptr;
+        w = w->focusProxy();
+    }
+    return nullptr;
+}
+
+bool readOnly(QWidget* ed) {
+    if (auto* l = qobject_cast<QLineEdit*>(ed)) return l->isReadOnly();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(ed)) return p->isReadOnly();
+    if (auto* t = qobject_cast<QTextEdit*>(ed)) return t->isReadOnly();
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(ed)) return s->isReadOnly();
+    return false;
+}
+
+int checkValue(QAbstractButton* b) {
+    if (auto* box = qobject_cast<QCheckBox*>(b))
+        return box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::PartiallyChecked ? 2 : 0;
+    return b->isChecked() ? 1 : 0;
+}
+
+QString escapeLog(QString t) {
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString out;
+    out.reserve(t.size());
+    for (QChar c : t) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QWidget* windowOf(QObject* o) {
+    for (; o; o = o->parent())
+        if (o->isWidgetType()) return static_cast<QWidget*>(o)->window();
+    return nullptr;
+}
+
+bool isForm(QObject* o) { return o && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() && o->inherits("ui::Form"); }
+
+// The control's own handling of a step; false when it has none for it.
+bool controlHook(QObject* o, const QString& verb, const QString& item, const QStringList& args, QStringList* result) {
+    static const QByteArray sig = QMetaObject::normalizedSignature("UiScript(QString,QString,QStringList)");
+    int mi = o->metaObject()->indexOfMethod(sig.constData());
+    if (mi < 0) return false;
+    QStringList r;
+    o->metaObject()->method(mi).invoke(o, Qt::DirectConnection, Q_RETURN_ARG(QStringList, r), Q_ARG(QString, verb),
+                                       Q_ARG(QString, item), Q_ARG(QStringList, args));
+    if (r.isEmpty()) return false;
+    *result = r;
+    return true;
+}
+
+// ---- item views -----------------------------------------------------------------
+
+void flatten(QAbstractItemModel* m, const QModelIndex& parent, QList<QModelIndex>& out) {
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        QModelIndex i = m->index(r, 0, parent);
+        out.append(i);
+        flatten(m, i, out);
+    }
+}
+
+// An entry of a list or tree by number (from 1, in shown order) or shown text.
+QModelIndex entryOf(QAbstractItemView* v, const QString& key, QString* why) {
+    QList<QModelIndex> all;
+    if (v->model()) flatten(v->model(), v->rootIndex(), all);
+    bool isNumber = false;
+    int n = key.toInt(&isNumber);
+    if (isNumber) {
+        if (n >= 1 && n <= all.size()) return all[n - 1];
+        *why = QStringLiteral("has no entry %1 (%2 entries)").arg(n).arg(all.size());
+        return {};
+    }
+    for (const QModelIndex& i : all)
+        if (i.data(Qt::DisplayRole).toString() == key) return i;
+    for (const QModelIndex& i : all)
+        if (rt::TextEqual(i.data(Qt::DisplayRole).toString(), key)) return i;
+    *why = QStringLiteral("has no entry '%1'").arg(key);
+    return {};
+}
+
+void clickEntry(QAbstractItemView* v, const QModelIndex& i) {
+    v->scrollTo(i);
+    ScriptClick(v->viewport(), v->visualRect(i).center());
+}
+
+// ---- the script ------------------------------------------------------------------
+
+struct Step {
+    int line = 0;
+    QString text;    // as written
+    QString verb;    // lower case
+    QString control; // design name
+    int index = -1;
+    QString item;
+    bool hasItem = false;
+    QStringList args;
+};
+
+QString unquote(const QString& t) { return t == QLatin1String("\"\"") ? QString() : t; }
+
+bool parseControl(const QString& spec, Step& s, QString* why) {
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(?:\\((\\d+)\\))?(?::(.*))?$"));
+    QRegularExpressionMatch m = re.match(spec);
+    if (!m.hasMatch()) {
+        *why = QStringLiteral("'%1' is no control name").arg(spec);
+        return false;
+    }
+    s.control = m.captured(1);
+    s.index = m.capturedLength(2) ? m.captured(2).toInt() : -1;
+    s.hasItem = m.capturedStart(3) >= 0;
+    s.item = m.captured(3);
+    if (s.hasItem && s.item.isEmpty()) {
+        *why = QStringLiteral("'%1' names no item after ':'").arg(spec);
+        return false;
+    }
+    return true;
+}
+
+// Splits off the first blank-separated word; rest keeps its inner blanks.
+QString firstWord(const QString& t, QString* rest) {
+    int i = 0;
+    while (i < t.size() && !t[i].isSpace()) ++i;
+    int j = i;
+    while (j < t.size() && (t[j] == QLatin1Char(' ') || t[j] == QLatin1Char('\t'))) ++j;
+    *rest = t.mid(j);
+    return t.left(i);
+}
+
+bool parseStep(const QString& raw, Step& s, QString* why) {
+    QString rest;
+    QString verb = firstWord(raw, &rest).toLower();
+    s.verb = verb;
+    static const QStringList verbs{"type", "choose", "check",  "click", "key", "select",
+                                   "drag", "print",  "answer", "close", "wait"};
+    if (!verbs.contains(verb)) {
+        *why = QStringLiteral("unknown action '%1'").arg(verb);
+        return false;
+    }
+    if (verb == QLatin1String("close")) {
+        if (!rest.trimmed().isEmpty()) *why = QStringLiteral("close takes nothing after it");
+        return why->isEmpty();
+    }
+    if (verb == QLatin1String("answer") || verb == QLatin1String("wait")) {
+        if (rest.isEmpty()) {
+            *why = verb == QLatin1String("answer") ? QStringLiteral("answer needs a value (\"\" for the empty text)")
+                                                   : QStringLiteral("wait needs a window caption");
+            return false;
+        }
+        s.args << unquote(verb == QLatin1String("wait") ? rest.trimmed() : rest);
+        return true;
+    }
+    if (verb == QLatin1String("click") || verb == QLatin1String("print")) {
+        if (rest.trimmed().isEmpty()) {
+            *why = QStringLiteral("%1 needs a control").arg(verb);
+            return false;
+        }
+        return parseControl(rest.trimmed(), s, why);
+    }
+    QString after;
+    QString control = firstWord(rest, &after);
+    if (control.isEmpty()) {
+        *why = QStringLiteral("%1 needs a control").arg(verb);
+        return false;
+    }
+    if (!parseControl(control, s, why)) return false;
+    if (after.isEmpty()) {
+        *why = QStringLiteral("%1 %2 needs a value").arg(verb, control);
+        return false;
+    }
+    if (verb == QLatin1String("type") || verb == QLatin1String("choose")) {
+        s.args << unquote(after);
+    } else if (verb == QLatin1String("check")) {
+        QString v = after.trimmed();
+        if (v != QLatin1String("0") && v != QLatin1String("1")) {
+            *why = QStringLiteral("check takes 0 or 1, not '%1'").arg(v);
+            return false;
+        }
+        s.args << v;
+    } else if (verb == QLatin1String("key")) {
+        s.args << after.trimmed();
+    } else if (verb == QLatin1String("select")) {
+        bool ok = false;
+        int n = after.trimmed().toInt(&ok);
+        if (!ok || n < 1) {
+            *why = QStringLiteral("select takes a row number from 1, not '%1'").arg(after.trimmed());
+            return false;
+        }
+        s.args << QString::number(n);
+    } else if (verb == QLatin1String("drag")) {
+        QStringList two = after.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (two.size() != 2) {
+            *why = QStringLiteral("drag takes two entries, from and to");
+            return false;
+        }
+        s.args = two;
+    }
+    return true;
+}
+
+QString decodeScript(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString t = utf8(bytes);
+    if (utf8.hasError()) t = rt::FromAnsi(bytes); // an older file written in Windows-1252
+    if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
+    return t;
+}
+
+// ---- the driver --------------------------------------------------------------------
+
+class ScriptDriver : public QObject, public rt::ScriptedPrompter {
+    Q_OBJECT
+public:
+    ScriptDriver(const QString& scriptFile, const QString& logFile) {
+        setObjectName(QStringLiteral("ncsuite-ui-script"));
+        if (!logFile.isEmpty()) {
+            log_.setFileName(logFile);
+            if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                fail(QStringLiteral("cannot write the window script's log %1").arg(logFile));
+        }
+        QFile f(scriptFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            fail(QStringLiteral("cannot read the window script %1").arg(scriptFile));
+        } else {
+            const QStringList lines = decodeScript(f.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                QString raw = lines[i];
+                if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
+                QString t = raw.trimmed();
+                if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
+                Step s;
+                s.line = i + 1;
+                s.text = raw.mid(raw.indexOf(t.at(0)));
+                QString why;
+                if (!parseStep(s.text, s, &why)) {
+                    fail(QStringLiteral("line %1: %2: %3").arg(s.line).arg(s.text, why));
+                    break;
+                }
+                steps_.append(s);
+            }
+        }
+        poll_.setInterval(50);
+        connect(&poll_, &QTimer::timeout, this, &ScriptDriver::play);
+        localDriver = this;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->installEventFilter(this);
+            app->setProperty(kDriverKey, QVariant::fromValue<QObject*>(this));
+        }
+    }
+    ~ScriptDriver() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            if (app->property(kDriverKey).value<QObject*>() == this) app->setProperty(kDriverKey, QVariant());
+    }
+
+    Q_INVOKABLE bool Failed() const { return failed_; }
+
+    Q_INVOKABLE int Finish(int status) {
+        if (!failed_ && next_ < steps_.size()) {
+            const Step& s = steps_[next_];
+            failStep(s, s.verb == QLatin1String("wait") ? QStringLiteral("no such window was shown")
+                                                        : QStringLiteral("not played: no window was open for it"));
+        }
+        if (!failed_ && Pending() > 0) fail(QStringLiteral("%1 answer(s) taken by no dialog").arg(Pending()));
+        return failed_ ? exitScriptFailed : status;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && isForm(o)) {
+            auto* w = static_cast<QWidget*>(o);
+            forms_.removeIf([w](const QPointer<QWidget>& f) { return !f || f == w; });
+            if (e->type() == QEvent::Show) {
+                forms_.append(w);
+                if (ended_ || failed_)
+                    scheduleEnd();
+                else
+                    schedule();
+            }
+        }
+        return false;
+    }
+
+    void NeedAnswer() override {
+        if (failed_ || next_ >= steps_.size() || steps_[next_].verb != QLatin1String("answer")) return;
+        const Step& s = steps_[next_++];
+        logLine(QStringLiteral("> ") + s.text);
+        QueueAnswer(s.args.value(0));
+    }
+
+    void Answered(const Shown& s) override {
+        QString a = s.kind == QLatin1String("MsgBox") ? s.answer : QLatin1Char('"') + s.answer + QLatin1Char('"');
+        QString text = s.kind == QLatin1String("MsgBox") || s.kind == QLatin1String("InputBox") ? s.text : s.initialDir;
+        logLine(QStringLiteral("%1 [%2] %3 -> %4").arg(s.kind, escapeLog(s.title), escapeLog(text), escapeLog(a)));
+        if (!s.expected && !failed_) fail(QStringLiteral("unexpected ") + escapeLog(unexpected.value(unexpected.size() - 1)));
+        unexpected.clear(); // reported in the log and the exit code
+    }
+
+private:
+    void logLine(const QString& t) {
+        QByteArray b = (t + QLatin1Char('\n')).toUtf8();
+        if (log_.isOpen()) {
+            log_.write(b);
+            log_.flush();
+        } else {
+            std::fwrite(b.constData(), 1, b.size(), stderr);
+            std::fflush(stderr);
+        }
+    }
+
+    void fail(const QString& why) {
+        logLine(QStringLiteral("! ") + why);
+        failed_ = true;
+        poll_.stop();
+        scheduleEnd();
+    }
+    void failStep(const Step& s, const QString& why) { fail(QStringLiteral("line %1: %2: %3").arg(s.line).arg(s.text, why)); }
+
+    void schedule() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            play();
+        });
+    }
+
+    QWidget* target() const {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && forms_.contains(modal) && modal->isVisible()) return modal;
+        for (int i = static_cast<int>(forms_.size()) - 1; i >= 0; --i)
+            if (forms_[i] && forms_[i]->isVisible()) return forms_[i];
+        return nullptr;
+    }
+
+    QWidget* formWithCaption(const QString& caption) const {
+        for (int i = static_cast<int>(forms_.size()) - 1; i >= 0; --i)
+            if (forms_[i] && forms_[i]->isVisible() && rt::TextEqual(forms_[i]->windowTitle(), caption)) return forms_[i];
+        return nullptr;
+    }
+
+    // True while the wait may go on; fails the step when it ran out.
+    bool keepWaiting(const Step& s, const QString& why) {
+        if (!waiting_) {
+            waiting_ = true;
+            waitClock_.start();
+        }
+        if (waitClock_.elapsed() >= waitLimitMs) {
+            waiting_ = false;
+            failStep(s, why);
+            return false;
+        }
+        if (!poll_.isActive()) poll_.start();
+        return true;
+    }
+    void stopWaiting() {
+        waiting_ = false;
+        poll_.stop();
+    }
+
+    void play() {
+        if (failed_ || ended_) return;
+        while (next_ < steps_.size()) {
+            const Step& s = steps_[next_];
+            if (s.verb == QLatin1String("answer")) {
+                ++next_;
+                logLine(QStringLiteral("> ") + s.text);
+                QueueAnswer(s.args.value(0));
+                continue;
+            }
+            if (s.verb == QLatin1String("wait")) {
+                QWidget* f = formWithCaption(s.args.value(0));
+                if (!f) {
+                    keepWaiting(
+                        s, QStringLiteral("no window '%1' was shown within %2 s").arg(s.args.value(0)).arg(waitLimitMs / 1000.0));
+                    return;
+                }
+                stopWaiting();
+                forms_.removeAll(f);
+                forms_.append(f);
+                ++next_;
+                logLine(QStringLiteral("> ") + s.text);
+                continue;
+            }
+            QWidget* form = target();
+            if (!form) {
+                keepWaiting(s, QStringLiteral("no window was open for it within %1 s").arg(waitLimitMs / 1000.0));
+                return;
+            }
+            stopWaiting();
+            ++next_; // before the step: a window it opens plays the steps after it
+            logLine(QStringLiteral("> ") + s.text);
+            QString printed, why;
+            QPointer<ScriptDriver> self(this);
+            bool ok = perform(s, form, &printed, &why);
+            if (!self) return;
+            if (!ok) {
+                failStep(s, why);
+                return;
+            }
+            if (s.verb == QLatin1String("print"))
+                logLine(s.text.mid(s.text.indexOf(QLatin1Char(' '))).trimmed() + QLatin1Char('=') + escapeLog(printed));
+            schedule(); // one step a turn, so that what the step started settles first
+            return;
+        }
+        if (!ended_) {
+            ended_ = true;
+            scheduleEnd();
+        }
+    }
+
+    // ---- the end: windows still open close as by their close box; after a
+    // failure they are ended without asking them.
+    void scheduleEnd() {
+        if (endPending_) return;
+        endPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            endPending_ = false;
+            endOne();
+        });
+    }
+
+    void endOne() {
+        QWidget* w = target();
+        if (!w) return;
+        QStringList r;
+        QString name = w->objectName();
+        if (failed_) {
+            logLine(QStringLiteral("! %1 ended").arg(name));
+            if (!controlHook(w, QStringLiteral("end"), {}, {}, &r)) w->hide();
+        } else {
+            logLine(QStringLiteral("> close %1 (end of script)").arg(name));
+            QPointer<QWidget> guard(w);
+            if (!controlHook(w, QStringLiteral("close"), {}, {}, &r)) w->close();
+            if (guard && guard->isVisible()) // ended by the next turn, as after any failure
+                fail(QStringLiteral("%1 did not close%2")
+                         .arg(name, r.value(0) == QLatin1String("error") ? QStringLiteral(": ") + r.value(1) : QString()));
+        }
+        scheduleEnd();
+    }
+
+    // ---- one step on the window -------------------------------------------------
+
+    QObject* findControl(QWidget* form, const Step& s) const {
+        QString want = s.index >= 0 ? s.control + QStringLiteral("(%1)").arg(s.index) : s.control;
+        const QList<QObject*> all = form->findChildren<QObject*>();
+        for (QObject* o : all)
+            if (o->property("uiControl").toBool() && o->objectName().compare(want, Qt::CaseInsensitive) == 0 &&
+                windowOf(o) == form)
+                return o;
+        return nullptr;
+    }
+
+    bool perform(const Step& s, QWidget* form, QString* printed, QString* why) {
+        if (s.verb == QLatin1String("close")) {
+            QStringList r;
+            if (controlHook(form, QStringLiteral("close"), {}, {}, &r)) {
+                if (r.value(0) == QLatin1String("error")) *why = r.value(1);
+                return r.value(0) == QLatin1String("ok");
+            }
+            form->close();
+            return true;
+        }
+        QString name = s.index >= 0 ? s.control + QStringLiteral("(%1)").arg(s.index) : s.control;
+        QObject* o = findControl(form, s);
+        if (!o) {
+            *why = QStringLiteral("no control %1 in %2").arg(name, form->objectName());
+            return false;
+        }
+        auto* w = qobject_cast<QWidget*>(o);
+        auto* a = qobject_cast<QAction*>(o);
+        bool acting = s.verb != QLatin1String("print");
+        if (acting) {
+            if (!w && !a) {
+                *why = QStringLiteral("%1 is not a control one can act on").arg(name);
+                return false;
+            }
+            if (w ? !w->isEnabled() : !a->isEnabled()) {
+                *why = QStringLiteral("%1 is disabled").arg(name);
+                return false;
+            }
+            if (w && !w->isVisible()) {
+                *why = QStringLiteral("%1 is not visible").arg(name);
+                return false;
+            }
+        }
+        QStringList r;
+        if (controlHook(o, s.verb, s.item, s.args, &r)) {
+            if (r.value(0) == QLatin1String("ok")) {
+                *printed = r.value(1);
+                return true;
+            }
+            *why = name + QLatin1Char(' ') + r.value(1);
+            return false;
+        }
+        QString err = a ? onAction(s, a, printed) : w ? onWidget(s, w, printed) : QStringLiteral("has no text");
+        if (err.isEmpty()) return true;
+        *why = name + QLatin1Char(' ') + err;
+        return false;
+    }
+
+    QString onAction(const Step& s, QAction* a, QString* printed) {
+        if (s.hasItem) return QStringLiteral("has no items");
+        if (s.verb == QLatin1String("click")) {
+            a->trigger();
+            return {};
+        }
+        if (s.verb == QLatin1String("check")) {
+            if (!a->isCheckable()) return QStringLiteral("cannot be checked");
+            if (a->isChecked() != (s.args.value(0) == QLatin1String("1"))) a->trigger();
+            return {};
+        }
+        if (s.verb == QLatin1String("print")) {
+            *printed = a->isCheckable() ? QString::number(a->isChecked() ? 1 : 0) : a->text();
+            return {};
+        }
+        return QStringLiteral("is a menu item: it takes click, check and print");
+    }
+
+    QString onWidget(const Step& s, QWidget* w, QString* printed) {
+        const QString& v = s.verb;
+        const QString arg = s.args.value(0);
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        auto* combo = qobject_cast<QComboBox*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (v == QLatin1String("print")) {
+            if (s.hasItem) {
+                if (combo) {
+                    bool ok = false;
+                    int n = s.item.toInt(&ok);
+                    if (!ok || n < 1 || n > combo->count()) return QStringLiteral("has no item %1").arg(s.item);
+                    *printed = combo->itemText(n - 1);
+                    return {};
+                }
+                if (view) {
+                    QString why;
+                    QModelIndex i = entryOf(view, s.item, &why);
+                    if (!i.isValid()) return why;
+                    *printed = i.data(Qt::DisplayRole).toString();
+                    return {};
+                }
+                return QStringLiteral("has no items");
+            }
+            if (QWidget* ed = editorOf(w)) {
+                if (auto* l = qobject_cast<QLineEdit*>(ed))
+                    *printed = l->text();
+                else if (auto* p = qobject_cast<QPlainTextEdit*>(ed))
+                    *printed = p->toPlainText();
+                else if (auto* t = qobject_cast<QTextEdit*>(ed))
+                    *printed = t->toPlainText();
+                else if (auto* sb = qobject_cast<QAbstractSpinBox*>(ed))
+                    *printed = sb->text();
+            } else if (combo)
+                *printed = combo->currentText();
+            else if (button)
+                *printed = button->isCheckable() ? QString::number(checkValue(button)) : button->text();
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                *printed = l->text();
+            else if (view)
+                *printed = view->currentIndex().data(Qt::DisplayRole).toString();
+            else if (auto* pb = qobject_cast<QProgressBar*>(w))
+                *printed = QString::number(pb->value());
+            else if (auto* g = qobject_cast<QGroupBox*>(w))
+                *printed = g->title();
+            else if (auto* st = qobject_cast<QStatusBar*>(w))
+                *printed = st->currentMessage();
+            else
+                return QStringLiteral("has no text");
+            return {};
+        }
+        if (v == QLatin1String("type")) {
+            if (s.hasItem) return QStringLiteral("has no items to type into");
+            QWidget* ed = editorOf(w);
+            if (!ed) return QStringLiteral("takes no typing");
+            if (readOnly(ed)) return QStringLiteral("is locked");
+            ScriptType(ed, arg);
+            return {};
+        }
+        if (v == QLatin1String("key")) {
+            QWidget* to = editorOf(w);
+            if (!to) to = view ? view : w->focusProxy() ? w->focusProxy() : w;
+            QKeySequence seq(arg, QKeySequence::PortableText);
+            if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown) return QStringLiteral("cannot take the key '%1'").arg(arg);
+            // A shortcut of the window goes to its command, as the key would.
+            for (QAction* act : w->window()->findChildren<QAction*>())
+                if (windowOf(act) == w->window() && act->isEnabled() && act->shortcuts().contains(seq)) {
+                    activate(to);
+                    act->trigger();
+                    return {};
+                }
+            activate(to);
+            ScriptKey(to, arg);
+            return {};
+        }
+        if (v == QLatin1String("check")) {
+            if (s.hasItem || !button || !button->isCheckable()) return QStringLiteral("cannot be checked");
+            bool want = arg == QLatin1String("1");
+            auto* box = qobject_cast<QCheckBox*>(w);
+            auto state = [&] { return box ? box->checkState() == Qt::Checked : button->isChecked(); };
+            if (!want && qobject_cast<QRadioButton*>(w) && button->isChecked())
+                return QStringLiteral("is an option: choose another one to clear it");
+            for (int i = 0; i < 3 && state() != want; ++i) button->click();
+            return {};
+        }
+        if (v == QLatin1String("choose") || (v == QLatin1String("click") && s.hasItem) || v == QLatin1String("select")) {
+            QString key = v == QLatin1String("choose") ? arg : v == QLatin1String("select") ? arg : s.item;
+            bool byNumber = v == QLatin1String("select");
+            if (v == QLatin1String("choose") && s.hasItem) return QStringLiteral("takes no item key with choose");
+            if (combo) {
+                int i = -1;
+                if (byNumber) {
+                    i = key.toInt() - 1;
+                    if (i < 0 || i >= combo->count())
+                        return QStringLiteral("has no row %1 (%2 rows)").arg(key).arg(combo->count());
+                } else {
+                    i = combo->findText(key, Qt::MatchExactly);
+                    if (i < 0) i = combo->findText(key, Qt::MatchFixedString);
+                    if (i < 0) return QStringLiteral("has no item '%1'").arg(key);
+                }
+                activate(combo);
+                combo->setCurrentIndex(i);
+                // What the user's pick in the list sends besides the change.
+                QMetaObject::invokeMethod(combo, "activated", Qt::DirectConnection, Q_ARG(int, i));
+                QMetaObject::invokeMethod(combo, "textActivated", Qt::DirectConnection, Q_ARG(QString, combo->itemText(i)));
+                return {};
+            }
+            if (view) {
+                QString why;
+                QModelIndex i = entryOf(view, key, &why);
+                if (!i.isValid()) return why;
+                activate(view);
+                clickEntry(view, i);
+                return {};
+            }
+            return QStringLiteral("has no list");
+        }
+        if (v == QLatin1String("click")) {
+            activate(w);
+            if (button)
+                button->click();
+            else
+                ScriptClick(w);
+            return {};
+        }
+        if (v == QLatin1String("drag")) {
+            if (!view || !view->model()) return QStringLiteral("has no entries to drag");
+            QString why;
+            QModelIndex from = entryOf(view, s.args.value(0), &why);
+            if (!from.isValid()) return why;
+            QModelIndex to = entryOf(view, s.args.value(1), &why);
+            if (!to.isValid()) return why;
+            std::unique_ptr<QMimeData> mime(view->model()->mimeData({from}));
+            if (!mime) return QStringLiteral("cannot drag entry %1").arg(s.args.value(0));
+            view->scrollTo(to);
+            QPoint p = view->visualRect(to).center();
+            Qt::DropActions acts = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(p, acts, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDragMoveEvent move(p, acts, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &move);
+            if (!enter.isAccepted() || !move.isAccepted())
+                return QStringLiteral("takes no drop onto entry %1").arg(s.args.value(1));
+            QDropEvent drop(p, move.dropAction() ? move.dropAction() : Qt::MoveAction, mime.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            if (!drop.isAccepted()) return QStringLiteral("refused the drop onto entry %1").arg(s.args.value(1));
+            return {};
+        }
+        return QStringLiteral("does not take %1").arg(v);
+    }
+
+    QList<Step> steps_;
+    int next_ = 0;
+    QList<QPointer<QWidget>> forms_; // shown windows, last shown last
+    QFile log_;
+    QTimer poll_;
+    QElapsedTimer waitClock_;
+    bool waiting_ = false;
+    bool pending_ = false;
+    bool endPending_ = false;
+    bool failed_ = false;
+    bool ended_ = false;
+};
+
+QObject* driver() {
+    QCoreApplication* app = QCoreApplication::instance();
+    QObject* d = app ? app->property(kDriverKey).value<QObject*>() : nullptr;
+    return d ? d : localDriver.data();
+}
+
+} // namespace
+
+// ---- public ------------------------------------------------------------------------
+
+bool HasDisplay() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return false;
+    QString p = QGuiApplication::platformName();
+    if (p == QLatin1String("offscreen") || p == QLatin1String("minimal")) return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void PrepareScriptPlatform(bool scriptGiven) {
+    bool script = scriptGiven || !qEnvironmentVariableIsEmpty("NCSUITE_UI_SCRIPT");
+    bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (script && !display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void InstallPrompter() {
+    if (rt::PrompterInstalled()) return;
+    QString script = qEnvironmentVariable("NCSUITE_UI_SCRIPT");
+    if (!script.isEmpty())
+        rt::SetPrompter(std::make_shared<ScriptDriver>(script, qEnvironmentVariable("NCSUITE_UI_LOG")));
+    else if (HasDisplay())
+        rt::SetPrompter(std::make_shared<QtPrompter>());
+    else
+        rt::SetPrompter(std::make_shared<rt::ConsolePrompter>());
+}
+
+int ScriptExitCode(int status) {
+    QObject* d = driver();
+    if (!d) return status;
+    int code = status;
+    QMetaObject::invokeMethod(d, "Finish", Qt::DirectConnection, Q_RETURN_ARG(int, code), Q_ARG(int, status));
+    return code;
+}
+
+bool ScriptFailed() {
+    QObject* d = driver();
+    bool failed = false;
+    if (d) QMetaObject::invokeMethod(d, "Failed", Qt::DirectConnection, Q_RETURN_ARG(bool, failed));
+    return failed;
+}
+
+void SetScriptWaitLimit(int ms) { waitLimitMs = ms; }
+
+QStringList ScriptOk(const QString& printed) { return {QStringLiteral("ok"), printed}; }
+QStringList ScriptError(const QString& why) { return {QStringLiteral("error"), why}; }
+
+void ScriptKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QPointer<QWidget> t(target);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!t) return; // the key closed what it went to
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+bool ScriptKey(QWidget* target, const QString& keyName) {
+    QKeySequence seq(keyName, QKeySequence::PortableText);
+    if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown) return false;
+    QKeyCombination kc = seq[0];
+    ScriptKey(target, kc.key(), kc.keyboardModifiers(), textOfKey(kc.key(), kc.keyboardModifiers()));
+    return true;
+}
+
+void ScriptType(QWidget* ed, const QString& text) {
+    QPointer<QWidget> guard(ed);
+    activate(ed);
+    if (auto* l = qobject_cast<QLineEdit*>(ed))
+        l->selectAll();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(ed))
+        p->selectAll();
+    else if (auto* t = qobject_cast<QTextEdit*>(ed))
+        t->selectAll();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(ed))
+        s->selectAll();
+    if (text.isEmpty()) {
+        ScriptKey(ed, Qt::Key_Delete);
+        return;
+    }
+    for (QChar c : text) {
+        if (!guard) return;
+        ScriptKey(ed, keyOfChar(c), Qt::NoModifier, QString(c));
+    }
+}
+
+void ScriptClick(QWidget* w, QPoint at) {
+    if (at == QPoint(-1, -1)) at = w->rect().center();
+    QPointer<QWidget> guard(w);
+    QPointF global = w->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    if (!guard) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+} // namespace ui
+
+#include "FormScript.moc"
