@@ -5,9 +5,9 @@ namespace launcher {
 
 // Runs Tavrel with the process's arguments; the exit code.
 int TavrelStart(int argc, char** argv);
-// With a display the Qt prompter, headless (no display, offscreen) the
-// console prompter ("[title] text" on standard error), so a launch never
-// waits for a click. The one place that chooses it.
+// The window script when one is given, with a display the Qt prompter,
+// headless (no display, offscreen) the console prompter ("[title] text" on
+// standard error), so a launch never waits for a click.
 void InstallSessionPrompter();
 
 } // namespace launcher
