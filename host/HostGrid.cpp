@@ -206,7 +206,9 @@ std::shared_ptr<HostGrid> HostGrid::Open(dao::DatabasePtr db, const QList<Column
 }
 
 void HostGrid::load() {
-    dao::RecordsetPtr rs = db_->OpenRecordset(QStringLiteral("SELECT * FROM [%1]").arg(source_), dao::dbOpenSnapshot, options_);
+    // The grid keeps its own copy of the rows: read them once, straight from the statement.
+    dao::RecordsetPtr rs =
+        db_->OpenRecordset(QStringLiteral("SELECT * FROM [%1]").arg(source_), dao::dbOpenForwardOnly, options_);
     dao::Fields& f = rs->GetFields();
     if (cols_.isEmpty()) {
         for (int i = 0; i < f.Count(); ++i) {

@@ -97,6 +97,11 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     // held rows
     std::vector<std::vector<rt::Variant>> rows;
     std::vector<char> deleted;
+    // Live rows, kept on add and delete. A Fenwick tree of the live flags,
+    // built at the first delete, answers positions in log time; while no row
+    // is deleted, positions are row numbers.
+    int live = 0;
+    std::vector<int> fenwick;
     int pos = -1;      // current row; -1 before the first, rows.size() after the last
     int keyCols = 0;   // 1 when column 0 is the hidden key
     QString table;     // updatable table or view
@@ -124,6 +129,10 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     void load();
     void step();
     int count() const;
+    int liveBefore(int row) const; // live rows above the row
+    int kthLive(int k) const;      // row of the k-th live row, 1 <= k <= live
+    void appendRow(std::vector<rt::Variant> row);
+    void markDeleted(int row);
     void moveTo(int p, int dir);
     bool find(const QString& criteria, int from, int dir);
     void refreshRow(int row, const rt::Variant& key);

@@ -1,4 +1,5 @@
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dao/DaoCore.h"
@@ -196,6 +197,8 @@ void RsCore::load() {
     }
     stmt.release();
     deleted.assign(rows.size(), 0);
+    live = static_cast<int>(rows.size());
+    fenwick.clear();
     for (auto& f : fields.list_)
         if (f.kind_ == kNone && !rows.empty()) {
             const rt::Variant& v = rows[0][f.column_];
@@ -219,6 +222,8 @@ void RsCore::closeNow() {
     closed = true;
     rows.clear();
     deleted.clear();
+    live = 0;
+    fenwick.clear();
 }
 
 void RsCore::resetStatement() {
@@ -229,11 +234,55 @@ void RsCore::resetStatement() {
     }
 }
 
-int RsCore::count() const {
-    if (!held()) return fwdCount;
-    int n = 0;
-    for (char d : deleted) n += d ? 0 : 1;
-    return n;
+int RsCore::count() const { return held() ? live : fwdCount; }
+
+int RsCore::liveBefore(int row) const {
+    const int n = static_cast<int>(rows.size());
+    row = std::clamp(row, 0, n);
+    if (fenwick.empty()) return row;
+    int sum = 0;
+    for (int i = row; i > 0; i -= i & -i) sum += fenwick[i];
+    return sum;
+}
+
+int RsCore::kthLive(int k) const {
+    if (fenwick.empty()) return k - 1;
+    const int n = static_cast<int>(rows.size());
+    int at = 0;
+    int step = 1;
+    while (step * 2 <= n) step *= 2;
+    for (; step > 0; step /= 2)
+        if (at + step <= n && fenwick[at + step] < k) {
+            at += step;
+            k -= fenwick[at];
+        }
+    return at; // node at + 1 holds it: row at
+}
+
+void RsCore::appendRow(std::vector<rt::Variant> row) {
+    rows.push_back(std::move(row));
+    deleted.push_back(0);
+    ++live;
+    if (fenwick.empty()) return;
+    // The new node covers the rows (i - lowbit(i), i].
+    const int i = static_cast<int>(rows.size());
+    fenwick.push_back(1 + liveBefore(i - 1) - liveBefore(i - (i & -i)));
+}
+
+void RsCore::markDeleted(int row) {
+    if (deleted[row]) return;
+    const int n = static_cast<int>(rows.size());
+    if (fenwick.empty()) {
+        fenwick.assign(n + 1, 0);
+        for (int i = 1; i <= n; ++i) {
+            fenwick[i] += deleted[i - 1] ? 0 : 1;
+            int j = i + (i & -i);
+            if (j <= n) fenwick[j] += fenwick[i];
+        }
+    }
+    deleted[row] = 1;
+    --live;
+    for (int i = row + 1; i <= n; i += i & -i) --fenwick[i];
 }
 
 void RsCore::requireCurrent() const {
@@ -291,7 +340,13 @@ void RsCore::setValue(int i, const rt::Variant& v) {
 void RsCore::moveTo(int p, int dir) {
     // Skips deleted rows in the direction of the move.
     int n = static_cast<int>(rows.size());
-    while (p >= 0 && p < n && deleted[p]) p += dir;
+    if (p >= 0 && p < n && deleted[p]) {
+        const int before = liveBefore(p);
+        if (dir > 0)
+            p = before < live ? kthLive(before + 1) : n;
+        else
+            p = before > 0 ? kthLive(before) : -1;
+    }
     if (p < -1) p = -1;
     if (p > n) p = n;
     pos = p;
@@ -457,13 +512,25 @@ void Recordset::Move(int n) {
         core_->requireCurrent();
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        if (EOF_()) break;
-        MoveNext();
+    auto& c = *core_;
+    c.check();
+    if (!c.held()) {
+        for (int i = 0; i < n; ++i) {
+            if (EOF_()) break;
+            MoveNext();
+        }
+        if (n < 0 && !BOF()) MovePrevious(); // refused as a backward move
+        return;
     }
-    for (int i = 0; i > n; --i) {
-        if (BOF()) break;
-        MovePrevious();
+    // By rank among the live rows, as n single moves would go.
+    if (n > 0 ? EOF_() : BOF()) return;
+    if (c.editMode != dbEditNone) CancelUpdate();
+    if (n > 0) {
+        const long long target = static_cast<long long>(c.liveBefore(c.pos + 1)) + n;
+        c.pos = target > c.live ? static_cast<int>(c.rows.size()) : c.kthLive(static_cast<int>(target));
+    } else {
+        const long long target = static_cast<long long>(c.liveBefore(c.pos)) + n + 1;
+        c.pos = target < 1 ? -1 : c.kthLive(static_cast<int>(target));
     }
 }
 
@@ -477,9 +544,7 @@ int Recordset::AbsolutePosition() const {
     c.check();
     if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
     if (c.pos < 0 || c.pos >= static_cast<int>(c.rows.size()) || c.deleted[c.pos]) return -1;
-    int p = 0;
-    for (int i = 0; i < c.pos; ++i) p += c.deleted[i] ? 0 : 1;
-    return p;
+    return c.liveBefore(c.pos);
 }
 
 void Recordset::SetAbsolutePosition(int target) {
@@ -487,12 +552,7 @@ void Recordset::SetAbsolutePosition(int target) {
     c.check();
     if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
     if (target < 0 || target >= c.count()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
-    int p = -1;
-    for (int i = 0; i < static_cast<int>(c.rows.size()); ++i)
-        if (!c.deleted[i] && ++p == target) {
-            c.pos = i;
-            return;
-        }
+    c.pos = c.kthLive(target + 1);
 }
 
 bool Recordset::Bookmarkable() const { return core_->held(); }
@@ -620,8 +680,7 @@ void Recordset::Update() {
         if (c.keyCols) row[0] = key;
         for (int i = 0; i < c.fields.Count(); ++i)
             if (c.changed[i]) row[c.fields.list_[i].column_] = c.buffer[i];
-        c.rows.push_back(std::move(row));
-        c.deleted.push_back(0);
+        c.appendRow(std::move(row));
         int added = static_cast<int>(c.rows.size()) - 1;
         if (c.pos >= added) c.pos = added + 1; // stays after the end
         c.editMode = dbEditNone;
@@ -670,7 +729,7 @@ void Recordset::Delete() {
         st.release();
         RaiseSqlite(h, ext, q, kSrc);
     }
-    c.deleted[c.pos] = 1;
+    c.markDeleted(c.pos);
 }
 
 void Recordset::Requery() {

@@ -106,3 +106,53 @@ TEST_F(Navigation, EveryRecordsetTypeKeepsItsMovesBookmarksAndDeletedRows) {
 }
 
 } // namespace
+
+namespace {
+
+// Positions after many deletes and adds agree with a plain list of the live rows.
+TEST_F(Navigation, PositionsFollowTheLiveRowsAfterManyDeletesAndAdds) {
+    db->Execute(QStringLiteral("DELETE FROM T"));
+    dao::DBEngine().BeginTrans();
+    for (int i = 0; i < 300; ++i)
+        db->Execute(QStringLiteral("INSERT INTO T VALUES (?, ?)"), {QStringLiteral("r%1").arg(i, 3, 10, QChar(u'0')), i});
+    dao::DBEngine().CommitTrans();
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM T ORDER BY Name"), dao::dbOpenDynaset);
+    QStringList model;
+    for (int i = 0; i < 300; ++i) model << QStringLiteral("r%1").arg(i, 3, 10, QChar(u'0'));
+    unsigned seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int at = next(static_cast<int>(model.size()));
+        rs->SetAbsolutePosition(at);
+        ASSERT_EQ(rs->Fields(QStringLiteral("Name")).Value().ToString(), model[at]);
+        if (round % 5 == 4) {
+            const QString name = QStringLiteral("n%1").arg(round, 3, 10, QChar(u'0'));
+            rs->AddNew();
+            rs->Fields(QStringLiteral("Name")).SetValue(name);
+            rs->Update();
+            model << name; // added rows come last, as in Jet
+            continue;
+        }
+        rs->Delete();
+        model.removeAt(at);
+        int step = next(8) - 4; // -4..4 without 0
+        if (step >= 0) ++step;
+        rs->Move(step);
+        // From a deleted row, n moves land on the n-th live row either way.
+        const int want = step > 0 ? at + step - 1 : at + step;
+        if (want < 0)
+            ASSERT_TRUE(rs->BOF());
+        else if (want >= model.size())
+            ASSERT_TRUE(rs->EOF_());
+        else {
+            ASSERT_EQ(rs->AbsolutePosition(), want) << round;
+            ASSERT_EQ(rs->Fields(QStringLiteral("Name")).Value().ToString(), model[want]);
+        }
+        ASSERT_EQ(rs->RecordCount(), model.size());
+    }
+}
+
+} // namespace
