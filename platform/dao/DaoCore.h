@@ -75,6 +75,10 @@ struct DbCore : std::enable_shared_from_this<DbCore> {
     Stmt prepare(const QString& sqliteText);
     void bind(sqlite3_stmt* s, const Params& params, bool all = true);
     void run(const QString& jet, const Params& params);
+    // Steps a writing statement to its end; returns the rows it changed
+    // (view rows for a view, not the rows its triggers wrote).
+    int stepWrite(Stmt& st, const QString& sql);
+    void exec(const char* sql, const QString& source);
     void close();
     QString objectType(const QString& name); // "table", "view" or ""
 };
@@ -106,9 +110,11 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     int keyCols = 0;   // 1 when column 0 is the hidden key
     QString table;     // updatable table or view
     QString keyName;   // "rowid" or the view's key column
+    QString rowSql;    // one row by its key (empty: filter the rows' statement)
     int keyField = -1; // visible field that holds the key of a view
     // editing
     int editMode = dbEditNone;
+    std::vector<rt::Variant> editRow; // the row as Edit read it
     std::vector<rt::Variant> buffer;
     std::vector<char> changed;
     bool noMatch = false;
@@ -135,7 +141,9 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     void markDeleted(int row);
     void moveTo(int p, int dir);
     bool find(const QString& criteria, int from, int dir);
+    bool readRow(const rt::Variant& key, std::vector<rt::Variant>* out);
     void refreshRow(int row, const rt::Variant& key);
+    bool unchangedSinceEdit(const std::vector<rt::Variant>& now) const;
 };
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source);
