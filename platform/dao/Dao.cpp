@@ -312,6 +312,7 @@ void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source)
 // ---- values -----------------------------------------------------------------
 
 QString DateToStorage(double serial) {
+    rt::CheckDateSerial(serial);
     // Whole seconds, rounded, so that stored dates compare as text.
     double days = std::floor(serial);
     double frac = std::fabs(serial - days);
@@ -351,7 +352,7 @@ bool ParseStorageDate(const char* t, int len, double* serial) {
         mi = digits(t + 14, 2);
         s = digits(t + 17, 2);
     }
-    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
     QDate date(y, mo, d);
     if (!date.isValid()) return false;
     double days = static_cast<double>(QDate(1899, 12, 30).daysTo(date));
@@ -444,8 +445,12 @@ void BindVariant(sqlite3_stmt* s, int i, const rt::Variant& v) {
     }
 }
 
+// A text in the storage form of a date is a Date where the column is declared
+// as a date; in an expression's result it is the text it is (Jet's text
+// functions give texts). Arguments of the Jet functions read untyped values
+// as dates, unless a text function made them (kTextSubtype).
 template <typename Get>
-static rt::Variant convert(int type, int kind, Get&& get) {
+static rt::Variant convert(int type, int kind, bool untypedDates, Get&& get) {
     switch (type) {
     case SQLITE_NULL: return rt::Variant::Null();
     case SQLITE_INTEGER: {
@@ -477,7 +482,7 @@ static rt::Variant convert(int type, int kind, Get&& get) {
     case SQLITE_TEXT: {
         const char* t = get.text();
         int n = get.bytes();
-        if (kind == kDate || kind == kNone) {
+        if (kind == kDate || (kind == kNone && untypedDates)) {
             double serial;
             if (ParseStorageDate(t, n, &serial)) return rt::Variant::Date(serial);
             if (kind == kDate && rt::ParseDate(QString::fromUtf8(t, n), &serial)) return rt::Variant::Date(serial);
@@ -501,7 +506,7 @@ rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind) {
         const void* blob() { return sqlite3_column_blob(s, c); }
         int bytes() { return sqlite3_column_bytes(s, c); }
     } g{s, col};
-    return convert(sqlite3_column_type(s, col), kind, g);
+    return convert(sqlite3_column_type(s, col), kind, false, g);
 }
 
 rt::Variant ValueOf(sqlite3_value* v, int kind) {
@@ -513,7 +518,7 @@ rt::Variant ValueOf(sqlite3_value* v, int kind) {
         const void* blob() { return sqlite3_value_blob(v); }
         int bytes() { return sqlite3_value_bytes(v); }
     } g{v};
-    return convert(sqlite3_value_type(v), kind, g);
+    return convert(sqlite3_value_type(v), kind, sqlite3_value_subtype(v) != kTextSubtype, g);
 }
 
 // ---- connection and statements ---------------------------------------------

@@ -376,6 +376,9 @@ Engine& DBEngine();
 struct Translation {
     QString sql;
     QStringList paramNames; // from a PARAMETERS clause, in order
+    // Items of the outermost select list that are dates: a #date# literal or
+    // a date function (Now, Date, CDate), with or without an alias.
+    QList<int> dateItems;
 };
 Translation JetToSqlite(const QString& jet);
 

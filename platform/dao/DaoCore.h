@@ -21,6 +21,10 @@ struct ColumnType {
 };
 ColumnType ClassifyDecltype(const char* decltype_);
 
+// Subtype of a value a Jet text function returned: a text, even when it
+// looks like a stored date.
+constexpr unsigned kTextSubtype = 'T';
+
 // Fields of a prepared statement, kept with it so that a statement taken
 // from the cache needs no second look at its columns.
 struct FieldsMeta {
@@ -91,6 +95,7 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     int options = 0;
     QString source; // as given
     QString sql;    // SQLite text of the rows
+    QList<int> dateItems;
     Params params;
     bool closed = false;
     bool readOnly = true;
@@ -150,7 +155,7 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
 [[noreturn]] void RaiseDao(int number, const QString& description, const QString& source);
 void BindVariant(sqlite3_stmt* s, int index, const rt::Variant& v);
 rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind);
-rt::Variant ValueOf(sqlite3_value* v, int kind);
+rt::Variant ValueOf(sqlite3_value* v, int kind); // a function's argument
 bool ParseStorageDate(const char* text, int len, double* serial);
 void RegisterJetFunctions(sqlite3* db);
 

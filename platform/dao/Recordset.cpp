@@ -83,6 +83,7 @@ void RsCore::open() {
         if (type == 0) type = dbOpenDynaset;
         const Translation& t = db->translate(source);
         sql = t.sql;
+        dateItems = t.dateItems;
     }
     readOnly = type == dbOpenSnapshot || type == dbOpenForwardOnly || (options & dbReadOnly) || db->conn->readOnly;
     QString rowsSql = sql;
@@ -137,6 +138,11 @@ void RsCore::open() {
             f.type_ = ct.daoType;
             f.size_ = ct.size;
             f.stored_ = sqlite3_column_origin_name(s, c) != nullptr;
+            if (f.kind_ == kNone && dateItems.contains(f.index_)) {
+                f.kind_ = kDate;
+                f.type_ = dbDate;
+                f.size_ = 8;
+            }
             QString key = rt::TextKey(f.name_);
             if (!mf.byName_.contains(key)) mf.byName_.insert(key, f.index_);
             if (!mf.byExact_.contains(f.name_)) mf.byExact_.insert(f.name_, f.index_);
