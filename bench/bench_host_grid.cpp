@@ -1,15 +1,25 @@
-// CellValue of 10,000 selected rows of a 50,000-job database through the
-// late-bound host grid, against the same rows read by one SELECT through the
-// DAO layer. Required: the grid at most twice the DAO time, and linear (10,000
-// rows at most 20 times 1,000 rows, allowing for timer noise).
+// The host grid against the same work through the SQLite C API, both sides
+// alternately (bench/BenchTiming.h):
+//  1. the grid's load of NCDATA (every row and column kept as values) against
+//     the same SELECT stepped by the C API into rows of values: at most 2x;
+//  2. CellValue of 10,000 selected rows, late-bound as an add-in reads it,
+//     against the same rows and column by one SELECT: at most 2x;
+//  3. size: the load of 4x the jobs at most 4.5x the time;
+//  4. `jobhost run` of the test add-in on 100,000 jobs within 3 s, and 4x the
+//     jobs at most 5x the time.
+// Prints the times and ratios; exits non-zero when a limit is missed.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "bench/BenchTiming.h"
 #include "host/HostGrid.h"
 #include "host/jobdb.h"
 #include "platform/com/Dispatch.h"
@@ -17,75 +27,134 @@
 
 namespace {
 
-constexpr int kJobs = 50000;
-constexpr int kSelected = 10000;
+QString jobName(int i) { return QStringLiteral("J%1").arg(i, 7, 10, QLatin1Char('0')); }
 
-QString jobName(int i) { return QStringLiteral("J%1").arg(i, 6, 10, QLatin1Char('0')); }
-
-void fill(const QString& path) {
-    host::CreateJobDatabase(path);
+// Jobs with the columns a shop fills; the side tables hold a row per job.
+void fill(const QString& path, int jobs) {
     sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const char* sql[] = {
-        "INSERT INTO DATA (Filename, ProgramNumber, Machine, Material, Materialthickness, DataType) VALUES (?1, ?1, 'M1', ?2, "
-        "2.5, 0)",
-        "INSERT INTO Electrode (Filename) VALUES (?1)", "INSERT INTO Extra (Filename) VALUES (?1)",
-        "INSERT INTO Nest (Filename) VALUES (?1)"};
-    for (const char* s : sql) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, s, -1, &st, nullptr);
-        for (int i = 0; i < kJobs; ++i) {
-            QByteArray n = jobName(i).toUtf8();
-            QByteArray m = QStringLiteral("Steel %1").arg(i % 97).toUtf8();
-            sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
-            if (sqlite3_bind_parameter_count(st) > 1)
-                sqlite3_bind_text(st, 2, m.constData(), static_cast<int>(m.size()), SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    const QByteArray n = QByteArray::number(jobs);
+    const QByteArray sql =
+        "BEGIN;"
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+        n +
+        " - 1) "
+        "INSERT INTO DATA (Filename, ProgramNumber, Machine, DataType, Name, Author, CreateDate, LastEditDate, "
+        "Released, Version, OrderNumber, Material, Materialthickness, Quantity) "
+        "SELECT printf('J%07d', i), printf('P%07d', i), 'M' || (i % 7), i % 3, 'Part ' || i, 'anna', "
+        "'2024-03-05 10:00:00', '2024-03-06 11:30:00', -1, 1, 'O-' || (i / 10), 'Steel ' || (i % 97), 1.5 + i % 9, i % 50 "
+        "FROM k;"
+        "INSERT INTO Electrode (Filename, ElecId) SELECT Filename, 'E' || rowid FROM DATA;"
+        "INSERT INTO Extra (Filename, Text01) SELECT Filename, 'x' FROM DATA;"
+        "INSERT INTO Nest (Filename, NestStatus) SELECT Filename, 0 FROM DATA;"
+        "COMMIT;";
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "fill: %s\n", err);
+        std::exit(2);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
-// The grid side: the selected rows' CellValue, late-bound as an add-in reads it.
-double gridRead(const rt::Variant& grid, int first, int count, qint64* checksum) {
+QString makeDb(const QString& dir, int jobs) {
+    const QString path = dir + QStringLiteral("/jobs%1.mdb").arg(jobs);
+    host::CreateJobDatabase(path);
+    fill(path, jobs);
+    // The first open through the layer sets its journal mode and marks the
+    // file; both sides then read the same file.
+    dao::DBEngine().OpenDatabase(path)->Close();
+    return path;
+}
+
+// The plain work: the same SELECT, each row's values kept in memory.
+size_t rawLoad(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
+    const int n = sqlite3_column_count(s);
+    std::vector<std::vector<rt::Variant>> rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<rt::Variant> r(n);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: r[c] = rt::Variant(static_cast<long long>(sqlite3_column_int64(s, c))); break;
+            case SQLITE_FLOAT: r[c] = rt::Variant(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT:
+                r[c] = rt::Variant(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
+                break;
+            default: r[c] = rt::Variant::Null(); break;
+            }
+        }
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows.size();
+}
+
+int gridLoad(const QString& path) {
+    auto db = dao::DBEngine().OpenDatabase(path);
+    auto grid = host::HostGrid::Open(db);
+    int rows = grid->Rows();
+    grid.reset();
+    db->Close();
+    return rows;
+}
+
+void selectRows(const rt::Variant& grid, int first, int count) {
     rt::Variant sel = com::Get(grid, QStringLiteral("SelBookmarks"));
     com::Call(sel, QStringLiteral("RemoveAll"));
     for (int i = first; i < first + count; ++i) com::Call(sel, QStringLiteral("Add"), {jobName(i)});
-    QElapsedTimer t;
-    t.start();
+}
+
+// The selected rows' CellValue, late-bound as an add-in reads it.
+qint64 gridRead(const rt::Variant& grid) {
     rt::Variant col = com::Get(grid, QStringLiteral("Columns"), {QStringLiteral("Material")});
     qint64 sum = 0;
-    for (const rt::Variant& bm : com::Items(sel)) sum += com::Call(col, QStringLiteral("CellValue"), {bm}).ToString().size();
-    *checksum = sum;
-    return t.nsecsElapsed() / 1e6;
+    for (const rt::Variant& bm : com::Items(com::Get(grid, QStringLiteral("SelBookmarks"))))
+        sum += com::Call(col, QStringLiteral("CellValue"), {bm}).ToString().size();
+    return sum;
 }
 
-// The DAO side: the same rows and column by one SELECT.
-double daoRead(dao::Database& db, int first, int count, qint64* checksum) {
+qint64 rawRead(sqlite3* db, int first, int count) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Filename, Material FROM NCDATA WHERE Filename >= ? AND Filename < ?", -1, &s, nullptr);
+    QByteArray a = jobName(first).toUtf8(), b = jobName(first + count).toUtf8();
+    sqlite3_bind_text(s, 1, a.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, b.constData(), -1, SQLITE_TRANSIENT);
+    qint64 sum = 0;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1)).size();
+    sqlite3_finalize(s);
+    return sum;
+}
+
+// `jobhost run` of the test add-in on an installation whose job database
+// holds the given file; milliseconds of the whole process.
+double jobhostRun(const QString& install, const QString& db) {
+    const QString target = install + QStringLiteral("/D/Marbrin/Jobs.mdb");
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-wal"));
+    QFile::remove(target + QStringLiteral("-shm"));
+    QFile::copy(db, target);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("NCSUITE_PLATFORM"));
+    p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT Filename, Material FROM NCDATA WHERE Filename >= ? AND Filename < ?"),
-                               {jobName(first), jobName(first + count)}, dao::dbOpenSnapshot);
-    qint64 sum = 0;
-    dao::Field& f = rs->Fields(1);
-    while (!rs->EOF_()) {
-        sum += f.Value().ToString().size();
-        rs->MoveNext();
+    p.start(QStringLiteral(JOBHOST_EXE),
+            {QStringLiteral("--install"), install, QStringLiteral("run"), QStringLiteral("TestAddIn.IFace"),
+             QStringLiteral("--parameter"), QStringLiteral("/Status=0")});
+    p.waitForFinished(600000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "jobhost run failed (%d): %s\n", p.exitCode(), p.readAllStandardError().constData());
+        std::exit(3);
     }
-    rs->Close();
-    *checksum = sum;
-    return t.nsecsElapsed() / 1e6;
-}
-
-template <typename F>
-double best(F f, int runs = 5) {
-    double b = 1e18;
-    for (int i = 0; i < runs; ++i) b = std::min(b, f());
-    return b;
+    return ms;
 }
 
 } // namespace
@@ -93,38 +162,81 @@ double best(F f, int runs = 5) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/jobs.mdb");
+    const int kJobs = 100000, kSelected = 10000;
     QElapsedTimer t;
     t.start();
-    fill(path);
-    std::printf("database of %d jobs made in %.0f ms\n", kJobs, t.nsecsElapsed() / 1e6);
+    const QString small = makeDb(dir.path(), kJobs / 4);
+    const QString base = makeDb(dir.path(), kJobs);
+    const QString big = makeDb(dir.path(), kJobs * 4);
+    std::printf("databases of %d, %d and %d jobs made in %.0f ms\n", kJobs / 4, kJobs, kJobs * 4, t.nsecsElapsed() / 1e6);
+    bool ok = true;
+    const QString select = QStringLiteral("SELECT * FROM [NCDATA]");
 
-    auto db = dao::DBEngine().OpenDatabase(path);
-    t.restart();
-    auto grid = host::HostGrid::Open(db);
-    std::printf("grid loaded (%d rows, %d columns) in %.0f ms\n", grid->Rows(), grid->Cols(), t.nsecsElapsed() / 1e6);
-    rt::Variant g{rt::ObjectPtr(grid)};
+    // 1. Load.
+    auto load = bench::PairedMedianMs(
+        [&] {
+            if (gridLoad(base) != kJobs) std::exit(4);
+        },
+        [&] {
+            if (rawLoad(base, select) != static_cast<size_t>(kJobs)) std::exit(4);
+        },
+        5);
+    ok &= bench::Report("grid load of 100,000 jobs", load, 2.0);
 
-    qint64 gs = 0, ds = 0;
-    const int first = 20000;
-    double grid10k = best([&] { return gridRead(g, first, kSelected, &gs); });
-    double dao10k = best([&] { return daoRead(*db, first, kSelected, &ds); });
-    double grid1k = best([&] {
-        qint64 s;
-        return gridRead(g, first, kSelected / 10, &s);
-    });
-    if (gs != ds) {
-        std::printf("FAIL: the grid read other values than the SELECT (%lld against %lld)\n", static_cast<long long>(gs),
-                    static_cast<long long>(ds));
-        return 2;
+    // 2. CellValue of selected rows.
+    {
+        auto db = dao::DBEngine().OpenDatabase(base);
+        rt::Variant grid{rt::ObjectPtr(host::HostGrid::Open(db))};
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(base).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        qint64 gs = 0, rs = 0;
+        selectRows(grid, 20000, kSelected);
+        auto reads = bench::PairedMedianMs([&] { gs = gridRead(grid); }, [&] { rs = rawRead(raw, 20000, kSelected); }, 7);
+        sqlite3_close(raw);
+        if (gs != rs) {
+            std::printf("FAIL: the grid read other values than the SELECT (%lld against %lld)\n", static_cast<long long>(gs),
+                        static_cast<long long>(rs));
+            return 2;
+        }
+        ok &= bench::Report("CellValue of 10,000 selected rows", reads, 2.0);
+        grid = rt::Variant();
+        db->Close();
     }
-    double ratio = grid10k / dao10k;
-    double linear = grid10k / std::max(grid1k, 1e-3);
-    std::printf("CellValue of %d selected rows: grid %.2f ms, DAO SELECT %.2f ms, ratio %.2f (required <= 2.00)\n", kSelected,
-                grid10k, dao10k, ratio);
-    std::printf("grid 1,000 rows %.2f ms, 10,000 rows %.2f ms: factor %.1f (linear: about 10, required <= 20)\n", grid1k, grid10k,
-                linear);
-    bool ok = ratio <= 2.0 && linear <= 20.0;
+
+    // 3. Size: the load of 4x the jobs, against 1x, alternately.
+    {
+        auto size = bench::PairedMedianMs([&] { gridLoad(big); }, [&] { gridLoad(base); }, 3);
+        ok &= bench::Report("grid load of 400,000 against 100,000 jobs", size, 4.5);
+        auto sizeSmall = bench::PairedMedianMs([&] { gridLoad(base); }, [&] { gridLoad(small); }, 3);
+        ok &= bench::Report("grid load of 100,000 against 25,000 jobs", sizeSmall, 4.5);
+        auto raw = bench::PairedMedianMs([&] { rawLoad(big, select); }, [&] { rawLoad(base, select); }, 3);
+        bench::Report("(for comparison) C API load, 400,000 against 100,000", raw, 1e9);
+    }
+
+    // 4. The add-in run of the job manager on the whole database.
+    {
+        const QString install = dir.path() + QStringLiteral("/inst");
+        QProcess init;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("NCSUITE_PLATFORM"));
+        init.setProcessEnvironment(env);
+        init.start(QStringLiteral(JOBHOST_EXE), {QStringLiteral("init"), install});
+        init.waitForFinished(120000);
+        if (init.exitCode() != 0) {
+            std::fprintf(stderr, "jobhost init failed: %s\n", init.readAllStandardError().constData());
+            return 3;
+        }
+        std::vector<double> one, four;
+        for (int i = 0; i < 3; ++i) {
+            one.push_back(jobhostRun(install, base));
+            four.push_back(jobhostRun(install, big));
+        }
+        const double m1 = bench::Median(one), m4 = bench::Median(four);
+        const bool within = m1 <= 3000;
+        std::printf("%-44s %9.0f ms  (limit 3000 ms) %s\n", "jobhost run on 100,000 jobs", m1, within ? "ok" : "MISSED");
+        ok &= within;
+        ok &= bench::Report("jobhost run on 400,000 against 100,000 jobs", {m4, m1}, 5.0);
+    }
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -80,6 +80,26 @@ rt::Variant normalise(const rt::Variant& v, int fieldType) {
 }
 } // namespace
 
+bool operator==(const BookmarkKey& a, const BookmarkKey& b) { return rt::TextEqual(a.text, b.text); }
+
+size_t qHash(const BookmarkKey& k, size_t seed) {
+    // The hash of the folded text (rt::TextKey), folded on the stack for
+    // short ASCII texts.
+    const qsizetype n = k.text.size();
+    char16_t buf[64];
+    if (n <= 64) {
+        const QChar* p = k.text.constData();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            char16_t c = p[i].unicode();
+            if (c >= 0x80) break;
+            buf[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        if (i == n) return qHash(QStringView(buf, n), seed);
+    }
+    return qHash(rt::TextKey(k.text), seed);
+}
+
 HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid) {
     auto g = grid.lock();
     if (!g) rt::Raise(rt::errObjectNotSet, {}, kSrc);
@@ -206,7 +226,9 @@ std::shared_ptr<HostGrid> HostGrid::Open(dao::DatabasePtr db, const QList<Column
 }
 
 void HostGrid::load() {
-    dao::RecordsetPtr rs = db_->OpenRecordset(QStringLiteral("SELECT * FROM [%1]").arg(source_), dao::dbOpenSnapshot, options_);
+    // The grid keeps its own copy of the rows: read them once, straight from the statement.
+    dao::RecordsetPtr rs =
+        db_->OpenRecordset(QStringLiteral("SELECT * FROM [%1]").arg(source_), dao::dbOpenForwardOnly, options_);
     dao::Fields& f = rs->GetFields();
     if (cols_.isEmpty()) {
         for (int i = 0; i < f.Count(); ++i) {
@@ -222,24 +244,23 @@ void HostGrid::load() {
         if (keyCol_ < 0)
             rt::Raise(dao::errItemNotFound, QStringLiteral("The record source %1 has no Filename").arg(source_), kSrc);
     }
+    const qsizetype before = rows_.size();
     rows_.clear();
+    rowIndex_.clear();
+    rowIndex_.reserve(before);
     const int n = f.Count();
+    // Each row is indexed while its key is still in the cache: a second pass
+    // over a large grid costs more than the rows grow.
     while (!rs->EOF_()) {
         QList<rt::Variant> r;
         r.reserve(n);
         for (int i = 0; i < n; ++i) r << f[i].Value();
+        rowIndex_.insert(BookmarkKey{CellTextOf(r[keyCol_])}, static_cast<int>(rows_.size()));
         rows_ << std::move(r);
         rs->MoveNext();
     }
     rs->Close();
-    reindex();
     row_ = rows_.isEmpty() ? -1 : 0;
-}
-
-void HostGrid::reindex() {
-    rowIndex_.clear();
-    rowIndex_.reserve(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) rowIndex_.insert(rt::TextKey(CellTextOf(rows_[i][keyCol_])), i);
 }
 
 void HostGrid::registerMembers() {
@@ -334,7 +355,8 @@ void HostGrid::SetBookmark(const rt::Variant& bm) {
 
 int HostGrid::RowOfBookmark(const rt::Variant& bm) const {
     if (bm.IsNull() || bm.IsEmpty()) return -1;
-    return rowIndex_.value(rt::TextKey(bm.ToString()), -1);
+    if (bm.IsString()) return rowIndex_.value(BookmarkKey{bm.RawString()}, -1);
+    return rowIndex_.value(BookmarkKey{bm.ToString()}, -1);
 }
 
 rt::Variant HostGrid::RowBookmark(int row) const {
@@ -400,8 +422,8 @@ void HostGrid::Update() {
     if (!rt::TextEqual(filename, old)) {
         for (rt::Variant& s : selected_)
             if (rt::TextEqual(s.ToString(), old)) s = filename;
-        rowIndex_.remove(rt::TextKey(old));
-        rowIndex_.insert(rt::TextKey(filename), row_);
+        rowIndex_.remove(BookmarkKey{old});
+        rowIndex_.insert(BookmarkKey{filename}, row_);
     }
     int r = row_;
     dao::RecordsetPtr back = db_->OpenRecordset(sql, {filename}, dao::dbOpenSnapshot, options_);
@@ -423,7 +445,7 @@ int HostGrid::loadRow(const QString& filename) {
     }
     rows_ << r;
     int idx = static_cast<int>(rows_.size()) - 1;
-    rowIndex_.insert(rt::TextKey(CellTextOf(r[keyCol_])), idx);
+    rowIndex_.insert(BookmarkKey{CellTextOf(r[keyCol_])}, idx);
     return idx;
 }
 

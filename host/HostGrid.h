@@ -19,6 +19,14 @@
 
 namespace host {
 
+// A job's Filename as a hash key without regard to case (the rule of
+// rt::TextCompare); a look-up folds no copy of the text.
+struct BookmarkKey {
+    QString text;
+};
+bool operator==(const BookmarkKey& a, const BookmarkKey& b);
+size_t qHash(const BookmarkKey& k, size_t seed = 0);
+
 // Grid data type codes (as the add-ins test them).
 enum GridDataType : int { gdInteger = 2, gdLong = 3, gdDouble = 5, gdDate = 7, gdText = 8, gdBoolean = 11 };
 int GridTypeOfField(int daoType);
@@ -103,7 +111,6 @@ private:
     HostGrid();
     void registerMembers();
     void load();
-    void reindex();
     int loadRow(const QString& filename); // reads one row back; appends or refreshes it
 
     dao::DatabasePtr db_;
@@ -114,7 +121,7 @@ private:
     QHash<QString, int> colIndex_;
     int keyCol_ = -1;
     QList<QList<rt::Variant>> rows_;
-    QHash<QString, int> rowIndex_; // rt::TextKey(Filename) -> row
+    QHash<BookmarkKey, int> rowIndex_; // Filename without regard to case -> row
     int row_ = -1;
     QList<rt::Variant> selected_;
     bool adding_ = false;

@@ -9,6 +9,7 @@
 
 #include "host/JobHost.h"
 #include "host/jobdb.h"
+#include "lib/clsRsData.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Factory.h"
 #include "platform/dao/Dao.h"
@@ -253,6 +254,37 @@ TEST_F(JobHostTest, ADamagedAddInListIsNamedWithWhatIsWrong) {
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
     }
     overwrite(good);
+}
+
+// Jobs and machines are found in any letter case, for every letter.
+TEST_F(JobHostTest, CallFindsJobAndMachineInAnyCase) {
+    {
+        auto db = dao::DBEngine().OpenDatabase(install_ + "/D/Marbrin/Jobs.mdb");
+        db->Execute(
+            "INSERT INTO MACHINE (Machine, DirectoryType, TorvoDirectory, TorvoFileExtension, DncCall) VALUES "
+            "('Fräse', 0, 'D:\\Fraese', 'job', ?)",
+            {QString("\"%1\" \"$(Material)\" $(FileName) $(Machine)").arg(ARGV_RECORDER)});
+        db->Execute("INSERT INTO NCDATA (Filename, Machine, Material) VALUES ('Größe', 'FRÄSE', 'ärger')");
+        auto rs = db->OpenRecordset("SELECT Filename FROM NCDATA WHERE Material = \"ÄRGER\"", dao::dbOpenSnapshot);
+        EXPECT_EQ(rs->RecordCount(), 1);
+        db->Close();
+    }
+    clsRsData rsd;
+    rsd.Initialize(install_ + "/D/Marbrin/Jobs.mdb", "GRÖSSE", QString());
+    EXPECT_TRUE(rsd.Machine().isEmpty()); // ß is no "SS"
+    rsd.Initialize(install_ + "/D/Marbrin/Jobs.mdb", "GRÖßE", QString());
+    EXPECT_EQ(rsd.Machine(), "FRÄSE");
+    EXPECT_TRUE(rsd.DncCall().contains("$(Material)")) << rsd.DncCall().toStdString();
+
+    QString out = dir_->File("argv-case.txt");
+    QProcessEnvironment env;
+    env.insert("ARGV_RECORDER_OUT", out);
+    Result r = run({"call", "GRÖßE", "DncCall"}, env);
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    QStringList argv = QString::fromUtf8(testkit::ReadAll(out)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(argv.size(), 3) << argv.join(" | ").toStdString();
+    EXPECT_EQ(argv[0], "ärger");
+    EXPECT_EQ(argv[1], "Größe");
 }
 
 TEST(JobHostInProcess, TwoObjectsOfOneAddInShareItsState) {

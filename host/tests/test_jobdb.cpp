@@ -152,3 +152,29 @@ TEST(JobDbFile, CreationRefusesAnExistingFileAndOtherSchemas) {
 }
 
 } // namespace
+
+namespace {
+
+// The job record's writes count one per job row, not the four table rows
+// its triggers write.
+TEST_F(JobDb, RecordsAffectedCountsJobRows) {
+    struct {
+        const char* sql;
+        int affected;
+    } cases[] = {
+        {"INSERT INTO NCDATA (Filename, Machine) VALUES ('B1', 'M1')", 1},
+        {"INSERT INTO NCDATA (Filename, Machine) SELECT Filename || 'x', Machine FROM DATA WHERE Machine = 'M1'", 4},
+        {"UPDATE NCDATA SET Author = 'dora' WHERE Machine = 'm1'", 8},
+        {"UPDATE NCDATA SET NestStatus = 1", 10},
+        {"DELETE FROM NCDATA WHERE Filename LIKE '*x'", 4},
+        {"UPDATE NCDATA SET Author = 'eve' WHERE Filename = 'none'", 0},
+    };
+    for (const auto& c : cases) {
+        db->Execute(QString::fromLatin1(c.sql));
+        EXPECT_EQ(db->RecordsAffected(), c.affected) << c.sql;
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("B1")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM Nest WHERE NestStatus = 1")), 6);
+}
+
+} // namespace

@@ -1,12 +1,15 @@
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "platform/dao/DaoCore.h"
 #include "platform/fs/HostPath.h"
+#include "platform/fs/Platform.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
@@ -18,7 +21,89 @@ const QString kSrcDb = QStringLiteral("DAO.Database");
 const QString kSrcWs = QStringLiteral("DAO.Workspace");
 const QString kSrcQd = QStringLiteral("DAO.QueryDef");
 
-int g_busyTimeout = 2000;
+int g_busyTimeout = -1; // -1: the platform setting
+
+int busyTimeout() {
+    if (g_busyTimeout >= 0) return g_busyTimeout;
+    bool ok = false;
+    int ms = fs::PlatformValue(QStringLiteral("Database"), QStringLiteral("BusyTimeout")).trimmed().toInt(&ok);
+    return ok && ms >= 0 ? ms : 2000;
+}
+
+// Marks a file whose NOCASE indexes are ordered by our text rule (the
+// header's application id, unused by the suite's databases otherwise).
+constexpr int kTextRuleMark = 0x4E435431; // "NCT1"
+
+int pragmaInt(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    int v = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return v;
+}
+
+QByteArray pragmaText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    QByteArray v;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        v = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))).toLower();
+    sqlite3_finalize(s);
+    return v;
+}
+
+// File systems whose locking does not carry the shared memory of
+// write-ahead logging; unknown ones count as such.
+bool onNetworkFileSystem(const QString& hostPath) {
+    struct statfs st;
+    if (::statfs(QFile::encodeName(hostPath).constData(), &st) != 0) return true;
+    switch (static_cast<quint32>(st.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x5346414F: // AFS
+    case 0x73757245: // Coda
+    case 0x564C:     // NCP
+    case 0x01021997: // 9P
+    case 0x00C36400: // Ceph
+    case 0x65735546: // FUSE (sshfs and the like)
+    case 0x01161970: // GFS2
+    case 0x7461636F: // OCFS2
+    case 0x0BD00BD0: // Lustre
+    case 0x47504653: // GPFS
+    case 0x20030528: // OrangeFS
+        return true;
+    default: return false;
+    }
+}
+
+// Write-ahead logging lets readers and a writer of other processes work at
+// once; on a network file system the rollback journal stays, as it is the
+// safe mode there.
+void chooseJournal(Conn& c) {
+    QByteArray mode = pragmaText(c.db, "PRAGMA journal_mode");
+    if (onNetworkFileSystem(c.hostPath)) {
+        if (mode == "wal") pragmaText(c.db, "PRAGMA journal_mode = DELETE");
+    } else if (mode == "delete" || mode == "truncate" || mode == "persist") {
+        pragmaText(c.db, "PRAGMA journal_mode = WAL");
+    }
+}
+
+// A file written under SQLite's own NOCASE (before, or by another program)
+// has its indexes in that order; rebuilt once by ours, or lookups would miss.
+void alignTextIndexes(Conn& c) {
+    if (pragmaInt(c.db, "PRAGMA application_id") == kTextRuleMark) return;
+    if (pragmaInt(c.db, "PRAGMA application_id") != 0) return; // another program's mark: not ours to change
+    if (sqlite3_exec(c.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    bool ok = pragmaInt(c.db, "PRAGMA application_id") == kTextRuleMark;
+    if (!ok) {
+        const QByteArray mark = "PRAGMA application_id = " + QByteArray::number(kTextRuleMark);
+        ok = sqlite3_exec(c.db, "REINDEX NOCASE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+             sqlite3_exec(c.db, mark.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // A unique index that our rule finds duplicates in stays as it was.
+    sqlite3_exec(c.db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 // Idle connections by host path, reused by the next OpenDatabase of the file
 // (opening a file and reading its schema costs more than the queries of a
@@ -40,17 +125,43 @@ bool fileIdentity(const QString& hostPath, quint64* dev, quint64* ino) {
     return S_ISREG(st.st_mode);
 }
 
+// Jet's text compare for every letter, by the rule of rt::TextCompare. It
+// replaces SQLite's NOCASE (A-Z only) on every connection, so the suite's
+// schemas, TableDefs and existing files keep their column declarations.
+int textCollate(void*, int n1, const void* p1, int n2, const void* p2) {
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned c = a[i], d = b[i];
+        if ((c | d) >= 0x80) {
+            // The bytes before are whole ASCII characters in both texts.
+            return rt::TextCompare(QString::fromUtf8(reinterpret_cast<const char*>(a + i), n1 - i),
+                                   QString::fromUtf8(reinterpret_cast<const char*>(b + i), n2 - i));
+        }
+        if (c == d) continue;
+        if (c >= 'A' && c <= 'Z') c += 32;
+        if (d >= 'A' && d <= 'Z') d += 32;
+        if (c != d) return c < d ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : n1 < n2 ? -1 : 1;
+}
+
 void configure(sqlite3* db) {
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, textCollate, nullptr);
     int off = 0;
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, &off);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, &off);
     int on = 1;
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &on);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, g_busyTimeout);
+    sqlite3_busy_timeout(db, busyTimeout());
     // Statements through the job record's triggers keep a statement journal;
     // in memory it costs a copy instead of a file write.
     sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    // Writes answer the rows they changed, counted as Jet does: the rows of the
+    // statement's target, a view's rows through its INSTEAD OF triggers.
+    sqlite3_exec(db, "PRAGMA count_changes = ON", nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
 }
 
@@ -70,7 +181,7 @@ std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) 
             if (it->second->readOnly == readOnly && it->second->dev == dev && it->second->ino == ino) {
                 auto c = it->second;
                 idle.erase(it);
-                sqlite3_busy_timeout(c->db, g_busyTimeout);
+                sqlite3_busy_timeout(c->db, busyTimeout());
                 return c;
             }
         }
@@ -112,6 +223,10 @@ std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) 
         if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
             RaiseDao(errFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(name), kSrcWs);
         RaiseSqlite(c->db, ext, QString(), kSrcWs);
+    }
+    if (!readOnly) {
+        chooseJournal(*c);
+        alignTextIndexes(*c);
     }
     fileIdentity(host, &c->dev, &c->ino);
     return c;
@@ -199,6 +314,7 @@ void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source)
 // ---- values -----------------------------------------------------------------
 
 QString DateToStorage(double serial) {
+    rt::CheckDateSerial(serial);
     // Whole seconds, rounded, so that stored dates compare as text.
     double days = std::floor(serial);
     double frac = std::fabs(serial - days);
@@ -238,7 +354,7 @@ bool ParseStorageDate(const char* t, int len, double* serial) {
         mi = digits(t + 14, 2);
         s = digits(t + 17, 2);
     }
-    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
     QDate date(y, mo, d);
     if (!date.isValid()) return false;
     double days = static_cast<double>(QDate(1899, 12, 30).daysTo(date));
@@ -331,8 +447,12 @@ void BindVariant(sqlite3_stmt* s, int i, const rt::Variant& v) {
     }
 }
 
+// A text in the storage form of a date is a Date where the column is declared
+// as a date; in an expression's result it is the text it is (Jet's text
+// functions give texts). Arguments of the Jet functions read untyped values
+// as dates, unless a text function made them (kTextSubtype).
 template <typename Get>
-static rt::Variant convert(int type, int kind, Get&& get) {
+static rt::Variant convert(int type, int kind, bool untypedDates, Get&& get) {
     switch (type) {
     case SQLITE_NULL: return rt::Variant::Null();
     case SQLITE_INTEGER: {
@@ -364,7 +484,7 @@ static rt::Variant convert(int type, int kind, Get&& get) {
     case SQLITE_TEXT: {
         const char* t = get.text();
         int n = get.bytes();
-        if (kind == kDate || kind == kNone) {
+        if (kind == kDate || (kind == kNone && untypedDates)) {
             double serial;
             if (ParseStorageDate(t, n, &serial)) return rt::Variant::Date(serial);
             if (kind == kDate && rt::ParseDate(QString::fromUtf8(t, n), &serial)) return rt::Variant::Date(serial);
@@ -388,7 +508,7 @@ rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind) {
         const void* blob() { return sqlite3_column_blob(s, c); }
         int bytes() { return sqlite3_column_bytes(s, c); }
     } g{s, col};
-    return convert(sqlite3_column_type(s, col), kind, g);
+    return convert(sqlite3_column_type(s, col), kind, false, g);
 }
 
 rt::Variant ValueOf(sqlite3_value* v, int kind) {
@@ -400,7 +520,7 @@ rt::Variant ValueOf(sqlite3_value* v, int kind) {
         const void* blob() { return sqlite3_value_blob(v); }
         int bytes() { return sqlite3_value_bytes(v); }
     } g{v};
-    return convert(sqlite3_value_type(v), kind, g);
+    return convert(sqlite3_value_type(v), kind, sqlite3_value_subtype(v) != kTextSubtype, g);
 }
 
 // ---- connection and statements ---------------------------------------------
@@ -499,18 +619,35 @@ void DbCore::bind(sqlite3_stmt* s, const Params& params, bool all) {
         RaiseDao(errParameters, QStringLiteral("Too few parameters. Expected %1.").arg(n - params.size()), kSrcDb);
 }
 
+int DbCore::stepWrite(Stmt& st, const QString& sql) {
+    // With count_changes on, a write answers one row "rows inserted" (updated,
+    // deleted): the rows of its target, also through a view's triggers.
+    sqlite3_stmt* s = st.get();
+    const bool write = !sqlite3_stmt_readonly(s);
+    int counted = -1;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (counted < 0 && write && sqlite3_column_count(s) == 1 && std::strncmp(sqlite3_column_name(s, 0), "rows ", 5) == 0)
+            counted = sqlite3_column_int(s, 0);
+    }
+    if (rc != SQLITE_DONE) {
+        int ext = sqlite3_extended_errcode(conn->db);
+        st.release();
+        RaiseSqlite(conn->db, ext, sql, kSrcDb);
+    }
+    return counted >= 0 ? counted : sqlite3_changes(conn->db);
+}
+
+void DbCore::exec(const char* sql, const QString& source) {
+    if (sqlite3_exec(handle(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        RaiseSqlite(conn->db, sqlite3_extended_errcode(conn->db), QString::fromUtf8(sql), source);
+}
+
 void DbCore::run(const QString& jet, const Params& params) {
     const Translation t = translate(jet);
     Stmt st = prepare(t.sql);
     bind(st.get(), params);
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE) {
-        int ext = sqlite3_extended_errcode(conn->db);
-        st.release();
-        RaiseSqlite(conn->db, ext, jet, kSrcDb);
-    }
-    affected = sqlite3_changes(conn->db);
+    affected = stepWrite(st, jet);
 }
 
 void DbCore::close() {
@@ -724,7 +861,7 @@ void Workspace::Close() {
 Engine::Engine() : ws_(new Workspace) {}
 Engine::~Engine() = default;
 void Engine::SetBusyTimeout(int ms) { g_busyTimeout = ms; }
-int Engine::BusyTimeout() const { return g_busyTimeout; }
+int Engine::BusyTimeout() const { return busyTimeout(); }
 
 Engine& DBEngine() {
     static Engine engine;

@@ -81,6 +81,7 @@ enum DaoError : int {
     errBookmark = 3159,      // not a valid bookmark
     errFieldTooSmall = 3163, // text longer than the field's size
     errRecordDeleted = 3167,
+    errDataChanged = 3197,     // the row changed since Edit read it
     errRelatedRequired = 3201, // foreign key: related record required
     errRelatedRecords = 3200,  // foreign key: record has related records
     errDatabaseExists = 3204,
@@ -125,7 +126,8 @@ private:
     QString name_;
     int type_ = dbText;
     int size_ = 0;
-    int kind_ = 0; // storage class of the declared type (internal)
+    int kind_ = 0;        // storage class of the declared type (internal)
+    bool stored_ = false; // a column of a table, not an expression
 };
 
 class Fields {
@@ -356,7 +358,9 @@ public:
     void BeginTrans() { ws_->BeginTrans(); }
     void CommitTrans() { ws_->CommitTrans(); }
     void Rollback() { ws_->Rollback(); }
-    // Milliseconds a statement waits for another connection's lock (default 2000).
+    // Milliseconds a statement waits for another connection's lock: the
+    // platform setting [Database] BusyTimeout (default 2000) until set here;
+    // a negative value goes back to the setting.
     void SetBusyTimeout(int ms);
     int BusyTimeout() const;
 
@@ -374,6 +378,9 @@ void CloseIdleConnections();
 struct Translation {
     QString sql;
     QStringList paramNames; // from a PARAMETERS clause, in order
+    // Items of the outermost select list that are dates: a #date# literal or
+    // a date function (Now, Date, CDate), with or without an alias.
+    QList<int> dateItems;
 };
 Translation JetToSqlite(const QString& jet);
 

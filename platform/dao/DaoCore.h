@@ -21,6 +21,10 @@ struct ColumnType {
 };
 ColumnType ClassifyDecltype(const char* decltype_);
 
+// Subtype of a value a Jet text function returned: a text, even when it
+// looks like a stored date.
+constexpr unsigned kTextSubtype = 'T';
+
 // Fields of a prepared statement, kept with it so that a statement taken
 // from the cache needs no second look at its columns.
 struct FieldsMeta {
@@ -75,6 +79,10 @@ struct DbCore : std::enable_shared_from_this<DbCore> {
     Stmt prepare(const QString& sqliteText);
     void bind(sqlite3_stmt* s, const Params& params, bool all = true);
     void run(const QString& jet, const Params& params);
+    // Steps a writing statement to its end; returns the rows it changed
+    // (view rows for a view, not the rows its triggers wrote).
+    int stepWrite(Stmt& st, const QString& sql);
+    void exec(const char* sql, const QString& source);
     void close();
     QString objectType(const QString& name); // "table", "view" or ""
 };
@@ -87,6 +95,7 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     int options = 0;
     QString source; // as given
     QString sql;    // SQLite text of the rows
+    QList<int> dateItems;
     Params params;
     bool closed = false;
     bool readOnly = true;
@@ -97,13 +106,20 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     // held rows
     std::vector<std::vector<rt::Variant>> rows;
     std::vector<char> deleted;
+    // Live rows, kept on add and delete. A Fenwick tree of the live flags,
+    // built at the first delete, answers positions in log time; while no row
+    // is deleted, positions are row numbers.
+    int live = 0;
+    std::vector<int> fenwick;
     int pos = -1;      // current row; -1 before the first, rows.size() after the last
     int keyCols = 0;   // 1 when column 0 is the hidden key
     QString table;     // updatable table or view
     QString keyName;   // "rowid" or the view's key column
+    QString rowSql;    // one row by its key (empty: filter the rows' statement)
     int keyField = -1; // visible field that holds the key of a view
     // editing
     int editMode = dbEditNone;
+    std::vector<rt::Variant> editRow; // the row as Edit read it
     std::vector<rt::Variant> buffer;
     std::vector<char> changed;
     bool noMatch = false;
@@ -124,16 +140,22 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     void load();
     void step();
     int count() const;
+    int liveBefore(int row) const; // live rows above the row
+    int kthLive(int k) const;      // row of the k-th live row, 1 <= k <= live
+    void appendRow(std::vector<rt::Variant> row);
+    void markDeleted(int row);
     void moveTo(int p, int dir);
     bool find(const QString& criteria, int from, int dir);
+    bool readRow(const rt::Variant& key, std::vector<rt::Variant>* out);
     void refreshRow(int row, const rt::Variant& key);
+    bool unchangedSinceEdit(const std::vector<rt::Variant>& now) const;
 };
 
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, const QString& sql, const QString& source);
 [[noreturn]] void RaiseDao(int number, const QString& description, const QString& source);
 void BindVariant(sqlite3_stmt* s, int index, const rt::Variant& v);
 rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind);
-rt::Variant ValueOf(sqlite3_value* v, int kind);
+rt::Variant ValueOf(sqlite3_value* v, int kind); // a function's argument
 bool ParseStorageDate(const char* text, int len, double* serial);
 void RegisterJetFunctions(sqlite3* db);
 

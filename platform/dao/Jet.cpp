@@ -1,6 +1,8 @@
 // The Jet dialect at the SQLite boundary: statement text translation and the
 // Jet functions as SQLite functions.
 #include <QDateTime>
+#include <QSet>
+#include <vector>
 
 #include "platform/dao/DaoCore.h"
 #include "platform/rt/Error.h"
@@ -26,6 +28,104 @@ QString quoteLiteral(const QString& text) {
     RaiseDao(errExpression, QStringLiteral("%1 in query expression '%2'.").arg(what, jet), QStringLiteral("DAO.Database"));
 }
 
+// The Jet functions registered below (and IIf), whose arguments read an
+// untyped text in the stored date form as a date.
+bool isJetFunction(const QString& up) {
+    static const QSet<QString> names = {
+        QStringLiteral("NZ"),    QStringLiteral("ISNUMERIC"), QStringLiteral("ISNULL"), QStringLiteral("VAL"),
+        QStringLiteral("CDBL"),  QStringLiteral("CLNG"),      QStringLiteral("CINT"),   QStringLiteral("CSTR"),
+        QStringLiteral("CDATE"), QStringLiteral("INT"),       QStringLiteral("FORMAT"), QStringLiteral("MID"),
+        QStringLiteral("LEN"),   QStringLiteral("UCASE"),     QStringLiteral("LCASE"),  QStringLiteral("TRIM"),
+        QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),     QStringLiteral("INSTR"),  QStringLiteral("YEAR"),
+        QStringLiteral("MONTH"), QStringLiteral("DAY"),       QStringLiteral("LEFT"),   QStringLiteral("RIGHT"),
+        QStringLiteral("IIF")};
+    return names.contains(up);
+}
+
+bool isDateFunction(const QString& up) {
+    return up == QLatin1StringView("NOW") || up == QLatin1StringView("DATE") || up == QLatin1StringView("CDATE");
+}
+
+bool looksLikeStoredDate(const QString& text) {
+    if (text.size() != 10 && text.size() != 19) return false;
+    QByteArray b = text.toLatin1();
+    double serial;
+    return ParseStorageDate(b.constData(), static_cast<int>(b.size()), &serial);
+}
+
+// Follows the items of the outermost select list and notes those that are
+// dates by themselves: "#date#", "Now()", "CDate(...)", each with an alias.
+class SelectItems {
+public:
+    enum Token { Word, Call, DateLiteral, Name, Other, Open, Close, Comma, Star };
+    void token(Token t, const QString& up = {}) {
+        if (done_) return;
+        if (!active_) {
+            if (t == Word && up == QLatin1StringView("SELECT") && depth_ == 0) {
+                active_ = true;
+                state_ = Start;
+            } else if (t == Open) {
+                ++depth_;
+            } else if (t == Close) {
+                --depth_;
+            }
+            return;
+        }
+        if (t == Open) {
+            ++depth_;
+            return;
+        }
+        if (t == Close) {
+            if (--depth_ == 0 && state_ == InDateCall) state_ = DateValue;
+            return;
+        }
+        if (depth_ > 0) return;
+        switch (t) {
+        case Comma:
+            finishItem();
+            ++item_;
+            state_ = Start;
+            return;
+        case Star:
+            // Columns of "*" cannot be told apart from the items that follow.
+            done_ = true;
+            return;
+        case Word:
+            if (up == QLatin1StringView("FROM")) {
+                finishItem();
+                done_ = true;
+                return;
+            }
+            if (state_ == Start && (up == QLatin1StringView("DISTINCT") || up == QLatin1StringView("ALL") ||
+                                    up == QLatin1StringView("DISTINCTROW") || up == QLatin1StringView("TOP")))
+                return;
+            if (state_ == DateValue && up == QLatin1StringView("AS")) {
+                state_ = AfterAs;
+                return;
+            }
+            [[fallthrough]];
+        case Name: state_ = state_ == DateValue || state_ == AfterAs ? Aliased : Not; return;
+        case Call: state_ = state_ == Start && isDateFunction(up) ? InDateCall : Not; return;
+        case DateLiteral: state_ = state_ == Start ? DateValue : Not; return;
+        default: state_ = Not; return;
+        }
+    }
+    void end() {
+        if (active_ && !done_) finishItem();
+        done_ = true;
+    }
+    QList<int> dates;
+
+private:
+    void finishItem() {
+        if (state_ == DateValue || state_ == Aliased) dates << item_;
+    }
+    enum State { Start, InDateCall, DateValue, AfterAs, Aliased, Not };
+    bool active_ = false, done_ = false;
+    int depth_ = 0, item_ = 0;
+    State state_ = Start;
+};
+
 } // namespace
 
 Translation JetToSqlite(const QString& jet) {
@@ -37,6 +137,17 @@ Translation JetToSqlite(const QString& jet) {
     QString top;      // TOP n of the outermost SELECT
     QString lastWord; // previous keyword or identifier (upper case)
     bool afterDelete = false;
+    SelectItems items;
+    std::vector<char> parens;  // per open parenthesis: the argument list of a Jet function
+    bool nextParenJet = false; // the name just read calls a Jet function
+    auto emitText = [&](const QString& text) {
+        // A date-like text handed to a Jet function stays a text.
+        if (!parens.empty() && parens.back() && looksLikeStoredDate(text))
+            out += QStringLiteral("jet_text(") + quoteLiteral(text) + u')';
+        else
+            out += quoteLiteral(text);
+        items.token(SelectItems::Other);
+    };
     int i = 0;
     // A leading PARAMETERS clause declares names that stand for bound values.
     {
@@ -79,9 +190,10 @@ Translation JetToSqlite(const QString& jet) {
                 ++j;
             }
             if (j >= n) syntax(jet, QStringLiteral("Missing closing quote"));
-            out += s.mid(i, j - i + 1);
+            emitText(s.mid(i + 1, j - i - 1).replace(QStringLiteral("''"), QStringLiteral("'")));
             i = j + 1;
             lastWord.clear();
+            nextParenJet = false;
             continue;
         }
         if (c == u'"') {
@@ -99,9 +211,10 @@ Translation JetToSqlite(const QString& jet) {
                 text += s[j++];
             }
             if (j >= n) syntax(jet, QStringLiteral("Missing closing quote"));
-            out += quoteLiteral(text);
+            emitText(text);
             i = j + 1;
             lastWord.clear();
+            nextParenJet = false;
             continue;
         }
         if (c == u'[') {
@@ -113,8 +226,10 @@ Translation JetToSqlite(const QString& jet) {
                 out += QStringLiteral("?%1").arg(p);
             else
                 out += s.mid(i, j - i + 1);
+            items.token(p ? SelectItems::Other : SelectItems::Name);
             i = j + 1;
             lastWord = QStringLiteral("]");
+            nextParenJet = false;
             continue;
         }
         if (c == u'#') {
@@ -123,14 +238,18 @@ Translation JetToSqlite(const QString& jet) {
             double serial;
             if (!rt::ParseDate(s.mid(i + 1, j - i - 1), &serial)) syntax(jet, QStringLiteral("Syntax error in date"));
             out += u'\'' + DateToStorage(serial) + u'\'';
+            items.token(SelectItems::DateLiteral);
             i = j + 1;
             lastWord.clear();
+            nextParenJet = false;
             continue;
         }
         if (c == u'&') {
             out += QStringLiteral(" || ");
+            items.token(SelectItems::Other);
             ++i;
             lastWord.clear();
+            nextParenJet = false;
             continue;
         }
         if (afterDelete && !c.isSpace()) {
@@ -157,7 +276,9 @@ Translation JetToSqlite(const QString& jet) {
             while (k < n && s[k].isSpace()) ++k;
             bool call = k < n && s[k] == u'(';
             i = j;
+            nextParenJet = call && isJetFunction(up);
             if (qualified) {
+                items.token(SelectItems::Other);
                 out += word;
                 lastWord = up;
                 continue;
@@ -165,9 +286,11 @@ Translation JetToSqlite(const QString& jet) {
             int p = paramIndex(word);
             if (p) {
                 out += QStringLiteral("?%1").arg(p);
+                items.token(SelectItems::Other);
                 lastWord.clear();
                 continue;
             }
+            items.token(call ? SelectItems::Call : SelectItems::Word, up);
             if (!call && up == QLatin1StringView("TRUE")) {
                 out += QStringLiteral("-1");
                 lastWord.clear();
@@ -220,9 +343,25 @@ Translation JetToSqlite(const QString& jet) {
             lastWord = QStringLiteral(")");
         else if (!c.isSpace())
             lastWord.clear();
+        if (c == u'(') {
+            parens.push_back(nextParenJet ? 1 : 0);
+            items.token(SelectItems::Open);
+        } else if (c == u')') {
+            if (!parens.empty()) parens.pop_back();
+            items.token(SelectItems::Close);
+        } else if (c == u',') {
+            items.token(SelectItems::Comma);
+        } else if (c == u'*') {
+            items.token(SelectItems::Star);
+        } else if (!c.isSpace()) {
+            items.token(SelectItems::Other);
+        }
+        if (!c.isSpace()) nextParenJet = false;
         out += c;
         ++i;
     }
+    items.end();
+    t.dateItems = items.dates;
     if (!top.isEmpty()) {
         QString body = out.trimmed();
         while (body.endsWith(u';')) body.chop(1);
@@ -259,6 +398,7 @@ void result(sqlite3_context* ctx, const rt::Variant& v) {
     default: {
         QString s = v.ToString();
         sqlite3_result_text16(ctx, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT);
+        sqlite3_result_subtype(ctx, kTextSubtype);
     }
     }
 }
@@ -275,7 +415,11 @@ void call(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         result(ctx, fn(argc, argv));
     } catch (const rt::Error& e) {
-        fail(ctx, errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression (%1).").arg(e.Description()));
+        // A date or number out of the runtime's range stays the runtime's overflow.
+        if (e.Number() == rt::errOverflow)
+            fail(ctx, rt::errOverflow, e.Description());
+        else
+            fail(ctx, errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression (%1).").arg(e.Description()));
     } catch (const std::exception& e) { fail(ctx, errTypeMismatch, QString::fromUtf8(e.what())); }
 }
 
@@ -359,6 +503,12 @@ rt::Variant fDay(int, sqlite3_value** a) {
     return isNull(a[0]) ? rt::Variant::Null() : rt::Variant(rt::DateTimeFromSerial(rt::CDate(arg(a[0]))).date().day());
 }
 
+// A text literal that the translation keeps from being read as a date.
+void jetText(sqlite3_context* ctx, int, sqlite3_value** a) {
+    sqlite3_result_value(ctx, a[0]);
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT) sqlite3_result_subtype(ctx, kTextSubtype);
+}
+
 // Jet LIKE: * ? # [list] [!list], letter case ignored. like(pattern, text[, escape]).
 void like(sqlite3_context* ctx, int argc, sqlite3_value** a) {
     if (isNull(a[0]) || isNull(a[1])) {
@@ -395,9 +545,11 @@ const Def kFunctions[] = {
 
 void RegisterJetFunctions(sqlite3* db) {
     for (const Def& d : kFunctions) {
-        int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
+        int flags = SQLITE_UTF8 | SQLITE_SUBTYPE | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(db, d.name, d.nArg, flags, reinterpret_cast<void*>(d.fn), call, nullptr, nullptr, nullptr);
     }
+    sqlite3_create_function_v2(db, "jet_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, jetText, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, like, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, like, nullptr, nullptr, nullptr);
 }

@@ -1,4 +1,5 @@
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dao/DaoCore.h"
@@ -38,7 +39,7 @@ bool isBareName(const QString& s, QString* name) {
 }
 
 // The one table or view a SELECT reads, when its rows can be updated.
-bool singleSource(const QString& sql, QString* table, int* selectEnd) {
+bool singleSource(const QString& sql, QString* table, int* selectEnd, int* fromEnd) {
     static const QRegularExpression re(QStringLiteral("^\\s*SELECT\\s+(.*?)\\s+FROM\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*"
                                                       "))\\s*(?:(WHERE|ORDER\\s+BY)\\b.*)?;?\\s*$"),
                                        QRegularExpression::CaseInsensitiveOption |
@@ -52,6 +53,7 @@ bool singleSource(const QString& sql, QString* table, int* selectEnd) {
     if (bad.match(list).hasMatch() || bad.match(sql.mid(m.capturedEnd(1))).hasMatch()) return false;
     *table = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
     *selectEnd = m.capturedStart(1);
+    *fromEnd = m.capturedEnd(2) >= 0 && !m.captured(2).isEmpty() ? m.capturedEnd(2) + 1 : m.capturedEnd(3);
     return true;
 }
 
@@ -81,13 +83,14 @@ void RsCore::open() {
         if (type == 0) type = dbOpenDynaset;
         const Translation& t = db->translate(source);
         sql = t.sql;
+        dateItems = t.dateItems;
     }
     readOnly = type == dbOpenSnapshot || type == dbOpenForwardOnly || (options & dbReadOnly) || db->conn->readOnly;
     QString rowsSql = sql;
     if (!readOnly) {
-        int selEnd = 0;
+        int selEnd = 0, fromEnd = 0;
         QString tbl;
-        if (singleSource(sql, &tbl, &selEnd)) {
+        if (singleSource(sql, &tbl, &selEnd, &fromEnd)) {
             if (objType.isEmpty()) objType = db->objectType(tbl);
             if (objType == QLatin1StringView("table")) {
                 keyName = QStringLiteral("rowid");
@@ -103,8 +106,14 @@ void RsCore::open() {
                 keyCols = 1;
                 QString keyExpr = keyName == QLatin1StringView("rowid") ? QStringLiteral("[%1].rowid").arg(tbl)
                                                                         : QStringLiteral("[%1].[%2]").arg(tbl, keyName);
-                rowsSql =
-                    sql.left(selEnd) + keyExpr + QStringLiteral(" AS ") + kKeyAlias + QStringLiteral(", ") + sql.mid(selEnd);
+                const QString keyItem = keyExpr + QStringLiteral(" AS ") + kKeyAlias + QStringLiteral(", ");
+                rowsSql = sql.left(selEnd) + keyItem + sql.mid(selEnd);
+                // One row by its key, from the table itself: a row edited out of the
+                // criteria still shows what it holds. Parameters in the list keep the
+                // filtered form.
+                if (!sql.mid(selEnd, fromEnd - selEnd).contains(u'?'))
+                    rowSql = sql.left(selEnd) + keyItem + sql.mid(selEnd, fromEnd - selEnd) + QStringLiteral(" WHERE ") +
+                             keyExpr + QStringLiteral(" = ?");
             }
         }
         if (table.isEmpty()) readOnly = true;
@@ -128,6 +137,12 @@ void RsCore::open() {
             f.kind_ = ct.kind;
             f.type_ = ct.daoType;
             f.size_ = ct.size;
+            f.stored_ = sqlite3_column_origin_name(s, c) != nullptr;
+            if (f.kind_ == kNone && dateItems.contains(f.index_)) {
+                f.kind_ = kDate;
+                f.type_ = dbDate;
+                f.size_ = 8;
+            }
             QString key = rt::TextKey(f.name_);
             if (!mf.byName_.contains(key)) mf.byName_.insert(key, f.index_);
             if (!mf.byExact_.contains(f.name_)) mf.byExact_.insert(f.name_, f.index_);
@@ -196,6 +211,8 @@ void RsCore::load() {
     }
     stmt.release();
     deleted.assign(rows.size(), 0);
+    live = static_cast<int>(rows.size());
+    fenwick.clear();
     for (auto& f : fields.list_)
         if (f.kind_ == kNone && !rows.empty()) {
             const rt::Variant& v = rows[0][f.column_];
@@ -219,6 +236,8 @@ void RsCore::closeNow() {
     closed = true;
     rows.clear();
     deleted.clear();
+    live = 0;
+    fenwick.clear();
 }
 
 void RsCore::resetStatement() {
@@ -229,11 +248,55 @@ void RsCore::resetStatement() {
     }
 }
 
-int RsCore::count() const {
-    if (!held()) return fwdCount;
-    int n = 0;
-    for (char d : deleted) n += d ? 0 : 1;
-    return n;
+int RsCore::count() const { return held() ? live : fwdCount; }
+
+int RsCore::liveBefore(int row) const {
+    const int n = static_cast<int>(rows.size());
+    row = std::clamp(row, 0, n);
+    if (fenwick.empty()) return row;
+    int sum = 0;
+    for (int i = row; i > 0; i -= i & -i) sum += fenwick[i];
+    return sum;
+}
+
+int RsCore::kthLive(int k) const {
+    if (fenwick.empty()) return k - 1;
+    const int n = static_cast<int>(rows.size());
+    int at = 0;
+    int step = 1;
+    while (step * 2 <= n) step *= 2;
+    for (; step > 0; step /= 2)
+        if (at + step <= n && fenwick[at + step] < k) {
+            at += step;
+            k -= fenwick[at];
+        }
+    return at; // node at + 1 holds it: row at
+}
+
+void RsCore::appendRow(std::vector<rt::Variant> row) {
+    rows.push_back(std::move(row));
+    deleted.push_back(0);
+    ++live;
+    if (fenwick.empty()) return;
+    // The new node covers the rows (i - lowbit(i), i].
+    const int i = static_cast<int>(rows.size());
+    fenwick.push_back(1 + liveBefore(i - 1) - liveBefore(i - (i & -i)));
+}
+
+void RsCore::markDeleted(int row) {
+    if (deleted[row]) return;
+    const int n = static_cast<int>(rows.size());
+    if (fenwick.empty()) {
+        fenwick.assign(n + 1, 0);
+        for (int i = 1; i <= n; ++i) {
+            fenwick[i] += deleted[i - 1] ? 0 : 1;
+            int j = i + (i & -i);
+            if (j <= n) fenwick[j] += fenwick[i];
+        }
+    }
+    deleted[row] = 1;
+    --live;
+    for (int i = row + 1; i <= n; i += i & -i) --fenwick[i];
 }
 
 void RsCore::requireCurrent() const {
@@ -291,22 +354,60 @@ void RsCore::setValue(int i, const rt::Variant& v) {
 void RsCore::moveTo(int p, int dir) {
     // Skips deleted rows in the direction of the move.
     int n = static_cast<int>(rows.size());
-    while (p >= 0 && p < n && deleted[p]) p += dir;
+    if (p >= 0 && p < n && deleted[p]) {
+        const int before = liveBefore(p);
+        if (dir > 0)
+            p = before < live ? kthLive(before + 1) : n;
+        else
+            p = before > 0 ? kthLive(before) : -1;
+    }
     if (p < -1) p = -1;
     if (p > n) p = n;
     pos = p;
 }
 
-void RsCore::refreshRow(int row, const rt::Variant& key) {
-    QString q = QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?").arg(sql, kKeyAlias);
-    Stmt st = db->prepare(q);
-    db->bind(st.get(), params, false);
-    BindVariant(st.get(), sqlite3_bind_parameter_count(st.get()), key);
-    if (sqlite3_step(st.get()) == SQLITE_ROW) {
-        int n = sqlite3_column_count(st.get());
-        for (int c = 0; c < n && c < static_cast<int>(rows[row].size()); ++c)
-            rows[row][c] = ColumnValue(st.get(), c, c < keyCols ? kNone : fields.list_[c - keyCols].kind_);
+bool RsCore::readRow(const rt::Variant& key, std::vector<rt::Variant>* out) {
+    Stmt st;
+    if (!rowSql.isEmpty()) {
+        st = db->prepare(rowSql);
+    } else {
+        st = db->prepare(QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?").arg(sql, kKeyAlias));
+        db->bind(st.get(), params, false);
     }
+    BindVariant(st.get(), sqlite3_bind_parameter_count(st.get()), key);
+    int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) {
+        if (rc == SQLITE_DONE) return false;
+        int ext = sqlite3_extended_errcode(db->conn->db);
+        st.release();
+        RaiseSqlite(db->conn->db, ext, source, QStringLiteral("DAO.Recordset"));
+    }
+    const int n = sqlite3_column_count(st.get());
+    out->assign(keyCols + fields.Count(), rt::Variant::Null());
+    for (int c = 0; c < n && c < static_cast<int>(out->size()); ++c)
+        (*out)[c] = ColumnValue(st.get(), c, c < keyCols ? kNone : fields.list_[c - keyCols].kind_);
+    return true;
+}
+
+void RsCore::refreshRow(int row, const rt::Variant& key) {
+    std::vector<rt::Variant> fresh;
+    if (readRow(key, &fresh)) rows[row] = std::move(fresh);
+}
+
+bool RsCore::unchangedSinceEdit(const std::vector<rt::Variant>& now) const {
+    auto same = [](const rt::Variant& a, const rt::Variant& b) {
+        if (a.Type() != b.Type()) return false;
+        if (a.IsNull() || a.IsEmpty()) return true;
+        if (a.IsString()) return a.RawString() == b.RawString();
+        if (a.Type() == rt::VarType::Double || a.IsDate() || a.Type() == rt::VarType::Single || a.Type() == rt::VarType::Currency)
+            return a.RawDouble() == b.RawDouble();
+        return a == b;
+    };
+    if (keyCols && !same(now[0], editRow[0])) return false;
+    // Stored columns only: an expression such as Now() changes by itself.
+    for (const Field& f : fields.list_)
+        if (f.stored_ && !same(now[f.column_], editRow[f.column_])) return false;
+    return true;
 }
 
 bool RsCore::find(const QString& criteria, int from, int dir) {
@@ -457,13 +558,25 @@ void Recordset::Move(int n) {
         core_->requireCurrent();
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        if (EOF_()) break;
-        MoveNext();
+    auto& c = *core_;
+    c.check();
+    if (!c.held()) {
+        for (int i = 0; i < n; ++i) {
+            if (EOF_()) break;
+            MoveNext();
+        }
+        if (n < 0 && !BOF()) MovePrevious(); // refused as a backward move
+        return;
     }
-    for (int i = 0; i > n; --i) {
-        if (BOF()) break;
-        MovePrevious();
+    // By rank among the live rows, as n single moves would go.
+    if (n > 0 ? EOF_() : BOF()) return;
+    if (c.editMode != dbEditNone) CancelUpdate();
+    if (n > 0) {
+        const long long target = static_cast<long long>(c.liveBefore(c.pos + 1)) + n;
+        c.pos = target > c.live ? static_cast<int>(c.rows.size()) : c.kthLive(static_cast<int>(target));
+    } else {
+        const long long target = static_cast<long long>(c.liveBefore(c.pos)) + n + 1;
+        c.pos = target < 1 ? -1 : c.kthLive(static_cast<int>(target));
     }
 }
 
@@ -477,9 +590,7 @@ int Recordset::AbsolutePosition() const {
     c.check();
     if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
     if (c.pos < 0 || c.pos >= static_cast<int>(c.rows.size()) || c.deleted[c.pos]) return -1;
-    int p = 0;
-    for (int i = 0; i < c.pos; ++i) p += c.deleted[i] ? 0 : 1;
-    return p;
+    return c.liveBefore(c.pos);
 }
 
 void Recordset::SetAbsolutePosition(int target) {
@@ -487,12 +598,7 @@ void Recordset::SetAbsolutePosition(int target) {
     c.check();
     if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
     if (target < 0 || target >= c.count()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
-    int p = -1;
-    for (int i = 0; i < static_cast<int>(c.rows.size()); ++i)
-        if (!c.deleted[i] && ++p == target) {
-            c.pos = i;
-            return;
-        }
+    c.pos = c.kthLive(target + 1);
 }
 
 bool Recordset::Bookmarkable() const { return core_->held(); }
@@ -571,6 +677,12 @@ void Recordset::Edit() {
     if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
     c.editMode = dbEditNone;
     c.requireCurrent();
+    // What the row holds now, not when the recordset was opened; Update
+    // writes only while the row still holds it.
+    std::vector<rt::Variant> now;
+    if (!c.readRow(c.rows[c.pos][0], &now)) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+    c.rows[c.pos] = now;
+    c.editRow = std::move(now);
     c.editMode = dbEditInProgress;
     c.buffer.assign(c.fields.Count(), rt::Variant::Null());
     c.changed.assign(c.fields.Count(), 0);
@@ -608,11 +720,7 @@ void Recordset::Update() {
         }
         Stmt st = c.db->prepare(q);
         c.db->bind(st.get(), vals);
-        if (sqlite3_step(st.get()) != SQLITE_DONE) {
-            int ext = sqlite3_extended_errcode(h);
-            st.release();
-            RaiseSqlite(h, ext, q, kSrc);
-        }
+        c.db->stepWrite(st, q);
         rt::Variant key = c.keyName == QLatin1StringView("rowid")
                               ? rt::Variant(static_cast<long long>(sqlite3_last_insert_rowid(h)))
                               : (c.keyField >= 0 ? c.buffer[c.keyField] : rt::Variant::Null());
@@ -620,8 +728,7 @@ void Recordset::Update() {
         if (c.keyCols) row[0] = key;
         for (int i = 0; i < c.fields.Count(); ++i)
             if (c.changed[i]) row[c.fields.list_[i].column_] = c.buffer[i];
-        c.rows.push_back(std::move(row));
-        c.deleted.push_back(0);
+        c.appendRow(std::move(row));
         int added = static_cast<int>(c.rows.size()) - 1;
         if (c.pos >= added) c.pos = added + 1; // stays after the end
         c.editMode = dbEditNone;
@@ -631,18 +738,34 @@ void Recordset::Update() {
     }
     int row = c.pos;
     rt::Variant key = c.rows[row][0];
-    if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const QString& col : cols) sets << col + QStringLiteral(" = ?");
-        QString q = QStringLiteral("UPDATE [%1] SET %2 WHERE [%3] = ?").arg(c.table, sets.join(u','), c.keyName);
-        Stmt st = c.db->prepare(q);
-        c.db->bind(st.get(), vals, false);
-        BindVariant(st.get(), static_cast<int>(vals.size()) + 1, key);
-        if (sqlite3_step(st.get()) != SQLITE_DONE) {
-            int ext = sqlite3_extended_errcode(h);
-            st.release();
-            RaiseSqlite(h, ext, q, kSrc);
+    // Check and write as one transaction of our own unless one is open.
+    const bool own = sqlite3_get_autocommit(h) != 0;
+    if (own) c.db->exec("BEGIN IMMEDIATE", kSrc);
+    try {
+        std::vector<rt::Variant> now;
+        const bool found = c.readRow(key, &now);
+        if (!found || !c.unchangedSinceEdit(now)) {
+            if (found) c.rows[row] = std::move(now);
+            RaiseDao(errDataChanged,
+                     QStringLiteral("The database engine stopped the process because you and another user are attempting "
+                                    "to change the same data at the same time."),
+                     kSrc);
         }
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& col : cols) sets << col + QStringLiteral(" = ?");
+            QString q = QStringLiteral("UPDATE [%1] SET %2 WHERE [%3] = ?").arg(c.table, sets.join(u','), c.keyName);
+            Stmt st = c.db->prepare(q);
+            c.db->bind(st.get(), vals, false);
+            BindVariant(st.get(), static_cast<int>(vals.size()) + 1, key);
+            c.db->stepWrite(st, q);
+        }
+        if (own) c.db->exec("COMMIT", kSrc);
+    } catch (...) {
+        if (own && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (!cols.isEmpty()) {
         for (int i = 0; i < c.fields.Count(); ++i)
             if (c.changed[i]) c.rows[row][c.fields.list_[i].column_] = c.buffer[i];
         if (c.keyField >= 0 && c.changed[c.keyField]) {
@@ -651,6 +774,7 @@ void Recordset::Update() {
         }
     }
     c.editMode = dbEditNone;
+    c.editRow.clear();
     c.lastModified = row;
     c.refreshRow(row, key);
 }
@@ -664,13 +788,8 @@ void Recordset::Delete() {
     QString q = QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(c.table, c.keyName);
     Stmt st = c.db->prepare(q);
     BindVariant(st.get(), 1, c.rows[c.pos][0]);
-    sqlite3* h = c.db->handle();
-    if (sqlite3_step(st.get()) != SQLITE_DONE) {
-        int ext = sqlite3_extended_errcode(h);
-        st.release();
-        RaiseSqlite(h, ext, q, kSrc);
-    }
-    c.deleted[c.pos] = 1;
+    c.db->stepWrite(st, q);
+    c.markDeleted(c.pos);
 }
 
 void Recordset::Requery() {

@@ -6,8 +6,10 @@
 
 namespace rt {
 
-int TextCompare(const QString& a, const QString& b) {
-    int r = QString::compare(a, b, Qt::CaseInsensitive);
+int TextCompare(const QString& a, const QString& b) { return TextCompare(QStringView(a), QStringView(b)); }
+
+int TextCompare(QStringView a, QStringView b) {
+    int r = a.compare(b, Qt::CaseInsensitive);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 

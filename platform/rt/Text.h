@@ -9,6 +9,7 @@ enum class Compare { Binary = 0, Text = 1 };
 
 // The one comparison "without regard to case" of the suite: -1, 0 or 1.
 int TextCompare(const QString& a, const QString& b);
+int TextCompare(QStringView a, QStringView b);
 bool TextEqual(const QString& a, const QString& b);
 // Key form for hashing text keys without regard to case.
 QString TextKey(const QString& s);

@@ -191,10 +191,10 @@ double Variant::ToDateSerial() const {
     case VarType::String: {
         double s;
         if (ParseDate(RawString(), &s)) return s;
-        if (ParseNumber(RawString(), &s)) return s;
+        if (ParseNumber(RawString(), &s)) return CheckDateSerial(s);
         Raise(errTypeMismatch);
     }
-    default: return ToDouble();
+    default: return CheckDateSerial(ToDouble());
     }
 }
 
@@ -354,6 +354,15 @@ QString Str(const Variant& v) {
 
 static const QDate kEpoch(1899, 12, 30);
 
+// 100-01-01 00:00:00 is -657434; negative serials carry the time as a
+// positive fraction, so the whole of that day lies above -657435.
+bool IsDateSerialInRange(double serial) { return serial > -657435.0 && serial < 2958466.0; }
+
+double CheckDateSerial(double serial) {
+    if (!IsDateSerialInRange(serial)) Raise(errOverflow);
+    return serial;
+}
+
 double DateSerial(int year, int month, int day) {
     // Months and days outside their range roll over, as the runtime does.
     QDate base(year, 1, 1);
@@ -373,6 +382,7 @@ double DateSerialFromDateTime(const QDateTime& dt) {
 }
 
 QDateTime DateTimeFromSerial(double serial) {
+    CheckDateSerial(serial);
     double days = std::trunc(serial);
     double frac = std::fabs(serial - days);
     qint64 secs = std::llround(frac * 86400.0);
@@ -455,6 +465,7 @@ bool ParseDate(const QString& s, double* serial) {
     else if (datePart.count(u'.') == 2)
         ok = take(u'.', 2, 1, 0);
     if (!ok) return false;
+    if (y < 100 || y > 9999) return false;
     QDate date(y, m, d);
     if (!date.isValid()) return false;
     if (!parseTimePart(timePart, &frac)) return false;

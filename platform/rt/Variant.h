@@ -176,6 +176,10 @@ QDateTime DateTimeFromSerial(double serial);
 double DateSerial(int year, int month, int day);
 double TimeSerial(int hour, int minute, int second);
 double Now();
+// The runtime's dates run from 100-01-01 to 9999-12-31 23:59:59; a serial
+// outside raises error 6 (overflow) wherever it becomes a date.
+bool IsDateSerialInRange(double serial);
+double CheckDateSerial(double serial);
 // Parses "mm-dd-yyyy hh:nn:ss", "mm/dd/yyyy", "yyyy-mm-dd[ hh:nn[:ss]]",
 // "dd.mm.yyyy[ hh:nn[:ss]]" and a bare time; false when none fits.
 bool ParseDate(const QString& s, double* serial);

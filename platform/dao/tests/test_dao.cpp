@@ -105,6 +105,66 @@ TEST_F(DaoTest, NowStoresTheDateForm) {
     EXPECT_NEAR(v.ToDateSerial(), rt::Now(), 1.0 / 1440);
 }
 
+// Only a column declared as a date, a #date# literal or a date function is a
+// Date; the text functions give texts, also when they look like dates.
+TEST_F(DaoTest, TextResultsStayTextsAndDatesStayDates) {
+    struct {
+        const char* expr;
+        bool date;
+        const char* text;
+    } cases[] = {
+        {"Format(Made, \"yyyy-mm-dd\")", false, "2024-03-01"},
+        {"Format(Made, 'yyyy-mm-dd hh:nn:ss')", false, "2024-03-01 10:00:00"},
+        {"CStr(\"2024-03-05\")", false, "2024-03-05"},
+        {"CStr('2024-03-05 06:07:08')", false, "2024-03-05 06:07:08"},
+        {"CStr(Format(Made, 'yyyy-mm-dd'))", false, "2024-03-01"},
+        {"Trim(CStr(\"2024-03-05\"))", false, "2024-03-05"},
+        {"UCase(\"2024-03-05\")", false, "2024-03-05"},
+        {"'2024-03-05'", false, "2024-03-05"},
+        {"Nz(Note, \"2024-01-01\")", false, "2024-01-01"},
+        {"IIf(Ok, '2024-03-05', 'x')", false, "2024-03-05"},
+        {"Year(Made)", false, "2024"},
+        {"Made", true, "03-01-2024 10:00:00"},
+        {"#03/05/2024#", true, "03-05-2024"},
+        {"#03/05/2024 06:07:08# AS D", true, "03-05-2024 06:07:08"},
+        {"CDate(\"2024-03-05\") D", true, "03-05-2024"},
+        {"Date() AS [Today]", true, ""},
+        {"Format(#03/05/2024#, 'yyyy-mm-dd')", false, "2024-03-05"},
+    };
+    for (int type : {dao::dbOpenForwardOnly, dao::dbOpenSnapshot, dao::dbOpenDynaset}) {
+        for (const auto& c : cases) {
+            auto rs = db->OpenRecordset(
+                QStringLiteral("SELECT Name, %1 FROM Parts WHERE Name = 'A1' ORDER BY Name").arg(QString::fromUtf8(c.expr)),
+                type);
+            Variant v = rs->Fields(1).Value();
+            EXPECT_EQ(v.IsDate(), c.date) << c.expr << " type " << type;
+            EXPECT_EQ(rs->Fields(1).Type() == dao::dbDate, c.date) << c.expr;
+            if (*c.text) {
+                EXPECT_EQ(v.ToString(), QString::fromUtf8(c.text)) << c.expr << " type " << type;
+            }
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("Format(Made, \"yyyy-mm-dd\") = '2024-03-01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("CStr(\"2024-03-05\") = '2024-03-05'")), 3);
+    EXPECT_EQ(count(QStringLiteral("Made < #03/02/2024#")), 1);
+}
+
+TEST_F(DaoTest, DatesOutsideTheRuntimesRangeOverflow) {
+    for (const char* expr : {"CDate(1e300)", "Day(3e6)", "Year(-1e7)", "Format(3e6, 'yyyy')"})
+        EXPECT_EQ(testkit::ErrorOf([&] {
+                      db->OpenRecordset(QStringLiteral("SELECT %1 FROM Parts").arg(QString::fromLatin1(expr)),
+                                        dao::dbOpenSnapshot);
+                  }),
+                  rt::errOverflow)
+            << expr;
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("UPDATE Parts SET Made = ?"), {Variant::Date(1e7)}); }),
+              rt::errOverflow);
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Parts"), dao::dbOpenDynaset);
+    rs->Edit();
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields(QStringLiteral("Made")).SetValue(3e6); }), dao::errConversion);
+    EXPECT_EQ(count(QStringLiteral("Made IS NULL")), 1);
+}
+
 TEST_F(DaoTest, BoundParametersCarryQuotesAndTypes) {
     const QString odd = QStringLiteral("O'Neil\"x");
     db->Execute(QStringLiteral("INSERT INTO Parts (Name, Qty, Made, Ok) VALUES (?, ?, ?, ?)"),

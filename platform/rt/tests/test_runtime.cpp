@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <limits>
 
 #include "platform/testkit/TestKit.h"
 
@@ -92,6 +93,57 @@ TEST(Dates, SerialAndParse) {
     EXPECT_EQ(DateText(s), "03-04-2026 10:00:00");
     EXPECT_FALSE(ParseDate("13-45-2026", &s));
     EXPECT_FALSE(ParseDate("hello", &s));
+}
+
+TEST(Dates, OutsideTheRuntimesRangeOverflow) {
+    struct {
+        Variant in;
+        int error;
+        const char* text;
+    } cases[] = {
+        {Variant(1e300), errOverflow, ""},
+        {Variant(-1e300), errOverflow, ""},
+        {Variant(std::numeric_limits<double>::quiet_NaN()), errOverflow, ""},
+        {Variant(2958466.0), errOverflow, ""},
+        {Variant(-657435.0), errOverflow, ""},
+        {Variant("3e6"), errOverflow, ""},
+        {Variant("1/1/10000"), errTypeMismatch, ""},
+        {Variant("12/31/0099"), errTypeMismatch, ""},
+        {Variant(2958465.99998), 0, "12-31-9999 23:59:58"},
+        {Variant(-657434.0), 0, "01-01-0100 00:00:00"},
+        {Variant(-657434.5), 0, "01-01-0100 12:00:00"},
+        {Variant("12/31/9999 23:59:59"), 0, "12-31-9999 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        int err = testkit::ErrorOf([&] { text = DateText(CDate(c.in)); });
+        EXPECT_EQ(err, c.error) << c.in.ToString().toStdString();
+        if (!err) {
+            EXPECT_EQ(text, QString::fromLatin1(c.text));
+        }
+    }
+    // A date value built without CDate overflows where it is shown or split.
+    EXPECT_EQ(testkit::ErrorOf([] { Variant::Date(3e6).ToString(); }), errOverflow);
+    EXPECT_EQ(testkit::ErrorOf([] { DateTimeFromSerial(-1e9); }), errOverflow);
+    EXPECT_EQ(testkit::ErrorOf([] { Format(Variant(1e300), "yyyy"); }), errOverflow);
+}
+
+TEST(Text, CompareIgnoresCaseForEveryLetter) {
+    struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"ärger", "ÄRGER", 0}, {"Größe", "GRÖßE", 0}, {"Fräse", "FRÄSE", 0},  {"ÉCOLE", "école", 0}, {"Øre", "øRE", 0},
+        {"a", "B", -1},        {"_", "a", -1},        {"Zebra", "ärger", -1}, {"abc", "ABCD", -1},   {"Ä", "b", 1},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(TextCompare(a, b), c.order) << c.a << " " << c.b;
+        EXPECT_EQ(TextCompare(b, a), -c.order) << c.a << " " << c.b;
+        EXPECT_EQ(TextEqual(a, b), c.order == 0);
+        EXPECT_EQ(TextKey(a) == TextKey(b), c.order == 0) << c.a << " " << c.b;
+    }
 }
 
 TEST(Text, CompareSearchReplace) {
