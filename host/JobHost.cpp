@@ -98,6 +98,11 @@ QByteArray ansi(QString text) {
     return rt::ToAnsi(text);
 }
 
+QByteArray utf8Lines(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text.toUtf8();
+}
+
 QString xmlEscape(QString s) {
     return s.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
@@ -386,10 +391,11 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     const QString platform = folder + QStringLiteral("/platform.ini");
     const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
     const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
+    // The platform settings are a Linux file: UTF-8, so any folder name survives.
     if (!writeFile(platform,
-                   ansi(QStringLiteral("[Drives]\nD=%1\n\n[Folders]\nCommonDocuments=%2\n\n[Environment]\nUsername=demo\n\n"
-                                       "[Registry]\nFile=registry.reg\n\n[JobHost]\nHostIniFile=%3\n")
-                            .arg(drive, docs, hostIni))))
+                   utf8Lines(QStringLiteral("[Drives]\nD=%1\n\n[Folders]\nCommonDocuments=%2\n\n[Environment]\nUsername=demo\n\n"
+                                            "[Registry]\nFile=registry.reg\n\n[JobHost]\nHostIniFile=%3\n")
+                                 .arg(drive, docs, hostIni))))
         rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write %1").arg(platform), QStringLiteral("jobhost"));
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
 

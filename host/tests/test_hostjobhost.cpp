@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -80,6 +81,18 @@ TEST_F(JobHostTest, InitLaysOutTheInstallation) {
     Result again = jobhost({"init", install_});
     EXPECT_NE(again.code, 0);
     EXPECT_TRUE(QFile::exists(install_ + "/D/Marbrin/Jobs.mdb"));
+}
+
+TEST(JobHostInit, ANonAsciiFolderKeepsItsName) {
+    testkit::TempDir dir;
+    const QString folder = dir.File(QString::fromUtf8("\u0141\u00F3d\u017A \u20AC"));
+    Result r = jobhost({"init", folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QByteArray platform = testkit::ReadAll(folder + "/platform.ini");
+    EXPECT_TRUE(platform.contains(QFile::encodeName(folder + "/D"))) << platform.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/D/Marbrin/Marbrin.ini"));
+    EXPECT_TRUE(QFile::exists(folder + "/D/Marbrin/Jobs.mdb"));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1) << "nothing beside it";
 }
 
 TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {

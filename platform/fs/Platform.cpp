@@ -49,7 +49,8 @@ std::shared_ptr<const Snapshot> current() {
     s->mtimeNs = mt;
     s->size = size;
     s->inode = ino;
-    if (exists) s->doc = ini::Document::Load(file);
+    // Our own Linux file: UTF-8, while an older Windows-1252 one still reads.
+    if (exists) s->doc = ini::Document::Load(file, nullptr, true);
     snap = s;
     return snap;
 }

@@ -15,7 +15,8 @@
 //                    or a shell folder number: 0x2E=...
 //   [Environment]    SystemRoot=C:\Windows, Temp=..., Username=...
 //
-// The file is read again when it changes. Missing entries have defaults that
+// The file is UTF-8 (a file that is not valid UTF-8 is read as Windows-1252,
+// as older ones were written). The file is read again when it changes. Missing entries have defaults that
 // work for a normal user (folders under ~/.local/share/ncsuite).
 #include <QList>
 #include <QPair>

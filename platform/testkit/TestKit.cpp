@@ -63,7 +63,9 @@ PlatformSettings::PlatformSettings(const TempDir& dir, const QString& iniText) {
     const char* prev = std::getenv("NCSUITE_PLATFORM");
     hadPrevious_ = prev != nullptr;
     if (prev) previous_ = prev;
-    file_ = dir.WriteAnsi(QStringLiteral("platform.ini"), iniText);
+    QString t = iniText;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    file_ = dir.Write(QStringLiteral("platform.ini"), t.toUtf8()); // our own Linux file: UTF-8
     qputenv("NCSUITE_PLATFORM", file_.toLocal8Bit());
 }
 
@@ -79,7 +81,7 @@ void PlatformSettings::Append(const QString& iniText) const {
     if (f.open(QIODevice::Append)) {
         QString t = iniText;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        f.write(rt::ToAnsi(t));
+        f.write(t.toUtf8());
     }
 }
 

@@ -37,7 +37,8 @@ QByteArray ReadAll(const QString& hostPath);
 QString ReadAnsi(const QString& hostPath);
 
 // Points the platform settings (NCSUITE_PLATFORM) at a fresh file inside the
-// given folder for the life of the object; restores the previous value.
+// given folder for the life of the object (written as UTF-8, as the suite
+// writes it); restores the previous value.
 class PlatformSettings {
 public:
     explicit PlatformSettings(const TempDir& dir, const QString& iniText = {});
