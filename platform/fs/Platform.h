@@ -21,12 +21,18 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
+
+#include "platform/ini/Profile.h"
 
 namespace fs {
 
 QString PlatformSettingsFile();
 // A raw value of the platform settings (empty when not set).
 QString PlatformValue(const QString& section, const QString& key);
+// The platform settings as they are now: one check of the file for a caller
+// that needs several values.
+std::shared_ptr<const ini::Document> PlatformDocument();
 
 // Host folder of a drive ("D", "D:", "D:\") or share ("\\Server\Share"),
 // empty when the drive table does not hold it.
