@@ -1,49 +1,102 @@
-// Reading one key of a 1,000-key INI file against reading the whole file
-// once with a plain buffered read, and splitting 100,000 paths. Nothing is
-// cached by the suite's INI and path procedures, so one key read must cost
-// no more than twice the plain read.
+// Reading one key of INI files of 1,000, 4,000 and 16,000 keys with ReadIni
+// (the path the suite's programs take: suite path to host path, then the
+// profile read) against a plain open/fstat/read/close of the whole file: at
+// most 1.5 times its time at every size. The key is the last one of the last
+// section, so the whole file is looked through. Both sides run alternately.
+// Also times splitting 100,000 paths.
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "bench/BenchTiming.h"
 #include "lib/clsFso.h"
 #include "lib/mdlIniFile.h"
 
 namespace {
 
-QString g_file;
-constexpr double kMaxRatio = 2.0;
+constexpr double kMaxRatio = 1.5;
+constexpr int kBatch = 20; // calls per timed sample: one read of a small file is a few microseconds
 
-void BM_PlainBufferedRead(benchmark::State& state) {
-    const std::string name = g_file.toStdString();
-    for (auto _ : state) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        std::string s = all.str();
-        benchmark::DoNotOptimize(s);
+QByteArray makeIni(int keys) {
+    QByteArray text = "; settings\r\n";
+    const int sections = 10, per = keys / sections;
+    for (int s = 0; s < sections; ++s) {
+        text += "[Section" + QByteArray::number(s) + "]\r\n";
+        for (int k = s * per; k < (s + 1) * per; ++k)
+            text += "Key" + QByteArray::number(k).rightJustified(5, '0') + " = value number " + QByteArray::number(k) +
+                    " of the settings file\r\n";
+        text += "\r\n";
     }
+    return text;
 }
-BENCHMARK(BM_PlainBufferedRead);
 
-void BM_ReadIniOneKey(benchmark::State& state) {
-    // The last key of the last section: the whole file is scanned.
-    for (auto _ : state) {
-        QString v = mdlIniFile::ReadIni(g_file, QStringLiteral("Section9"), QStringLiteral("Key0999"));
-        if (v.isEmpty()) state.SkipWithError("key not found");
-        benchmark::DoNotOptimize(v);
+// What a competent programmer writes to get a file's bytes.
+size_t plainRead(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    ::fstat(fd, &st);
+    std::unique_ptr<char[]> buf(new char[static_cast<size_t>(st.st_size) + 1]);
+    size_t got = 0;
+    for (ssize_t n; (n = ::read(fd, buf.get() + got, static_cast<size_t>(st.st_size) + 1 - got)) > 0;) got += size_t(n);
+    ::close(fd);
+    return got;
+}
+
+} // namespace
+
+int main() {
+    QTemporaryDir dir;
+    // Platform settings of their own, so the machine's do not count.
+    const QString platform = dir.filePath(QStringLiteral("platform.ini"));
+    {
+        QFile pf(platform);
+        pf.open(QIODevice::WriteOnly);
+        pf.write("[Drives]\r\n");
     }
-}
-BENCHMARK(BM_ReadIniOneKey);
+    qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
 
-void BM_Split100kPaths(benchmark::State& state) {
+    bool ok = true;
+    for (int keys : {1000, 4000, 16000}) {
+        const QString file = dir.filePath(QStringLiteral("settings%1.ini").arg(keys));
+        const QByteArray text = makeIni(keys);
+        {
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.write(text);
+        }
+        const QByteArray name = QFile::encodeName(file);
+        const QString key = QStringLiteral("Key%1").arg(keys - 1, 5, 10, QLatin1Char('0'));
+        bool found = true;
+        size_t bytes = 0;
+        auto ours = [&] {
+            for (int i = 0; i < kBatch; ++i) found &= !mdlIniFile::ReadIni(file, QStringLiteral("Section9"), key).isEmpty();
+        };
+        auto base = [&] {
+            for (int i = 0; i < kBatch; ++i) bytes += plainRead(name.constData());
+        };
+        for (int i = 0; i < 20; ++i) { // warm the page cache and the code
+            ours();
+            base();
+        }
+        const bench::Paired t = bench::PairedMedianMs(ours, base, 301);
+        char what[64];
+        std::snprintf(what, sizeof what, "ReadIni one key, %d keys (%lld bytes)", keys, static_cast<long long>(text.size()));
+        ok &= bench::Report(what, {t.ours * 1000 / kBatch, t.base * 1000 / kBatch}, kMaxRatio, "us");
+        if (!found || bytes == 0) {
+            std::printf("ini_paths: the key was not found or the file not read\n");
+            ok = false;
+        }
+    }
+
     QStringList paths;
     for (int i = 0; i < 100000; ++i) {
         switch (i % 4) {
@@ -54,67 +107,14 @@ void BM_Split100kPaths(benchmark::State& state) {
         }
     }
     clsFso fso;
-    for (auto _ : state) {
-        qsizetype total = 0;
-        for (const QString& p : paths) {
-            total += fso.GetDriveName(p).size() + fso.GetParentFolderName(p).size() + fso.GetBaseName(p).size() +
-                     fso.GetExtensionName(p).size() + fso.GetFileName(p).size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * paths.size());
-}
-BENCHMARK(BM_Split100kPaths)->Unit(benchmark::kMillisecond);
-
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns; // per-iteration real time in ns
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    QTemporaryDir dir;
-    // Platform settings of their own, so the machine's do not count.
-    const QString platform = dir.filePath(QStringLiteral("platform.ini"));
-    std::FILE* pf = std::fopen(platform.toLocal8Bit().constData(), "wb");
-    std::fputs("[Drives]\r\n", pf);
-    std::fclose(pf);
-    qputenv("NCSUITE_PLATFORM", platform.toLocal8Bit());
-
-    g_file = dir.filePath(QStringLiteral("settings.ini"));
-    QByteArray text = "; 1,000 keys in 10 sections\r\n";
-    for (int s = 0; s < 10; ++s) {
-        text += "[Section" + QByteArray::number(s) + "]\r\n";
-        for (int k = s * 100; k < s * 100 + 100; ++k)
-            text += "Key" + QByteArray::number(k).rightJustified(4, '0') + " = value number " + QByteArray::number(k) +
-                    " of the settings file\r\n";
-        text += "\r\n";
-    }
-    std::FILE* f = std::fopen(g_file.toLocal8Bit().constData(), "wb");
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), f);
-    std::fclose(f);
-
-    benchmark::Initialize(&argc, argv);
-    Collect rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    benchmark::Shutdown();
-
-    const double plain = rep.ns["BM_PlainBufferedRead"];
-    const double one = rep.ns["BM_ReadIniOneKey"];
-    if (plain <= 0 || one <= 0) {
-        std::printf("ini_paths: a benchmark did not run\n");
-        return 2;
-    }
-    const double ratio = one / plain;
-    std::printf("ini_paths: one key %.0f ns, whole file %.0f ns (%lld bytes), ratio %.2f (required <= %.1f)\n", one, plain,
-                static_cast<long long>(text.size()), ratio, kMaxRatio);
-    if (rep.ns.count("BM_Split100kPaths"))
-        std::printf("ini_paths: 100,000 paths split in %.1f ms\n", rep.ns["BM_Split100kPaths"] / 1e6);
-    return ratio <= kMaxRatio ? 0 : 1;
+    qsizetype total = 0;
+    const double split = bench::MedianMs(
+        [&] {
+            for (const QString& p : paths)
+                total += fso.GetDriveName(p).size() + fso.GetParentFolderName(p).size() + fso.GetBaseName(p).size() +
+                         fso.GetExtensionName(p).size() + fso.GetFileName(p).size();
+        },
+        5);
+    std::printf("ini_paths: 100,000 paths split in %.1f ms (%lld characters)\n", split, static_cast<long long>(total));
+    return ok ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "lib/TextFold.h"
 #include "lib/TrappedError.h"
 #include "platform/fs/HostPath.h"
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/App.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
@@ -334,8 +334,9 @@ void clsResStrs::Save(bool bSave) {
             bytes.append(static_cast<char>(c.unicode() & 0xFF));
             bytes.append(static_cast<char>(c.unicode() >> 8));
         }
-        QSaveFile f(fs::HostPath(dest));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-            rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(dest, f.errorString()));
+        const QString host = fs::HostPath(dest);
+        if (host.isEmpty()) rt::Raise(rt::errPathNotFound, QStringLiteral("'%1': %2").arg(dest, fs::HostPathProblem(dest)));
+        if (const int err = fs::RewriteFile(host, bytes))
+            rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(dest, fs::RewriteErrorText(err)));
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Save")); }
 }

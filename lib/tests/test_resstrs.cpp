@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <sys/stat.h>
 #include <algorithm>
 
 #include "lib/TextFold.h"
@@ -246,6 +249,28 @@ TEST_F(ResStrs, SaveFailureShowsTheErrorBoxAndKeepsTheOldFile) {
     EXPECT_EQ(prompter_->shown[0].title, "Tavrel / Tavrel / Save");
     EXPECT_TRUE(prompter_->shown[0].text.startsWith("75\r\n"));
     EXPECT_EQ(testkit::ReadAll(file_), before);
+}
+
+TEST_F(ResStrs, SaveOverAReadOnlyFileIsRefusedEvenForRootAndALinkStaysALink) {
+    LoadAnsi(QStringLiteral("A=1\n"));
+    const QByteArray before = testkit::ReadAll(file_);
+    ::chmod(QFile::encodeName(file_).constData(), 0444);
+    prompter_->QueueMsgBox(rt::vbOK);
+    store_.Save(true);
+    ASSERT_EQ(prompter_->shown.size(), 1);
+    EXPECT_TRUE(prompter_->shown[0].text.startsWith("75\r\n")) << prompter_->shown[0].text.toStdString();
+    EXPECT_EQ(testkit::ReadAll(file_), before);
+    ::chmod(QFile::encodeName(file_).constData(), 0640);
+    // the resource file behind a symbolic link: the target is rewritten, mode kept
+    const QString real = file_ + ".real";
+    ASSERT_TRUE(QFile::rename(file_, real));
+    ASSERT_TRUE(QFile::link(real, file_));
+    store_.Save(true);
+    EXPECT_TRUE(QFileInfo(file_).isSymLink());
+    EXPECT_TRUE(testkit::ReadAll(real).startsWith("\xFF\xFE"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
 }
 
 TEST_F(ResStrs, LoadReplacesEverythingAndManyKeysStaySorted) {

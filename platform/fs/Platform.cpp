@@ -21,7 +21,7 @@ struct Snapshot {
     qint64 mtimeNs = 0;
     qint64 size = -1;
     quint64 inode = 0;
-    ini::Document doc;
+    std::shared_ptr<const ini::Document> docPtr = std::make_shared<const ini::Document>();
 };
 
 QString homeFolder() {
@@ -49,7 +49,8 @@ std::shared_ptr<const Snapshot> current() {
     s->mtimeNs = mt;
     s->size = size;
     s->inode = ino;
-    if (exists) s->doc = ini::Document::Load(file);
+    // Our own Linux file: UTF-8, while an older Windows-1252 one still reads.
+    if (exists) s->docPtr = std::make_shared<const ini::Document>(ini::Document::Load(file, nullptr, true));
     snap = s;
     return snap;
 }
@@ -160,7 +161,9 @@ QString PlatformSettingsFile() {
     return cfg + QStringLiteral("/ncsuite/platform.ini");
 }
 
-QString PlatformValue(const QString& section, const QString& key) { return current()->doc.Value(section, key); }
+QString PlatformValue(const QString& section, const QString& key) { return current()->docPtr->Value(section, key); }
+
+std::shared_ptr<const ini::Document> PlatformDocument() { return current()->docPtr; }
 
 QString DataHome() {
     QByteArray x = qgetenv("XDG_DATA_HOME");
@@ -172,7 +175,7 @@ QString DriveRoot(const QString& drive) {
     const QString k = driveKey(drive);
     if (k.isEmpty()) return {};
     auto s = current();
-    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("Drives"))) {
+    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("Drives"))) {
         if (rt::TextEqual(driveKey(key), k)) {
             QString v = hostFolderValue(*s, value);
             return v.size() > 1 ? StripTrailingSeps(v) : v;
@@ -184,7 +187,7 @@ QString DriveRoot(const QString& drive) {
 QStringList Drives() {
     QStringList out;
     auto s = current();
-    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("Drives"))) {
+    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("Drives"))) {
         const QString k = driveKey(key);
         if (!k.isEmpty() && !value.trimmed().isEmpty()) out << k;
     }
@@ -195,7 +198,7 @@ int DriveType(const QString& drive) {
     const QString k = driveKey(drive);
     if (k.isEmpty() || DriveRoot(k).isEmpty()) return 1;
     auto s = current();
-    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("DriveTypes")))
+    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("DriveTypes")))
         if (rt::TextEqual(driveKey(key), k)) return value.trimmed().toInt();
     return k.startsWith(QStringLiteral("\\\\")) ? 4 : 3;
 }
@@ -203,7 +206,7 @@ int DriveType(const QString& drive) {
 QString SpecialFolder(int csidl) {
     csidl &= 0xFF;
     auto s = current();
-    for (const auto& [key, value] : s->doc.Pairs(QStringLiteral("Folders"))) {
+    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("Folders"))) {
         bool ok = false;
         const QString k = key.trimmed();
         int n = k.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? k.mid(2).toInt(&ok, 16) : k.toInt(&ok);
@@ -231,7 +234,7 @@ QString SpecialFolder(int csidl) {
 QString Environ(const QString& name) {
     if (name.trimmed().isEmpty()) return {};
     auto s = current();
-    if (s->doc.HasKey(QStringLiteral("Environment"), name)) return s->doc.Value(QStringLiteral("Environment"), name);
+    if (s->docPtr->HasKey(QStringLiteral("Environment"), name)) return s->docPtr->Value(QStringLiteral("Environment"), name);
     QString d = envDefault(name);
     if (!d.isEmpty() || rt::TextEqual(name, QStringLiteral("HOMEDRIVE"))) return d;
     return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));

@@ -15,17 +15,24 @@
 //                    or a shell folder number: 0x2E=...
 //   [Environment]    SystemRoot=C:\Windows, Temp=..., Username=...
 //
-// The file is read again when it changes. Missing entries have defaults that
+// The file is UTF-8 (a file that is not valid UTF-8 is read as Windows-1252,
+// as older ones were written). The file is read again when it changes. Missing entries have defaults that
 // work for a normal user (folders under ~/.local/share/ncsuite).
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
+
+#include "platform/ini/Profile.h"
 
 namespace fs {
 
 QString PlatformSettingsFile();
 // A raw value of the platform settings (empty when not set).
 QString PlatformValue(const QString& section, const QString& key);
+// The platform settings as they are now: one check of the file for a caller
+// that needs several values.
+std::shared_ptr<const ini::Document> PlatformDocument();
 
 // Host folder of a drive ("D", "D:", "D:\") or share ("\\Server\Share"),
 // empty when the drive table does not hold it.

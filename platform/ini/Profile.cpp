@@ -2,13 +2,19 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QStringDecoder>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/Text.h"
 
 namespace ini {
@@ -24,7 +30,7 @@ struct Raw {
     bool exists = false;
 };
 
-bool readFile(const QString& hostFile, QByteArray* out) {
+bool readFile(const QString& hostFile, QByteArray* out, struct stat* info = nullptr) {
     if (hostFile.isEmpty()) return false;
     const QByteArray name = QFile::encodeName(hostFile);
     int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -34,9 +40,10 @@ bool readFile(const QString& hostFile, QByteArray* out) {
         ::close(fd);
         return false;
     }
+    if (info) *info = st;
     QByteArray buf;
-    qsizetype want = st.st_size > 0 ? static_cast<qsizetype>(st.st_size) : 4096;
-    buf.resize(want);
+    // One byte more than the size: the end shows without growing the buffer.
+    buf.resize(static_cast<qsizetype>(st.st_size) + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == buf.size()) buf.resize(buf.size() * 2);
@@ -54,10 +61,10 @@ bool readFile(const QString& hostFile, QByteArray* out) {
     return true;
 }
 
-Raw loadRaw(const QString& hostFile) {
+Raw loadRaw(const QString& hostFile, struct stat* info = nullptr) {
     Raw r;
     QByteArray b;
-    if (!readFile(hostFile, &b)) return r;
+    if (!readFile(hostFile, &b, info)) return r;
     r.exists = true;
     if (b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xEF && static_cast<unsigned char>(b[1]) == 0xBB &&
         static_cast<unsigned char>(b[2]) == 0xBF) {
@@ -257,10 +264,6 @@ bool unsafeName(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'
 
 bool save(const QString& hostFile, const Raw& r, const QByteArray& body) {
     if (hostFile.isEmpty()) return false;
-    QFileInfo fi(hostFile);
-    if (fi.exists() && (!fi.isFile() || !fi.isWritable())) return false;
-    QSaveFile out(hostFile);
-    if (!out.open(QIODevice::WriteOnly)) return false;
     QByteArray bytes;
     if (r.enc == Enc::Utf8) {
         bytes = QByteArray("\xEF\xBB\xBF", 3) + body;
@@ -271,11 +274,138 @@ bool save(const QString& hostFile, const Raw& r, const QByteArray& body) {
     } else {
         bytes = body;
     }
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
+    return fs::RewriteFile(hostFile, bytes) == 0;
+}
+
+// ---- read cache ---------------------------------------------------------
+//
+// Programs read many keys of one file, one call each. A file read once is
+// kept with the place of each section, and reused while its identity (device,
+// inode, size, modification and change time to the nanosecond) stays; every
+// write through here renames a new inode into place. A file changed within
+// the last moments is not kept: the file system's clock is coarser than its
+// time stamps, so an in-place change of the same size could hide.
+
+struct SectionPos {
+    const char* nameBegin;
+    const char* nameEnd;
+    const char* body; // start of the line after the header
+    const char* end;  // start of the next header's line, or end of file
+};
+
+// Folded key of a name (trimmed): ASCII lowered byte-wise, other text by the
+// runtime's fold, so that equal keys mean names equal without regard to case.
+QByteArray foldedKey(Enc enc, const char* b, const char* e) {
+    QByteArray k(b, e - b);
+    for (char& c : k) {
+        if (static_cast<unsigned char>(c) >= 0x80) return rt::TextKey(decode(enc, b, e - b)).toUtf8().prepend('\x01');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    return out.commit();
+    return k;
+}
+
+QByteArray foldedKey(const QString& name) {
+    const QString t = name.trimmed();
+    for (QChar c : t)
+        if (c.unicode() >= 0x80) return rt::TextKey(t).toUtf8().prepend('\x01');
+    return t.toLatin1().toLower();
+}
+
+struct ValuePos {
+    const char* begin;
+    const char* end;
+};
+
+struct Snapshot {
+    QString file;
+    bool kept = false;
+    // Key tables of sections, built on a kept file's first look into each.
+    mutable std::mutex indexLock;
+    mutable std::vector<std::unique_ptr<QHash<QByteArray, ValuePos>>> index;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    Raw raw;
+    std::vector<SectionPos> sections;
+};
+
+bool sameFile(const Snapshot& s, const struct stat& st) {
+    return s.dev == st.st_dev && s.ino == st.st_ino && s.size == st.st_size && s.mtime.tv_sec == st.st_mtim.tv_sec &&
+           s.mtime.tv_nsec == st.st_mtim.tv_nsec && s.ctime.tv_sec == st.st_ctim.tv_sec && s.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+inline bool isBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Section headers are the lines whose text begins with "[": found by looking
+// for "[" only, then checking that blanks alone stand before it on its line.
+void indexSections(Snapshot* s) {
+    const char* base = s->raw.bytes.constData();
+    const char* stop = base + s->raw.bytes.size();
+    const char* p = base;
+    while (p < stop) {
+        const char* br = static_cast<const char*>(std::memchr(p, '[', static_cast<size_t>(stop - p)));
+        if (!br) break;
+        const char* ls = br;
+        while (ls > base && isBlank(ls[-1])) --ls;
+        const char* le = br;
+        while (le < stop && !isBreak(*le)) ++le;
+        if (ls == base || isBreak(ls[-1])) {
+            const char* e = le;
+            while (e > br && isBlank(e[-1])) --e;
+            const char *nb, *ne;
+            sectionName(br, e, &nb, &ne);
+            if (!s->sections.empty()) s->sections.back().end = ls;
+            const char* next = le;
+            if (next < stop && *next == '\r' && next + 1 < stop && next[1] == '\n')
+                next += 2;
+            else if (next < stop)
+                ++next;
+            s->sections.push_back(SectionPos{nb, ne, next, stop});
+        }
+        p = le;
+    }
+}
+
+std::shared_ptr<const Snapshot> snapshot(const QString& hostFile) {
+    static std::mutex m;
+    static std::vector<std::shared_ptr<const Snapshot>> kept; // most recent last
+    constexpr size_t kFiles = 16;
+    constexpr qint64 kMaxBytes = 8 << 20;
+    if (hostFile.isEmpty()) return nullptr;
+    struct stat st;
+    if (::stat(QFile::encodeName(hostFile).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    {
+        std::lock_guard<std::mutex> l(m);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if ((*it)->file == hostFile && sameFile(**it, st)) return *it;
+    }
+    auto s = std::make_shared<Snapshot>();
+    s->raw = loadRaw(hostFile, &st);
+    if (!s->raw.exists) return nullptr;
+    s->file = hostFile;
+    s->dev = st.st_dev;
+    s->ino = st.st_ino;
+    s->size = st.st_size;
+    s->mtime = st.st_mtim;
+    s->ctime = st.st_ctim;
+    indexSections(s.get());
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageMs = (qint64(now.tv_sec) - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000;
+    if (ageMs >= 100 && st.st_size <= kMaxBytes) {
+        std::lock_guard<std::mutex> l(m);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if ((*it)->file == hostFile) {
+                kept.erase(it);
+                break;
+            }
+        if (kept.size() >= kFiles) kept.erase(kept.begin());
+        s->kept = true;
+        s->index.resize(s->sections.size());
+        kept.push_back(s);
+    }
+    return s;
 }
 
 } // namespace
@@ -284,21 +414,56 @@ QString GetProfileString(const QString& hostFile, const QString& section, const 
                          int bufferSize) {
     if (bufferSize <= 0) return {};
     auto cut = [bufferSize](const QString& s) { return s.size() >= bufferSize ? s.left(bufferSize - 1) : s; };
-    const Raw r = loadRaw(hostFile);
-    if (!r.exists) return cut(dflt);
-    const Found f = locate(r, section, &key, true);
-    if (!f.key) return cut(dflt);
-    const char *b = f.keyLine.begin, *e = f.keyLine.end;
-    trim(b, e);
-    const char *kb, *ke, *vb, *ve;
-    splitKey(b, e, &kb, &ke, &vb, &ve);
-    return cut(unquote(decode(r.enc, vb, ve - vb)));
+    const auto snap = snapshot(hostFile);
+    if (!snap) return cut(dflt);
+    const Enc enc = snap->raw.enc;
+    const Name sec(section, enc);
+    for (const SectionPos& sp : snap->sections) {
+        if (!sec.Matches(sp.nameBegin, sp.nameEnd)) continue;
+        // The first matching section decides, found or not.
+        if (snap->kept) {
+            std::lock_guard<std::mutex> l(snap->indexLock);
+            auto& idx = snap->index[static_cast<size_t>(&sp - snap->sections.data())];
+            if (!idx) {
+                idx = std::make_unique<QHash<QByteArray, ValuePos>>();
+                const char* p = sp.body;
+                Line l;
+                while (nextLine(p, sp.end, &l)) {
+                    const char *b = l.begin, *e = l.end;
+                    trim(b, e);
+                    if (b == e || *b == ';') continue;
+                    const char *kb, *ke, *vb, *ve;
+                    splitKey(b, e, &kb, &ke, &vb, &ve);
+                    QByteArray fk = foldedKey(enc, kb, ke);
+                    if (!idx->contains(fk)) idx->insert(fk, ValuePos{vb, ve});
+                }
+            }
+            auto it = idx->constFind(foldedKey(key));
+            if (it == idx->constEnd()) break;
+            return cut(unquote(decode(enc, it->begin, it->end - it->begin)));
+        }
+        const Name k(key, enc);
+        const char* p = sp.body;
+        Line l;
+        while (nextLine(p, sp.end, &l)) {
+            const char *b = l.begin, *e = l.end;
+            trim(b, e);
+            if (b == e || *b == ';') continue;
+            const char *kb, *ke, *vb, *ve;
+            splitKey(b, e, &kb, &ke, &vb, &ve);
+            if (k.Matches(kb, ke)) return cut(unquote(decode(enc, vb, ve - vb)));
+        }
+        break;
+    }
+    return cut(dflt);
 }
 
 bool WriteProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& value) {
     if (unsafeName(section) || unsafeName(key) || unsafeName(value) || key.contains(u'=') || section.trimmed().isEmpty() ||
         key.trimmed().isEmpty())
         return false;
+    fs::FileWriteLock lock(hostFile);
+    if (!lock.Held()) return false;
     Raw r = loadRaw(hostFile);
     if (!r.exists && QFileInfo::exists(hostFile)) return false; // there but unreadable
     const QByteArray line = encode(r.enc, key.trimmed() + u'=' + value);
@@ -324,6 +489,8 @@ bool WriteProfileString(const QString& hostFile, const QString& section, const Q
 }
 
 bool DeleteProfileKey(const QString& hostFile, const QString& section, const QString& key) {
+    fs::FileWriteLock lock(hostFile);
+    if (!lock.Held()) return !QFileInfo::exists(hostFile);
     Raw r = loadRaw(hostFile);
     if (!r.exists) return !QFileInfo::exists(hostFile);
     const Found f = locate(r, section, &key);
@@ -335,6 +502,8 @@ bool DeleteProfileKey(const QString& hostFile, const QString& section, const QSt
 }
 
 bool DeleteProfileSection(const QString& hostFile, const QString& section) {
+    fs::FileWriteLock lock(hostFile);
+    if (!lock.Held()) return !QFileInfo::exists(hostFile);
     Raw r = loadRaw(hostFile);
     if (!r.exists) return !QFileInfo::exists(hostFile);
     const Found f = locate(r, section, nullptr);
@@ -409,10 +578,15 @@ Document::Document(const QByteArray& bytes, bool utf8) {
     }
 }
 
-Document Document::Load(const QString& hostFile, bool* exists) {
+Document Document::Load(const QString& hostFile, bool* exists, bool utf8Text) {
     Raw r = loadRaw(hostFile);
     if (exists) *exists = r.exists;
     if (!r.exists) return Document();
+    if (r.enc == Enc::Ansi && utf8Text) {
+        QStringDecoder d(QStringDecoder::Utf8);
+        const QString checked = d.decode(r.bytes); // decoding happens on conversion
+        if (!d.hasError()) r.enc = Enc::Utf8;
+    }
     return Document(r.bytes, r.enc != Enc::Ansi);
 }
 

@@ -7,10 +7,13 @@
 // - a value loses the blanks (spaces, tabs) around it and one pair of
 //   enclosing quotes (both " or both ');
 // - a read gives at most bufferSize-1 characters; a missing file, section or
-//   key gives the default;
+//   key gives the default; a file read before is reused while its identity
+//   (device, inode, size, times to the nanosecond) is unchanged;
 // - a write changes only the line of its key (or appends key or section) and
 //   keeps every other byte of the file; it creates a missing file but not a
-//   missing folder; the file is replaced atomically;
+//   missing folder; the file is replaced atomically by fs::RewriteFile, under
+//   the file's write lock from the read to the rename, so writers in other
+//   processes do not undo each other; a read-only file is refused;
 // - files are Windows-1252 (a UTF-8 or UTF-16LE byte-order mark is honoured
 //   and kept), lines read with CR LF, LF or CR, new lines written with CR LF.
 #include <QString>
@@ -46,7 +49,10 @@ public:
     Document() = default;
     // bytes as on disk without byte-order mark; utf8 = UTF-8 text, else Windows-1252.
     explicit Document(const QByteArray& bytes, bool utf8 = false);
-    static Document Load(const QString& hostFile, bool* exists = nullptr);
+    // utf8Text: a file without byte-order mark is read as UTF-8 when it is
+    // valid UTF-8 and as Windows-1252 otherwise (our own Linux files, such as
+    // the platform settings); without it such a file is Windows-1252.
+    static Document Load(const QString& hostFile, bool* exists = nullptr, bool utf8Text = false);
     QString Value(const QString& section, const QString& key, const QString& dflt = {}) const;
     bool HasKey(const QString& section, const QString& key) const;
     QStringList Sections() const;

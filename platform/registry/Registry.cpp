@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QStringDecoder>
-#include <functional>
+#include <ctime>
+#include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/fs/Platform.h"
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
@@ -20,15 +23,46 @@ struct Hive::Node {
     std::vector<std::unique_ptr<Node>> children;
     std::vector<std::pair<QString, Value>> values;
 
+    Node() = default;
+    Node(const Node&) = delete;
+    // Without recursion: a deep chain of keys must not exhaust the stack.
+    ~Node() {
+        std::vector<std::unique_ptr<Node>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<Node> n = std::move(pending.back());
+            pending.pop_back();
+            for (auto& c : n->children) pending.push_back(std::move(c));
+            n->children.clear();
+        }
+    }
+
+    // Keys with many sub-keys (machines, classes) find a sub-key by its
+    // folded name; the table is kept up to date by every change, so readers
+    // of a shared hive never build it.
+    static constexpr size_t kIndexFrom = 16;
+    std::unique_ptr<QHash<QString, Node*>> index;
+
     Node* child(const QString& n) const {
+        if (index) return index->value(rt::TextKey(n), nullptr);
         for (const auto& c : children)
             if (rt::TextEqual(c->name, n)) return c.get();
         return nullptr;
+    }
+    void reindex() {
+        index.reset();
+        if (children.size() < kIndexFrom) return;
+        index = std::make_unique<QHash<QString, Node*>>();
+        index->reserve(qsizetype(children.size()));
+        for (const auto& c : children) index->emplace(rt::TextKey(c->name), c.get()); // names are unique
     }
     Node* addChild(const QString& n) {
         if (Node* c = child(n)) return c;
         children.push_back(std::make_unique<Node>());
         children.back()->name = n;
+        if (index)
+            index->emplace(rt::TextKey(n), children.back().get());
+        else if (children.size() >= kIndexFrom)
+            reindex();
         return children.back().get();
     }
     Value* value(const QString& n) {
@@ -56,6 +90,15 @@ QStringList splitKey(const QString& subKey) {
     for (const QString& p : subKey.split(QLatin1Char('\\')))
         if (!p.isEmpty()) parts << p;
     return parts;
+}
+
+// Windows refuses keys nested deeper than this.
+constexpr int kMaxDepth = 512;
+
+[[noreturn]] void tooDeep(const QString& subKey) {
+    rt::Raise(rt::errInvalidCall,
+              QStringLiteral("Registry key '%1...' is nested deeper than %2 levels").arg(subKey.left(80)).arg(kMaxDepth),
+              QStringLiteral("Registry"));
 }
 
 // The key path a view actually addresses.
@@ -127,8 +170,12 @@ QByteArray utf16ToAnsi(const QByteArray& le) {
 } // namespace
 
 QString RootName(Root r) {
-    for (const auto& ri : kRoots)
-        if (ri.root == r) return QString::fromLatin1(ri.name);
+    // made once: every look-up starts with its root's name
+    static const QString names[] = {QStringLiteral("HKEY_CLASSES_ROOT"), QStringLiteral("HKEY_CURRENT_USER"),
+                                    QStringLiteral("HKEY_LOCAL_MACHINE"), QStringLiteral("HKEY_USERS"),
+                                    QStringLiteral("HKEY_CURRENT_CONFIG")};
+    for (size_t i = 0; i < std::size(kRoots); ++i)
+        if (kRoots[i].root == r) return names[i];
     return {};
 }
 
@@ -143,13 +190,46 @@ Hive::~Hive() = default;
 Hive::Hive(Hive&&) noexcept = default;
 Hive& Hive::operator=(Hive&&) noexcept = default;
 
+// Reads a registry file together with the identity of what was read.
+struct HiveFile {
+    static Hive Load(const QString& hostPath, struct stat* st, bool* exists) {
+        QFile f(hostPath);
+        *exists = false;
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (!f.exists()) {
+                Hive h;
+                h.stamp_ = "missing";
+                return h;
+            }
+            rt::Raise(rt::errPermissionDenied, QStringLiteral("Registry file '%1' cannot be read").arg(hostPath),
+                      QStringLiteral("Registry"));
+        }
+        if (::fstat(f.handle(), st) != 0)
+            rt::Raise(rt::errPermissionDenied, QStringLiteral("Registry file '%1' cannot be read").arg(hostPath),
+                      QStringLiteral("Registry"));
+        *exists = true;
+        Hive h = Hive::Parse(f.readAll(), hostPath);
+        h.stamp_ = Stamp(*st);
+        return h;
+    }
+    static QByteArray Stamp(const struct stat& st) {
+        const qint64 v[] = {qint64(st.st_dev),         qint64(st.st_ino),          qint64(st.st_size),
+                            qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec),
+                            qint64(st.st_ctim.tv_nsec)};
+        return QByteArray(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    static QByteArray StampOf(const QString& hostPath) {
+        struct stat st;
+        if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0) return "missing";
+        return Stamp(st);
+    }
+    static const QByteArray& StampOf(const Hive& h) { return h.stamp_; }
+};
+
 Hive Hive::Load(const QString& hostPath) {
-    QFile f(hostPath);
-    if (!f.exists()) return Hive();
-    if (!f.open(QIODevice::ReadOnly))
-        rt::Raise(rt::errPermissionDenied, QStringLiteral("Registry file '%1' cannot be read").arg(hostPath),
-                  QStringLiteral("Registry"));
-    return Parse(f.readAll(), hostPath);
+    struct stat st;
+    bool exists = false;
+    return HiveFile::Load(hostPath, &st, &exists);
 }
 
 Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
@@ -161,18 +241,45 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
     } else {
         text = rt::FromAnsi(bytes);
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList raw = text.split(QLatin1Char('\n'));
+    // Lines end at CR LF, LF or CR. Views into the text: replacing the line
+    // ends in place moved the rest of the text again and again.
+    std::vector<QStringView> raw;
+    {
+        const QChar* b = text.constData();
+        const QChar* e = b + text.size();
+        const QChar* start = b;
+        for (const QChar* q = b; q < e; ++q) {
+            if (*q != u'\n' && *q != u'\r') continue;
+            raw.emplace_back(start, q);
+            if (*q == u'\r' && q + 1 < e && q[1] == u'\n') ++q;
+            start = q + 1;
+        }
+        raw.emplace_back(start, e);
+    }
 
     Hive h;
     Node* cur = nullptr;
     bool header = false;
-    for (int i = 0; i < raw.size(); ++i) {
-        int lineNo = i + 1;
-        QString line = raw[i].trimmed();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const int lineNo = static_cast<int>(i) + 1;
+        QString line = raw[i].trimmed().toString();
         // hex data continues on the next line after a trailing backslash
-        while (line.endsWith(QLatin1Char('\\')) && line.contains(QLatin1String("=hex")) && i + 1 < raw.size())
-            line = line.left(line.size() - 1) + raw[++i].trimmed();
+        if (line.endsWith(QLatin1Char('\\')) && line.contains(QLatin1String("=hex")) && i + 1 < raw.size()) {
+            // pieces first, joined once: appending line by line copied the value again per line
+            std::vector<QStringView> pieces;
+            qsizetype total = line.size();
+            QStringView last = line;
+            while (last.endsWith(QLatin1Char('\\')) && i + 1 < raw.size()) {
+                last = raw[++i].trimmed();
+                pieces.push_back(last);
+                total += last.size();
+            }
+            QString joined;
+            joined.reserve(total);
+            joined += QStringView(line).chopped(1);
+            for (size_t k = 0; k < pieces.size(); ++k) joined += k + 1 < pieces.size() ? pieces[k].chopped(1) : pieces[k];
+            line = std::move(joined);
+        }
         if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
         if (!header) {
             if (line == QLatin1String("REGEDIT4"))
@@ -192,6 +299,8 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
             auto root = RootFromName(bs < 0 ? path : path.left(bs));
             if (!root) damaged(file, lineNo, QStringLiteral("unknown root key"));
             QString sub = bs < 0 ? QString() : path.mid(bs + 1);
+            if (splitKey(sub).size() > kMaxDepth)
+                damaged(file, lineNo, QStringLiteral("key nested deeper than %1 levels").arg(kMaxDepth));
             if (del) {
                 h.DeleteKey(*root, sub, View::Bits64);
                 cur = nullptr;
@@ -245,15 +354,40 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
                 if (!ok) damaged(file, lineNo, QStringLiteral("bad hex type"));
             }
             QByteArray bytes;
-            QString list = data.mid(colon + 1);
-            list.remove(QLatin1Char(' '));
-            if (!list.isEmpty()) {
-                for (const QString& b : list.split(QLatin1Char(','))) {
-                    bool ok = false;
-                    uint v8 = b.toUInt(&ok, 16);
-                    if (!ok || b.size() > 2 || v8 > 255) damaged(file, lineNo, QStringLiteral("bad hex byte '%1'").arg(b));
-                    bytes.append(static_cast<char>(v8));
+            bytes.reserve((data.size() - colon) / 3 + 1);
+            // comma-separated bytes of one or two hex digits; spaces ignored
+            const QChar* p = data.constData() + colon + 1;
+            const QChar* end = data.constData() + data.size();
+            bool any = false;
+            for (const QChar* q = p; q < end; ++q)
+                if (*q != QLatin1Char(' ')) {
+                    any = true;
+                    break;
                 }
+            while (any) {
+                const QChar* tokenBegin = p;
+                int digits = 0;
+                uint v8 = 0;
+                bool ok = true;
+                for (; p < end && *p != QLatin1Char(','); ++p) {
+                    const char16_t c = p->unicode();
+                    if (c == u' ') continue;
+                    const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                                  : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                  : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                           : -1;
+                    if (d < 0) ok = false;
+                    v8 = v8 * 16 + uint(d < 0 ? 0 : d);
+                    ++digits;
+                }
+                if (!ok || digits == 0 || digits > 2)
+                    damaged(file, lineNo,
+                            QStringLiteral("bad hex byte '%1'")
+                                .arg(QStringView(tokenBegin, p).toString().remove(QLatin1Char(' ')).left(16)));
+                bytes.append(static_cast<char>(v8));
+                if (p >= end) break;
+                ++p; // the comma
+                if (p >= end) damaged(file, lineNo, QStringLiteral("bad hex byte ''"));
             }
             if (v5 && (type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) bytes = utf16ToAnsi(bytes);
             v = BinaryValue(bytes, type);
@@ -271,7 +405,7 @@ Hive Hive::Parse(const QByteArray& bytes, const QString& file) {
 
 QByteArray Hive::ToText() const {
     QString out = QStringLiteral("REGEDIT4\r\n");
-    std::function<void(const Node*, const QString&)> walk = [&](const Node* n, const QString& path) {
+    auto writeKey = [&](const Node* n, const QString& path) {
         out += QStringLiteral("\r\n[") + path + QStringLiteral("]\r\n");
         for (const auto& [name, v] : n->values) {
             QString line = name.isEmpty() ? QStringLiteral("@=") : quote(name) + QLatin1Char('=');
@@ -284,26 +418,42 @@ QByteArray Hive::ToText() const {
                         QStringLiteral("%1").arg(static_cast<uint32_t>(ValueDword(v)), 8, 16, QLatin1Char('0'));
             } else {
                 line += v.type == REG_BINARY ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
+                qsizetype lastBreak = -1;
+                static const char kHex[] = "0123456789abcdef";
                 for (int i = 0; i < v.data.size(); ++i) {
                     if (i) line += QLatin1Char(',');
-                    if (line.size() - line.lastIndexOf(QLatin1Char('\n')) > 76) line += QStringLiteral("\\\r\n  ");
-                    line += QStringLiteral("%1").arg(static_cast<uint8_t>(v.data[i]), 2, 16, QLatin1Char('0'));
+                    if (line.size() - lastBreak > 76) {
+                        line += QStringLiteral("\\\r\n  ");
+                        lastBreak = line.size() - 3;
+                    }
+                    const uint8_t b = static_cast<uint8_t>(v.data[i]);
+                    line += QLatin1Char(kHex[b >> 4]);
+                    line += QLatin1Char(kHex[b & 15]);
                 }
             }
             out += line + QStringLiteral("\r\n");
         }
-        for (const auto& c : n->children) walk(c.get(), path + QLatin1Char('\\') + c->name);
     };
-    for (const auto& r : top_->children) walk(r.get(), r->name);
+    // Depth first in file order, without recursion.
+    std::vector<std::pair<const Node*, QString>> stack;
+    for (auto it = top_->children.rbegin(); it != top_->children.rend(); ++it) stack.emplace_back(it->get(), (*it)->name);
+    while (!stack.empty()) {
+        auto [n, path] = std::move(stack.back());
+        stack.pop_back();
+        writeKey(n, path);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.emplace_back(it->get(), path + QLatin1Char('\\') + (*it)->name);
+    }
     out += QStringLiteral("\r\n");
     return rt::ToAnsi(out);
 }
 
 void Hive::Save(const QString& hostPath) const {
     QDir().mkpath(QFileInfo(hostPath).absolutePath());
-    QSaveFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ToText()) < 0 || !f.commit())
-        rt::Raise(rt::errPathFileAccess, QStringLiteral("Registry file '%1' cannot be written").arg(hostPath),
+    const int e = fs::RewriteFile(hostPath, ToText());
+    if (e)
+        rt::Raise(rt::errPathFileAccess,
+                  QStringLiteral("Registry file '%1' cannot be written: %2").arg(hostPath, fs::RewriteErrorText(e)),
                   QStringLiteral("Registry"));
 }
 
@@ -318,8 +468,10 @@ Hive::Node* Hive::find(Root root, const QString& subKey, View view) const {
 }
 
 Hive::Node* Hive::make(Root root, const QString& subKey, View view) {
+    const QStringList parts = viewPath(root, subKey, view);
+    if (parts.size() > kMaxDepth) tooDeep(subKey);
     Node* n = top_->addChild(RootName(root));
-    for (const QString& p : viewPath(root, subKey, view)) n = n->addChild(p);
+    for (const QString& p : parts) n = n->addChild(p);
     return n;
 }
 
@@ -380,6 +532,7 @@ bool Hive::DeleteKey(Root root, const QString& subKey, View view) {
     for (auto it = n->children.begin(); it != n->children.end(); ++it)
         if (rt::TextEqual((*it)->name, last)) {
             n->children.erase(it);
+            n->reindex();
             return true;
         }
     return false;
@@ -478,38 +631,121 @@ QString ExpandEnvStrings(const QString& text) {
     return out;
 }
 
-QString RegistryFile() {
+namespace {
+
+QString registryFileOf(const ini::Document& d) {
     QString dir = QFileInfo(fs::PlatformSettingsFile()).absolutePath();
-    QString f = fs::PlatformValue(QStringLiteral("Registry"), QStringLiteral("File"));
+    QString f = d.Value(QStringLiteral("Registry"), QStringLiteral("File"));
     if (f.isEmpty()) return dir + QStringLiteral("/registry.reg");
     if (QFileInfo(f).isRelative()) return dir + QLatin1Char('/') + f;
     return f;
 }
 
-bool DefaultViewIs32() {
-    return fs::PlatformValue(QStringLiteral("Registry"), QStringLiteral("ProcessBits")) == QLatin1String("32");
+bool is32Of(const ini::Document& d) {
+    return d.Value(QStringLiteral("Registry"), QStringLiteral("ProcessBits")) == QLatin1String("32");
 }
+
+} // namespace
+
+QString RegistryFile() { return registryFileOf(*fs::PlatformDocument()); }
+
+bool DefaultViewIs32() { return is32Of(*fs::PlatformDocument()); }
+
+namespace {
+
+// The last registry file read, kept while its identity stays. A file changed
+// in the last moments is not kept: the file system's clock is coarser than
+// its time stamps, so an in-place change of the same size could hide.
+std::shared_ptr<const Hive> readRegistry(const QString& file) {
+    static std::mutex m;
+    static QString keptFile;
+    static std::shared_ptr<const Hive> kept;
+    const QByteArray now = HiveFile::StampOf(file);
+    {
+        std::lock_guard<std::mutex> l(m);
+        if (kept && keptFile == file && HiveFile::StampOf(*kept) == now) return kept;
+    }
+    struct stat st;
+    bool exists = false;
+    auto h = std::make_shared<const Hive>(HiveFile::Load(file, &st, &exists));
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    const qint64 ageMs = exists ? (qint64(t.tv_sec) - st.st_ctim.tv_sec) * 1000 + (t.tv_nsec - st.st_ctim.tv_nsec) / 1000000 : 0;
+    if (!exists || ageMs >= 100) {
+        std::lock_guard<std::mutex> l(m);
+        keptFile = file;
+        kept = h;
+    }
+    return h;
+}
+
+[[noreturn]] void cannotWrite(const QString& file, int err) {
+    rt::Raise(rt::errPathFileAccess,
+              QStringLiteral("Registry file '%1' cannot be written: %2").arg(file, fs::RewriteErrorText(err)),
+              QStringLiteral("Registry"));
+}
+
+} // namespace
 
 Hive LoadRegistry() { return Hive::Load(RegistryFile()); }
-void SaveRegistry(const Hive& h) { h.Save(RegistryFile()); }
 
-std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name, View view) {
-    return LoadRegistry().GetValue(root, subKey, name, view);
+void SaveRegistry(const Hive& h) {
+    const QString file = RegistryFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    fs::FileWriteLock lock(file);
+    if (!lock.Held()) cannotWrite(file, lock.Error());
+    if (!h.stamp_.isEmpty() && HiveFile::StampOf(file) != h.stamp_)
+        rt::Raise(
+            rt::errFileExists,
+            QStringLiteral("Registry file '%1' was changed by another program since it was read; nothing was written").arg(file),
+            QStringLiteral("Registry"));
+    h.Save(file);
 }
 
-QStringList GetSubKeys(Root root, const QString& subKey, View view) { return LoadRegistry().SubKeys(root, subKey, view); }
+void UpdateRegistry(const std::function<void(Hive&)>& change) {
+    const QString file = RegistryFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    fs::FileWriteLock lock(file);
+    if (!lock.Held()) cannotWrite(file, lock.Error());
+    Hive h = Hive::Load(file);
+    change(h);
+    h.Save(file);
+}
+
+namespace {
+
+// One look at the platform settings per call: the file's name and the view.
+std::pair<std::shared_ptr<const Hive>, View> forReading(View view) {
+    const auto doc = fs::PlatformDocument();
+    if (view == View::Default) view = is32Of(*doc) ? View::Bits32 : View::Bits64;
+    return {readRegistry(registryFileOf(*doc)), view};
+}
+
+} // namespace
+
+std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name, View view) {
+    const auto [h, v] = forReading(view);
+    return h->GetValue(root, subKey, name, v);
+}
+
+QStringList GetSubKeys(Root root, const QString& subKey, View view) {
+    const auto [h, v] = forReading(view);
+    return h->SubKeys(root, subKey, v);
+}
 
 void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view) {
-    Hive h = LoadRegistry();
-    h.SetValue(root, subKey, name, v, view);
-    SaveRegistry(h);
+    UpdateRegistry([&](Hive& h) { h.SetValue(root, subKey, name, v, view); });
 }
 
 bool DeleteKey(Root root, const QString& subKey, View view) {
-    Hive h = LoadRegistry();
-    bool r = h.DeleteKey(root, subKey, view);
-    if (r) SaveRegistry(h);
-    return r;
+    const QString file = RegistryFile();
+    if (!QFileInfo::exists(file)) return false;
+    fs::FileWriteLock lock(file);
+    if (!lock.Held()) cannotWrite(file, lock.Error());
+    Hive h = Hive::Load(file);
+    if (!h.DeleteKey(root, subKey, view)) return false;
+    h.Save(file);
+    return true;
 }
 
 } // namespace reg

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,10 +63,12 @@ public:
     Hive& operator=(Hive&&) noexcept;
 
     // Parses REGEDIT4 (or version 5.00) text; a damaged file raises error 5
-    // naming the line. A missing file is an empty registry.
+    // naming the line (also for a key nested deeper than 512 levels, which
+    // Windows refuses). A missing file is an empty registry.
     static Hive Load(const QString& hostPath);
     static Hive Parse(const QByteArray& bytes, const QString& nameForErrors = {});
-    // Writes REGEDIT4 text atomically (temporary file, then rename).
+    // Writes REGEDIT4 text through fs::RewriteFile (temporary file, then
+    // rename, under the file's write lock).
     void Save(const QString& hostPath) const;
     QByteArray ToText() const;
 
@@ -80,10 +83,15 @@ public:
     bool DeleteKey(Root root, const QString& subKey, View view = View::Default); // with its sub-keys
 
 private:
+    friend void SaveRegistry(const Hive& h);
+    friend struct HiveFile;
     struct Node;
     Node* find(Root root, const QString& subKey, View view) const;
     Node* make(Root root, const QString& subKey, View view);
     std::unique_ptr<Node> top_;
+    // Identity of the file the hive was loaded from (device, inode, size,
+    // times); empty for a hive not loaded from a file.
+    QByteArray stamp_;
 };
 
 // Value constructors and readers.
@@ -103,11 +111,20 @@ rt::Variant ValueToVariant(const Value& v);
 QString ExpandEnvStrings(const QString& text);
 int32_t ReverseBytes(int32_t v);
 
-// The registry of the platform settings. Each call reads the file afresh (it
-// is small), so separate processes see each other's writes.
+// The registry of the platform settings. Reads parse the file once and reuse
+// it while its identity (device, inode, size, times to the nanosecond) stays,
+// so separate processes see each other's writes. Writes take the file's write
+// lock (fs::FileWriteLock) from the read to the rename, so writers in several
+// processes never undo each other; a key deeper than 512 levels raises
+// error 5 and nothing is written.
 QString RegistryFile();
+// A fresh copy to change and save. SaveRegistry refuses (error 75) when the
+// file changed since that copy was read: another process wrote meanwhile.
+// UpdateRegistry is the form that cannot fail that way: it holds the lock
+// from the read to the rename.
 Hive LoadRegistry();
 void SaveRegistry(const Hive& h);
+void UpdateRegistry(const std::function<void(Hive&)>& change);
 // True when the default view is the 32-bit one ([Registry] ProcessBits=32).
 bool DefaultViewIs32();
 

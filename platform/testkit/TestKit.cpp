@@ -2,11 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
+#include <QMap>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
 
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
@@ -57,7 +63,9 @@ PlatformSettings::PlatformSettings(const TempDir& dir, const QString& iniText) {
     const char* prev = std::getenv("NCSUITE_PLATFORM");
     hadPrevious_ = prev != nullptr;
     if (prev) previous_ = prev;
-    file_ = dir.WriteAnsi(QStringLiteral("platform.ini"), iniText);
+    QString t = iniText;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    file_ = dir.Write(QStringLiteral("platform.ini"), t.toUtf8()); // our own Linux file: UTF-8
     qputenv("NCSUITE_PLATFORM", file_.toLocal8Bit());
 }
 
@@ -73,7 +81,7 @@ void PlatformSettings::Append(const QString& iniText) const {
     if (f.open(QIODevice::Append)) {
         QString t = iniText;
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-        f.write(rt::ToAnsi(t));
+        f.write(t.toUtf8());
     }
 }
 
@@ -94,6 +102,116 @@ QString SaveScreenshot(QWidget* w, const QString& name) {
     QString p = QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png");
     w->grab().save(p, "PNG");
     return p;
+}
+
+namespace {
+
+QMap<QString, ChildFunction>& roles() {
+    static QMap<QString, ChildFunction> r;
+    return r;
+}
+
+const char kChildFlag[] = "--testkit-child";
+
+} // namespace
+
+ChildRole::ChildRole(const char* name, ChildFunction f) { roles().insert(QString::fromLatin1(name), f); }
+
+Child::Child(const QString& role, const QStringList& args) {
+    p_.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    p_.setArguments(QStringList{QString::fromLatin1(kChildFlag), role} + args);
+    p_.start();
+    if (!p_.waitForStarted(60000)) ADD_FAILURE() << "child " << role.toStdString() << " did not start";
+}
+
+Child::~Child() {
+    if (p_.state() != QProcess::NotRunning) {
+        p_.kill();
+        p_.waitForFinished(60000);
+    }
+}
+
+bool Child::WaitFor(const QString& line, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    const QByteArray want = line.toUtf8();
+    for (;;) {
+        qsizetype nl;
+        while ((nl = pending_.indexOf('\n')) >= 0) {
+            const QByteArray got = pending_.left(nl);
+            pending_.remove(0, nl + 1);
+            if (got == want) return true;
+        }
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0) return false;
+        if (p_.bytesAvailable() == 0 && !p_.waitForReadyRead(int(left))) {
+            pending_ += p_.readAllStandardOutput();
+            if (!pending_.contains('\n')) return false;
+        }
+        pending_ += p_.readAllStandardOutput();
+    }
+}
+
+void Child::Send(const QString& line) {
+    p_.write(line.toUtf8() + '\n');
+    p_.waitForBytesWritten(60000);
+}
+
+void Child::CloseInput() { p_.closeWriteChannel(); }
+
+int Child::Wait(int timeoutMs) {
+    if (p_.state() != QProcess::NotRunning && !p_.waitForFinished(timeoutMs)) return -1;
+    if (p_.exitStatus() != QProcess::NormalExit) return -1;
+    return p_.exitCode();
+}
+
+QString Child::Errors() { return QString::fromUtf8(p_.readAllStandardError()); }
+
+void Tell(const QString& line) {
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString Hear() {
+    std::string s;
+    if (!std::getline(std::cin, s)) return {};
+    return QString::fromStdString(s);
+}
+
+int RunChildIfAsked(int argc, char** argv, bool* ran) {
+    *ran = false;
+    if (argc < 3 || std::string(argv[1]) != kChildFlag) return 0;
+    *ran = true;
+    const QString role = QString::fromLocal8Bit(argv[2]);
+    auto it = roles().find(role);
+    if (it == roles().end()) {
+        std::fprintf(stderr, "no child role %s\n", argv[2]);
+        return 99;
+    }
+    QStringList args;
+    for (int i = 3; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return (*it)(args);
+}
+
+std::unique_ptr<QTemporaryDir> IsolateHome() {
+    if (qEnvironmentVariableIsSet("NCSUITE_TEST_HOME")) return nullptr; // a child: the parent's home
+    auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/ncsuite-test-home-XXXXXX"));
+    if (!d->isValid()) return d;
+    const QString h = d->path();
+    auto set = [&](const char* name, const QString& rel) {
+        const QString p = rel.isEmpty() ? h : h + QLatin1Char('/') + rel;
+        QDir().mkpath(p);
+        qputenv(name, QFile::encodeName(p));
+    };
+    set("HOME", {});
+    set("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    set("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    set("XDG_CACHE_HOME", QStringLiteral(".cache"));
+    set("XDG_STATE_HOME", QStringLiteral(".local/state"));
+    set("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+    ::chmod(QFile::encodeName(h + QStringLiteral("/runtime")).constData(), 0700);
+    qputenv("NCSUITE_TEST_HOME", QFile::encodeName(h));
+    return d;
 }
 
 } // namespace testkit

@@ -1,7 +1,9 @@
 #pragma once
 // Small fixtures for the suite's tests.
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -35,7 +37,8 @@ QByteArray ReadAll(const QString& hostPath);
 QString ReadAnsi(const QString& hostPath);
 
 // Points the platform settings (NCSUITE_PLATFORM) at a fresh file inside the
-// given folder for the life of the object; restores the previous value.
+// given folder for the life of the object (written as UTF-8, as the suite
+// writes it); restores the previous value.
 class PlatformSettings {
 public:
     explicit PlatformSettings(const TempDir& dir, const QString& iniText = {});
@@ -65,5 +68,56 @@ private:
 
 // Saves a PNG of the widget under the build's screenshots folder.
 QString SaveScreenshot(QWidget* w, const QString& name);
+
+// Child processes for tests that need real concurrency: the test program
+// started again in a role registered with TESTKIT_CHILD. Parent and child
+// talk in lines (the child's standard output and input), so a test waits for
+// the child to say it is ready instead of sleeping.
+//
+//     TESTKIT_CHILD(Holder) { ...; testkit::Tell("held"); testkit::Hear(); return 0; }
+//     testkit::Child c("Holder", {path});
+//     ASSERT_TRUE(c.WaitFor("held"));
+using ChildFunction = int (*)(const QStringList& args);
+struct ChildRole {
+    ChildRole(const char* name, ChildFunction f);
+};
+#define TESTKIT_CHILD(name)                                                                                                      \
+    static int name##_childMain(const QStringList& args);                                                                        \
+    static const testkit::ChildRole name##_childRole(#name, name##_childMain);                                                   \
+    static int name##_childMain([[maybe_unused]] const QStringList& args)
+
+class Child {
+public:
+    Child(const QString& role, const QStringList& args = {});
+    ~Child(); // kills a child still running
+    // Reads lines until one equals line; false when the child ends or the
+    // time-out (generous by default) passes first.
+    bool WaitFor(const QString& line, int timeoutMs = 60000);
+    void Send(const QString& line);
+    void CloseInput();
+    // Exit code; -1 when it crashed or did not end in time.
+    int Wait(int timeoutMs = 120000);
+    // Everything the child wrote to standard error (for failure messages).
+    QString Errors();
+    qint64 Pid() const { return p_.processId(); }
+
+private:
+    QProcess p_;
+    QByteArray pending_;
+};
+
+// In a child: a line to the parent (flushed at once), the next line from it
+// (empty at the end of input).
+void Tell(const QString& line);
+QString Hear();
+
+// Called by the test main: runs the child role named on the command line and
+// sets *ran; otherwise does nothing.
+int RunChildIfAsked(int argc, char** argv, bool* ran);
+
+// Called by the test main: HOME and every XDG_* folder of the test point into
+// a private temporary folder (kept by the returned object), so no test reads
+// or writes the user's own settings and data. A child keeps its parent's.
+std::unique_ptr<QTemporaryDir> IsolateHome();
 
 } // namespace testkit

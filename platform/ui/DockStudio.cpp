@@ -14,11 +14,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 #include "platform/ui/FormScript.h"
 #include "platform/rt/Text.h"
@@ -586,10 +586,8 @@ void DockStudio::SaveLayout(const QString& hostPath, int, int, int, int) {
 
     QFileInfo fi(hostPath);
     if (!fi.absoluteDir().exists()) rt::Raise(rt::errPathNotFound);
-    QSaveFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly)) rt::Raise(rt::errPathFileAccess, f.errorString());
-    f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!f.commit()) rt::Raise(rt::errPathFileAccess, f.errorString());
+    if (const int err = fs::RewriteFile(hostPath, QJsonDocument(root).toJson(QJsonDocument::Indented)))
+        rt::Raise(rt::errPathFileAccess, fs::RewriteErrorText(err));
 }
 
 void DockStudio::LoadLayout(const QString& hostPath, int) {

@@ -181,6 +181,33 @@ TEST(PlatformSettings, FoldersAndEnvironmentWithDefaults) {
 
 int anchor() { return 1; }
 
+// The platform settings are our own Linux file: UTF-8, while an older
+// Windows-1252 file that is not valid UTF-8 still reads.
+TEST(PlatformSettings, NonAsciiFolderNamesInUtf8AndWindows1252) {
+    testkit::TempDir dir;
+    const QString lodz = dir.Mkdir(QString::fromUtf8("\u0141\u00F3d\u017A \u20AC"));
+    dir.Mkdir(QString::fromUtf8("\u0141\u00F3d\u017A \u20AC/Stra\u00DFe"));
+    const QString cafe = dir.Mkdir(QString::fromUtf8("Caf\u00E9"));
+    testkit::PlatformSettings s(dir);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString drive;
+    } cases[] = {
+        {"UTF-8",
+         "[Drives]\r\nD=" + QFile::encodeName(lodz) + "\r\n[Folders]\r\nCommonDocuments=" + QFile::encodeName(lodz) + "\r\n",
+         lodz},
+        {"Windows-1252", "[Drives]\r\nD=" + QFile::encodeName(dir.Path()) + "/Caf\xE9\r\n", cafe},
+    };
+    for (const Case& c : cases) {
+        dir.Write("platform.ini", c.bytes); // sizes differ: the change is seen at once
+        EXPECT_EQ(fs::DriveRoot("D:").toStdString(), c.drive.toStdString()) << c.what;
+    }
+    dir.Write("platform.ini", cases[0].bytes);
+    EXPECT_EQ(fs::SpecialFolder(0x2E), lodz);
+    EXPECT_EQ(fs::HostPath(QString::fromUtf8("D:\\Stra\u00DFe")), lodz + QString::fromUtf8("/Stra\u00DFe"));
+}
+
 TEST(Module, FileOfTheCodeIsThisTestProgram) {
     const QString f = fs::ModuleFile(reinterpret_cast<const void*>(&anchor));
     EXPECT_TRUE(f.endsWith("/fs_test_fs_hostpath")) << f.toStdString();

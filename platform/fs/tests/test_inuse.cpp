@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+#include <QElapsedTimer>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,8 @@
 
 namespace {
 
-// Another process that holds the file locked (flock) or sits in a folder.
+// Another process that holds the file locked or sits in a folder; it says
+// "held" once it does, and the test waits for that line.
 class Holder {
 public:
     Holder(const QString& program, const QStringList& args, const QString& workDir = {}) {
@@ -21,8 +22,11 @@ public:
         p_.setArguments(args);
         if (!workDir.isEmpty()) p_.setWorkingDirectory(workDir);
         p_.start();
-        p_.waitForStarted();
-        QThread::msleep(200);
+        EXPECT_TRUE(p_.waitForStarted(60000));
+        QElapsedTimer t;
+        t.start();
+        while (!p_.canReadLine() && t.elapsed() < 60000 && p_.waitForReadyRead(int(60000 - t.elapsed()))) {}
+        EXPECT_EQ(p_.readLine().trimmed(), "held") << program.toStdString();
     }
     ~Holder() {
         p_.kill();
@@ -41,15 +45,14 @@ TEST(FileInUse, LockedByAnotherProcessOrThisOne) {
     EXPECT_FALSE(fs::FileInUse(f));
     // the lock lives on fd 9 of the process that then becomes "sleep"
     for (const char* kind : {"-x", "-s"}) {
-        Holder h("sh", {"-c", QString("exec 9<>'%1'; flock %2 9; exec sleep 30").arg(f, kind)});
+        Holder h("sh", {"-c", QString("exec 9<>'%1'; flock %2 9; echo held; exec sleep 30").arg(f, kind)});
         EXPECT_TRUE(fs::FileInUse(f)) << kind; // a shared lock conflicts with exclusive use too
     }
     EXPECT_FALSE(fs::FileInUse(f));
     if (QProcess::execute("python3", {"-c", "pass"}) == 0) {
         Holder h("python3", {"-c", QString("import fcntl,time\nf=open('%1','r+')\n"
-                                           "fcntl.lockf(f, fcntl.LOCK_EX)\ntime.sleep(30)")
+                                           "fcntl.lockf(f, fcntl.LOCK_EX)\nprint('held', flush=True)\ntime.sleep(30)")
                                        .arg(f)});
-        QThread::msleep(300);
         EXPECT_TRUE(fs::FileInUse(f)) << "fcntl record lock";
     }
     EXPECT_FALSE(fs::FileInUse(f));
@@ -89,7 +92,7 @@ TEST(FolderInUse, OpenFileOrWorkingFolderInside) {
         EXPECT_TRUE(fs::FolderInUse(t.File("job")));
     }
     {
-        Holder h("sleep", {"30"}, d);
+        Holder h("sh", {"-c", "echo held; exec sleep 30"}, d);
         EXPECT_TRUE(fs::FolderInUse(t.File("job")));
         EXPECT_FALSE(fs::FolderInUse(t.Mkdir("other")));
     }

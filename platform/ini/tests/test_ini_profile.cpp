@@ -1,8 +1,13 @@
 // Private-profile rules of the INI reader and writer, on real files.
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/ini/Profile.h"
 #include "platform/testkit/TestKit.h"
@@ -63,8 +68,32 @@ TEST_F(IniRead, WindowsRulesForNamesBlanksAndQuotes) {
         {"General", "Missing", ""},
         {"NoSection", "Name", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GetProfileString(file, c.section, c.key), QString::fromUtf8(c.expected)) << c.section << "/" << c.key;
+    // A file read moments after it changed is looked through afresh; an older
+    // one is kept with a key table per section: both give the same answers.
+    for (const char* pass : {"fresh", "kept"}) {
+        if (pass[0] == 'k') QThread::msleep(150); // let the file age past the coarse clock's reach
+        for (int twice = 0; twice < 2; ++twice)
+            for (const Case& c : cases)
+                EXPECT_EQ(GetProfileString(file, c.section, c.key), QString::fromUtf8(c.expected))
+                    << pass << " " << c.section << "/" << c.key;
+    }
+}
+
+TEST_F(IniRead, AKeptFileChangedInPlaceIsReadAgain) {
+    QThread::msleep(150);
+    ASSERT_EQ(GetProfileString(file, "General", "Name"), "Mill 1");
+    {
+        // same size, same inode: only the times tell
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll();
+        b.replace("Mill 1", "Mill 2");
+        f.seek(0);
+        f.write(b);
+    }
+    EXPECT_EQ(GetProfileString(file, "General", "Name"), "Mill 2");
+    ASSERT_TRUE(WriteProfileString(file, "General", "Name", "Mill 3"));
+    EXPECT_EQ(GetProfileString(file, "General", "Name"), "Mill 3");
 }
 
 TEST_F(IniRead, MissingFileGivesDefaultAndBufferCutsValues) {
@@ -158,8 +187,56 @@ TEST_F(IniWrite, RefusesWhatWouldDamageTheFile) {
     EXPECT_FALSE(WriteProfileString(f, "A", "K=", "v"));
     EXPECT_FALSE(WriteProfileString(f, "", "K", "v"));
     ::chmod(f.toLocal8Bit().constData(), 0444);
-    if (::geteuid() != 0) { EXPECT_FALSE(WriteProfileString(f, "A", "K", "2")); }
+    EXPECT_FALSE(WriteProfileString(f, "A", "K", "2")); // read-only for root too, as on Windows
+    EXPECT_FALSE(ini::DeleteProfileKey(f, "A", "K"));
     EXPECT_EQ(testkit::ReadAll(f), before);
+    // the DOS read-only attribute counts the same
+    const QString dos = dir.Write("dos.ini", before);
+    if (::setxattr(QFile::encodeName(dos).constData(), "user.DOSATTRIB", "0x1", 4, 0) == 0) {
+        EXPECT_FALSE(WriteProfileString(dos, "A", "K", "2"));
+        EXPECT_EQ(testkit::ReadAll(dos), before);
+    }
+}
+
+TEST_F(IniWrite, BehindASymbolicLinkTheTargetChangesAndTheLinkStays) {
+    const QString real = dir.Write("real/Marbrin.ini", "[A]\r\nK=1\r\n");
+    const QString link = dir.File("Marbrin.ini");
+    ASSERT_EQ(::symlink("real/Marbrin.ini", QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(WriteProfileString(link, "A", "K", "2"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testkit::ReadAll(real), QByteArray("[A]\r\nK=2\r\n"));
+    EXPECT_EQ(GetProfileString(link, "A", "K"), "2");
+}
+
+TESTKIT_CHILD(IniWriter) {
+    // args: file, writer name, key count; half the keys in a section of its
+    // own, half in one all writers share
+    const QString file = args.value(0), me = args.value(1);
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    for (int i = 0, n = args.value(2).toInt(); i < n; ++i) {
+        const QString section = i % 2 ? me : QStringLiteral("Shared");
+        if (!WriteProfileString(file, section, QStringLiteral("%1_%2").arg(me).arg(i), QString::number(i))) return 1;
+    }
+    return 0;
+}
+
+TEST_F(IniWrite, SeveralProcessesWritingOneFileLoseNoKey) {
+    const QString f = dir.Write("shared.ini", "[Shared]\r\n");
+    const int kWriters = 3, kKeys = 60;
+    std::vector<std::unique_ptr<testkit::Child>> kids;
+    for (int w = 0; w < kWriters; ++w)
+        kids.push_back(
+            std::make_unique<testkit::Child>("IniWriter", QStringList{f, QStringLiteral("W%1").arg(w), QString::number(kKeys)}));
+    for (auto& k : kids) ASSERT_TRUE(k->WaitFor("ready"));
+    for (auto& k : kids) k->Send("go");
+    for (auto& k : kids) ASSERT_EQ(k->Wait(), 0) << k->Errors().toStdString();
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kKeys; ++i) {
+            const QString me = QStringLiteral("W%1").arg(w);
+            EXPECT_EQ(GetProfileString(f, i % 2 ? me : QStringLiteral("Shared"), QStringLiteral("%1_%2").arg(me).arg(i)),
+                      QString::number(i));
+        }
 }
 
 TEST_F(IniWrite, DeleteKeyAndSection) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <memory>
+#include <vector>
+
 #include "platform/registry/Registry.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
@@ -110,4 +116,126 @@ TEST(Registry, DamagedFileIsReportedAndNotOverwritten) {
         Hive::Parse("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\nbroken\r\n", "r.reg");
         FAIL();
     } catch (const rt::Error& e) { EXPECT_TRUE(e.Description().contains("line 4")) << e.Description().toStdString(); }
+}
+
+namespace {
+
+QString nested(int levels) {
+    QString k;
+    k.reserve(levels * 2);
+    for (int i = 0; i < levels; ++i) k += i ? "\\a" : "a";
+    return k;
+}
+
+} // namespace
+
+// Small files with very deep keys once exhausted the stack.
+TEST(Registry, KeysDeeperThanWindowsAllowsAreRefusedAndChangeNothing) {
+    for (int levels : {513, 25000, 1000000}) {
+        testkit::TempDir dir;
+        testkit::PlatformSettings ps(dir);
+        const QByteArray text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Ok]\r\n\"v\"=\"1\"\r\n\r\n[HKEY_CURRENT_USER\\" +
+                                nested(levels).toLatin1() + "]\r\n\"x\"=\"deep\"\r\n";
+        const QString file = dir.Write("registry.reg", text);
+        try {
+            GetValue(Root::CurrentUser, "Ok", "v");
+            FAIL() << levels;
+        } catch (const rt::Error& e) {
+            EXPECT_EQ(e.Number(), 5);
+            EXPECT_TRUE(e.Description().contains("line 6")) << e.Description().toStdString();
+            EXPECT_TRUE(e.Description().contains("512")) << e.Description().toStdString();
+        }
+        EXPECT_EQ(testkit::ErrorOf([] { SetValue(Root::CurrentUser, "Ok", "w", DwordValue(1)); }), 5);
+        EXPECT_EQ(testkit::ReadAll(file), text);
+    }
+    // through the API: 512 levels are fine, one more is refused before anything is written
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    SetValue(Root::CurrentUser, nested(512), "x", StringValue("deepest"));
+    EXPECT_EQ(ValueText(*GetValue(Root::CurrentUser, nested(512), "x")), "deepest");
+    const QByteArray before = testkit::ReadAll(RegistryFile());
+    EXPECT_EQ(testkit::ErrorOf([] { SetValue(Root::CurrentUser, nested(513), "x", StringValue("too deep")); }), 5);
+    EXPECT_EQ(testkit::ReadAll(RegistryFile()), before);
+    EXPECT_EQ(Hive::Parse(before).ToText(), before);
+}
+
+// Continuation lines were joined by copying the value again per line: a 1 MB
+// binary value took seconds. Now it is a few dozen milliseconds; the bound
+// leaves room for a loaded machine and sanitizers.
+TEST(Registry, LongBinaryValuesParseInLinearTime) {
+    Hive h;
+    QByteArray data(1 << 20, '\0');
+    for (int i = 0; i < data.size(); ++i) data[i] = char(i * 131);
+    h.SetValue(Root::CurrentUser, "Blob", "b", BinaryValue(data));
+    const QByteArray text = h.ToText();
+    EXPECT_GT(text.count('\n'), 40000) << "the value spans many continuation lines";
+    QElapsedTimer t;
+    t.start();
+    const Hive back = Hive::Parse(text);
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(back.GetValue(Root::CurrentUser, "Blob", "b")->data, data);
+    EXPECT_LT(ms, 2000);
+}
+
+TESTKIT_CHILD(RegistryWriter) {
+    // NCSUITE_PLATFORM comes from the parent
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    for (int i = 0, n = args.value(1).toInt(); i < n; ++i)
+        SetValue(Root::LocalMachine, "SOFTWARE\\Shop\\" + args.value(0), QString("V%1").arg(i), DwordValue(i));
+    return 0;
+}
+
+TEST(Registry, WritersInSeveralProcessesLoseNoValue) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    const int kWriters = 3, kValues = 40;
+    std::vector<std::unique_ptr<testkit::Child>> kids;
+    for (int w = 0; w < kWriters; ++w)
+        kids.push_back(
+            std::make_unique<testkit::Child>("RegistryWriter", QStringList{QString("W%1").arg(w), QString::number(kValues)}));
+    for (auto& k : kids) ASSERT_TRUE(k->WaitFor("ready"));
+    for (auto& k : kids) k->Send("go");
+    for (auto& k : kids) ASSERT_EQ(k->Wait(), 0) << k->Errors().toStdString();
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kValues; ++i) {
+            auto v = GetValue(Root::LocalMachine, QString("SOFTWARE\\Shop\\W%1").arg(w), QString("V%1").arg(i));
+            ASSERT_TRUE(v) << w << " " << i;
+            EXPECT_EQ(ValueDword(*v), i);
+        }
+}
+
+TEST(Registry, AStaleCopyIsNotSavedOverAnotherWrite) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    SetValue(Root::CurrentUser, "A", "first", DwordValue(1));
+    Hive copy = LoadRegistry();
+    copy.SetValue(Root::CurrentUser, "A", "mine", DwordValue(2));
+    SetValue(Root::CurrentUser, "A", "theirs", DwordValue(3)); // another writer meanwhile
+    EXPECT_EQ(testkit::ErrorOf([&] { SaveRegistry(copy); }), rt::errFileExists);
+    EXPECT_TRUE(GetValue(Root::CurrentUser, "A", "theirs"));
+    EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "mine"));
+    UpdateRegistry([](Hive& h) { h.SetValue(Root::CurrentUser, "A", "mine", DwordValue(2)); });
+    EXPECT_TRUE(GetValue(Root::CurrentUser, "A", "theirs"));
+    EXPECT_TRUE(GetValue(Root::CurrentUser, "A", "mine"));
+    EXPECT_FALSE(DeleteKey(Root::CurrentUser, "Missing"));
+}
+
+TEST(Registry, AKeptParseFollowsChangesOfTheFile) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    const QString file = dir.Write("registry.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"v\"=dword:00000001\r\n");
+    QThread::msleep(150); // old enough to be kept
+    ASSERT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 1);
+    ASSERT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 1);
+    {
+        QFile f(file); // in place, same size
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray b = f.readAll().replace("dword:00000001", "dword:00000002");
+        f.seek(0);
+        f.write(b);
+    }
+    EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 2);
+    QFile::remove(file);
+    EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "v"));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -147,6 +149,23 @@ TEST_F(DockFixture, MissingOrDamagedLayoutRaisesAndChangesNothing) {
         EXPECT_NE(ds->FindBar(QStringLiteral("tbStandard")), nullptr);
     }
     EXPECT_THROW(ds->SaveLayout(dir.File("no/such/folder/x.dsl")), rt::Error);
+}
+
+TEST_F(DockFixture, SavedLayoutKeepsTheFilesModeAndLinkAndReadOnlyIsRefused) {
+    build();
+    const QString real = dir.Write("layouts/frmMain.dsl", "{}");
+    const QString link = dir.File("frmMain.dsl");
+    ASSERT_TRUE(QFile::link(real, link));
+    QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner);
+    ds->SaveLayout(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(real).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(testkit::ReadAll(real).contains("ncsuite-commandbars"));
+    QFile::setPermissions(real, QFile::ReadOwner);
+    const QByteArray before = testkit::ReadAll(real);
+    EXPECT_THROW(ds->SaveLayout(link), rt::Error); // read-only, also for root
+    EXPECT_EQ(testkit::ReadAll(real), before);
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+suite_bench(registry DEPS platform_registry)
