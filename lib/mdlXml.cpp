@@ -1,8 +1,7 @@
 #include "lib/mdlXml.h"
 
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "lib/TrappedError.h"
 #include "lib/clsRecordCollection.h"
 #include "platform/fs/HostPath.h"
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 #include "platform/xml/Xml.h"
@@ -21,8 +21,6 @@ namespace {
 const QString kRoot = QStringLiteral("Tables");
 const QString kTable = QStringLiteral("Table");
 constexpr int kWriteAttempts = 3;
-
-bool fileExists(const QString& file) { return QFileInfo(fs::HostPath(file)).isFile(); }
 
 // Resolves field names to positions of a record class once per class.
 class FieldMap {
@@ -158,24 +156,56 @@ bool parseWriterDate(const QString& text, double* serial) {
     return true;
 }
 
+// A field's whole text; the file's error when it nests too deep.
+QString fieldText(const xml::Node& f, const QString& file) {
+    QString text;
+    if (!f.TextWithin(&text))
+        rt::Raise(
+            rt::errPathFileAccess,
+            QStringLiteral("'%1': the field %2 nests elements deeper than %3 levels").arg(file, f.Name()).arg(xml::kMaxDepth));
+    return text;
+}
+
 // The text child of the document node that the table root query finds.
 xml::Node findRoot(const xml::Document& doc) { return doc.Root().FindElement(kRoot, kRoot); }
 
+// Whether a reader of the saved file finds text as a direct text child of
+// parent: texts that stand next to each other there read back as one.
+bool readsTextChild(const xml::Node& parent, const QString& text) {
+    const QByteArray want = text.toUtf8();
+    QByteArray run;
+    bool inRun = false;
+    for (xml::Node c = parent.FirstChild(); c; c = c.NextSibling()) {
+        const xml::NodeKind k = c.Kind();
+        if (k == xml::NodeKind::Text) {
+            if (!inRun) run.clear();
+            run += c.Value().toUtf8();
+            inRun = true;
+            continue;
+        }
+        if (inRun && run == want) return true;
+        inRun = false;
+        if (k == xml::NodeKind::CData && c.Value() == text) return true;
+    }
+    return inRun && run == want;
+}
+
 bool writeOnce(const QString& host, const QString& sFile, const QString& sSection, const clsRecordCollection& coll,
                const QStringList& names, const std::vector<QByteArray>& names8) {
-    const bool existed = fileExists(sFile);
     xml::Document doc;
-    if (existed) {
-        QFile f(host);
-        if (!f.open(QIODevice::ReadOnly))
-            rt::Raise(rt::errPermissionDenied, QStringLiteral("'%1' cannot be read: %2").arg(sFile, f.errorString()));
-        const QByteArray bytes = f.readAll();
-        // An empty file holds no tables to lose; a damaged one would lose
-        // every other table, so it is left for repair.
-        if (!doc.LoadBytes(bytes) && !bytes.trimmed().isEmpty())
+    if (!doc.Load(host)) {
+        switch (doc.LoadFailure()) {
+        case xml::Document::Failure::Missing: break;
+        // An empty file holds no tables to lose.
+        case xml::Document::Failure::Blank: break;
+        case xml::Document::Failure::Unreadable:
+            rt::Raise(rt::errPermissionDenied, QStringLiteral("'%1' cannot be read: %2").arg(sFile, doc.ErrorText()));
+        default:
+            // A damaged file would lose every other table: it is left for repair.
             rt::Raise(
                 rt::errPathFileAccess,
                 QStringLiteral("'%1' is not a well-formed XML file (%2); it was left unchanged").arg(sFile, doc.ErrorText()));
+        }
     }
     xml::Node root = findRoot(doc);
     if (!root) {
@@ -209,6 +239,17 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         table = root.AppendElementUtf8("Table");
         table.AppendText(sSection);
     }
+    // What is saved must be what a reader then finds.
+    if (root.FindElement(kTable, sSection) != table)
+        rt::Raise(rt::errInvalidCall,
+                  QStringLiteral("'%1' holds the table \"%2\" more than once, so a reader would not find the one written; "
+                                 "it was left unchanged")
+                      .arg(sFile, sSection));
+    if (!readsTextChild(root, kRoot))
+        rt::Raise(rt::errInvalidCall,
+                  QStringLiteral("'%1' holds text beside its tables that would join the root's text \"Tables\"; "
+                                 "it was left unchanged")
+                      .arg(sFile));
     auto removeFrom = [](xml::Node parent, xml::Node c) {
         while (c) {
             const xml::Node next = c.NextSibling();
@@ -251,7 +292,7 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         removeFrom(row, old);
     }
     for (; reused < oldRows.size(); ++reused) table.RemoveChild(oldRows[reused]);
-    return doc.SaveIfUnchanged(host, doc.LoadedBytes(), existed);
+    return doc.SaveIfUnchanged(host);
 }
 
 } // namespace
@@ -314,8 +355,17 @@ bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecor
             names8.push_back(n.toUtf8());
         }
         const QString host = fs::HostPath(sFile);
-        for (int attempt = 0; attempt < kWriteAttempts; ++attempt)
+        if (host.isEmpty())
+            rt::Raise(rt::errPathNotFound, QStringLiteral("'%1' cannot be written: %2").arg(sFile, fs::HostPathProblem(sFile)));
+        for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+            // Held from the read to the rename: another writer of the suite
+            // starts from our result instead of undoing it.
+            fs::FileWriteLock lock(host);
+            if (!lock.Held())
+                rt::Raise(lock.Error() == ENOENT ? rt::errPathNotFound : rt::errPathFileAccess,
+                          QStringLiteral("'%1' was not written: %2").arg(sFile, fs::RewriteErrorText(lock.Error())));
             if (writeOnce(host, sFile, sSection, oCollection, names, names8)) return true;
+        }
         rt::Raise(rt::errPathFileAccess,
                   QStringLiteral("'%1' kept changing while it was written; the table was not saved").arg(sFile));
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("XmlWriteTable")); }
@@ -324,9 +374,10 @@ bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecor
 
 bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection) {
     try {
-        if (!fileExists(sFile)) return false;
+        const QString host = fs::HostPath(sFile);
+        if (host.isEmpty()) return false;
         xml::Document doc;
-        if (!doc.LoadReadOnly(fs::HostPath(sFile))) return false;
+        if (!doc.LoadReadOnly(host)) return false;
         const xml::Node root = findRoot(doc);
         if (!root) return false;
         const xml::Node table = root.FindElement(kTable, sSection);
@@ -381,7 +432,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                         continue;
                     }
                     QString text = [&]() -> QString {
-                        if (!raw) return f.Text();
+                        if (!raw) return fieldText(f, sFile);
                         if (!*raw) return QString();
                         // Repeated values (types, class names, flags) share one text;
                         // a field that keeps changing (keys, titles) stops comparing.
@@ -404,7 +455,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                     // Not a declared field: a computed property refuses the
                     // set, an unknown name has no property at all.
                     const QString prop = QString::fromUtf8(name);
-                    rec->SetProperty(prop, XmlTextToValue(rec->Property(prop), f.Text()));
+                    rec->SetProperty(prop, XmlTextToValue(rec->Property(prop), fieldText(f, sFile)));
                 }
             }
             oCollection.Add(std::move(rec));

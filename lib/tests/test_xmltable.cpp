@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <vector>
 
 #include "RecordFixture.h"
 #include "lib/mdlProperties.h"
 #include "lib/mdlXml.h"
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
 
@@ -332,4 +339,211 @@ TEST_F(XmlTable, BadFieldsEndTheReadWithTheErrorBox) {
         EXPECT_EQ(items.Item(1)->Key(), "A");
         EXPECT_EQ(testkit::ReadAll(file), bytes);
     }
+}
+
+// A file a reader would not find the written table in is refused, and every
+// value a write gives reads back as it was.
+TEST_F(XmlTable, AfterEveryWriteTheReaderFindsWhatWasWritten) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {
+        {"text after the tables would join the root's text",
+         "<Tables>Tables<Table>AddIns<Row><Key>A</Key></Row></Table>tail</Tables>"},
+        {"text around the table would join", "<Tables><!--c-->Tables<Table>AddIns</Table>x<Table>Programs</Table></Tables>"},
+        {"a second table of the name would hide the written one",
+         "<Tables>Tables<Table>AddIns<Row><Key>A</Key></Row></Table><Table>AddIns<Row><Key>B</Key></Row></Table></Tables>"},
+    };
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem("Report", 1));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir_.Write("AddIns.xml", c.bytes);
+        prompter_->QueueMsgBox(rt::vbOK);
+        EXPECT_FALSE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+        ExpectErrorBox("XmlWriteTable", rt::errInvalidCall);
+        EXPECT_EQ(testkit::ReadAll(file), c.bytes);
+    }
+
+    // Texts of white space only, CRs, and a file whose doctype and PI hold a CR.
+    const QString file = dir_.Write("Values.xml",
+                                    "<!DOCTYPE Tables [\r\n<!ELEMENT Tables ANY>]><?pi a\r\nb?>"
+                                    "<Tables>Tables<Table>Other<Row><Key>x</Key></Row></Table>"
+                                    "<Table>Rows</Table>tail<Table>Last</Table></Tables>");
+    clsShortItems rows("Rows");
+    const QString keys[] = {"a\r\nb", "a\rb\r", " ", "\t", "\r\n", "  x  ", "\u00e4 & <b>"};
+    for (int i = 0; i < 7; ++i) rows.Add(MakeItem(keys[i] + QString(i, u' '), i));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Rows", rows));
+    clsShortItems back("Rows");
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Rows", back));
+    ASSERT_EQ(back.Count(), 7);
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(back.Item(i)->Key(), rows.Item(i)->Key()) << i;
+    clsShortItems other("Other");
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Other", other));
+    EXPECT_EQ(other.Count(), 1);
+}
+
+TEST_F(XmlTable, DeepNestingIsTheFilesErrorAndChangesNothing) {
+    // A field nested 150,000 levels: about 1 MB.
+    const QByteArray deepField = "<Key>" + QByteArray("<a>").repeated(150000) + QByteArray("</a>").repeated(150000) + "</Key>";
+    const QByteArray deep =
+        "<Tables>Tables<Table>Deep<Row>" + deepField + "</Row></Table><Table>Programs<Row><Key>Word</Key></Row></Table></Tables>";
+    const QString file = dir_.Write("Deep.xml", deep);
+    clsShortItems items("Deep");
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlReadTable(file, "Deep", items));
+    ExpectErrorBox("XmlReadTable", rt::errPathFileAccess);
+    EXPECT_EQ(items.Count(), 0);
+    clsShortItems programs("Programs");
+    EXPECT_TRUE(mdlXml::XmlReadTable(file, "Programs", programs));
+    EXPECT_EQ(programs.Count(), 1);
+
+    // Writing another table would keep the deep one: refused.
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable(file, "Programs", programs));
+    ExpectErrorBox("XmlWriteTable", rt::errPathFileAccess);
+    EXPECT_EQ(testkit::ReadAll(file), deep);
+
+    // Writing the deep table itself replaces it.
+    clsShortItems flat("Deep");
+    flat.Add(MakeItem("flat", 1));
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Deep", flat));
+    clsShortItems back("Deep");
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Deep", back));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Item(1)->Key(), "flat");
+}
+
+namespace {
+
+// Each child writes its own table `count` times, one row whose WinStyle
+// counts up, and says when it is done.
+TESTKIT_CHILD(XmlTableWriter) {
+    testkit::ScriptedPrompterScope prompter;
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    const int count = args.value(2).toInt();
+    for (int i = 1; i <= count; ++i) {
+        clsShortItems t(args.value(1));
+        t.Add(MakeItem("K", i));
+        if (!mdlXml::XmlWriteTable(args.value(0), args.value(1), t)) {
+            for (const auto& s : prompter->shown) std::fprintf(stderr, "%s\n", qPrintable(s.text));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Reads every table until each shows `count`; a table that goes back to an
+// older value, or a read that fails, is an error.
+TESTKIT_CHILD(XmlTableReader) {
+    testkit::ScriptedPrompterScope prompter;
+    const QStringList tables = args.value(1).split(u',');
+    const int count = args.value(2).toInt();
+    std::vector<int> last(static_cast<size_t>(tables.size()), 0);
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    for (bool done = false; !done;) {
+        done = true;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            clsShortItems t(tables[i]);
+            if (!mdlXml::XmlReadTable(args.value(0), tables[i], t) || t.Count() != 1) {
+                std::fprintf(stderr, "table %s not read\n", qPrintable(tables[i]));
+                return 1;
+            }
+            const int v = t.Item(1)->Property("WinStyle").ToLong();
+            if (v < last[static_cast<size_t>(i)]) {
+                std::fprintf(stderr, "table %s went back from %d to %d\n", qPrintable(tables[i]), last[size_t(i)], v);
+                return 1;
+            }
+            last[static_cast<size_t>(i)] = v;
+            done = done && v == count;
+        }
+    }
+    return 0;
+}
+
+TESTKIT_CHILD(XmlLockHolder) {
+    fs::FileWriteLock lock(args.value(0));
+    if (!lock.Held()) return 1;
+    testkit::Tell("held");
+    testkit::Hear();
+    return 0;
+}
+
+// Rewrites a big table until it is killed.
+TESTKIT_CHILD(XmlEndlessWriter) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    clsShortItems t("Big");
+    for (int i = 0; i < 50000; ++i) t.Add(MakeItem(QStringLiteral("Key number %1 of the big table").arg(i), i % 7));
+    testkit::Tell("ready");
+    for (;;) mdlXml::XmlWriteTable(args.value(0), "Big", t);
+}
+
+QStringList tempsIn(const QString& dir) { return QDir(dir).entryList({"*.ncsuite-tmp-*"}, QDir::Files | QDir::Hidden); }
+
+} // namespace
+
+// Several processes write separate tables of one file while another reads
+// them all: no write undoes another, no reader sees a table go back.
+TEST_F(XmlTable, ConcurrentWritersOfOneFileLoseNothing) {
+    const QStringList tables = {"A_LocalCalls", "B_LocalCalls", "C_LocalCalls"};
+    const int count = 40;
+    QByteArray initial = "<Tables>Tables";
+    for (const QString& t : tables) initial += "<Table>" + t.toUtf8() + "<Row><Key>K</Key><WinStyle>0</WinStyle></Row></Table>";
+    const QString file = dir_.Write("Machine.xml", initial + "</Tables>");
+    std::vector<std::unique_ptr<testkit::Child>> kids;
+    for (const QString& t : tables)
+        kids.push_back(std::make_unique<testkit::Child>("XmlTableWriter", QStringList{file, t, QString::number(count)}));
+    kids.push_back(
+        std::make_unique<testkit::Child>("XmlTableReader", QStringList{file, tables.join(u','), QString::number(count)}));
+    for (auto& k : kids) ASSERT_TRUE(k->WaitFor("ready")) << k->Errors().toStdString();
+    for (auto& k : kids) k->Send("go");
+    for (auto& k : kids) EXPECT_EQ(k->Wait(), 0) << k->Errors().toStdString();
+    for (const QString& t : tables) {
+        clsShortItems back(t);
+        ASSERT_TRUE(mdlXml::XmlReadTable(file, t, back));
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.Item(1)->Property("WinStyle"), rt::Variant::Integer(count)) << t.toStdString();
+    }
+    EXPECT_TRUE(tempsIn(dir_.Path()).isEmpty());
+}
+
+TEST_F(XmlTable, AWriterThatCannotGetTheLockFailsAndChangesNothing) {
+    testkit::PlatformSettings ps(dir_, "[Files]\nWriteLockTimeout=200\n");
+    const QString file = dir_.Write("AddIns.xml", kTwoTables);
+    testkit::Child holder("XmlLockHolder", {file});
+    ASSERT_TRUE(holder.WaitFor("held")) << holder.Errors().toStdString();
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem("Report", 1));
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+    ExpectErrorBox("XmlWriteTable", rt::errPathFileAccess);
+    EXPECT_EQ(testkit::ReadAll(file), kTwoTables);
+    holder.Send("release");
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_TRUE(mdlXml::XmlWriteTable(file, "AddIns", addIns));
+}
+
+// A writer killed while it writes leaves the file whole; the next write
+// removes its temporary file.
+TEST_F(XmlTable, AKilledWriterLeavesTheFileWhole) {
+    const QString file = dir_.Write("Big.xml", kTwoTables);
+    testkit::Child writer("XmlEndlessWriter", {file});
+    ASSERT_TRUE(writer.WaitFor("ready")) << writer.Errors().toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (tempsIn(dir_.Path()).isEmpty() && t.elapsed() < 60000) QThread::usleep(200);
+    ASSERT_FALSE(tempsIn(dir_.Path()).isEmpty()) << "the writer never wrote";
+    ASSERT_EQ(::kill(static_cast<pid_t>(writer.Pid()), SIGKILL), 0);
+    writer.Wait();
+    clsShortItems programs("Programs");
+    ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", programs));
+    EXPECT_EQ(programs.Count(), 1);
+    ASSERT_TRUE(mdlXml::XmlWriteTable(file, "Programs", programs));
+    EXPECT_TRUE(tempsIn(dir_.Path()).isEmpty());
+    clsShortItems big("Big");
+    mdlXml::XmlReadTable(file, "Big", big);
+    EXPECT_TRUE(big.Count() == 0 || big.Count() == 50000) << big.Count();
 }

@@ -1,15 +1,17 @@
 #include "platform/xml/Xml.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <pugixml.hpp>
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
+#include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 
 namespace xml {
@@ -34,14 +36,51 @@ bool isTextNode(const pugi::xml_node& n) {
 // own value (no text node for it); elsewhere an element's value is empty.
 const char* ownText(const pugi::xml_node& n) { return n.type() == pugi::node_element ? n.value() : ""; }
 
-void appendText(const pugi::xml_node& n, QByteArray& out) {
-    out += ownText(n);
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (isTextNode(c))
-            out += c.value();
-        else if (c.type() == pugi::node_element)
-            appendText(c, out);
+// Every text below top in document order; false when elements nest deeper
+// than kMaxDepth below it. A loop, not recursion: the depth is the file's.
+bool appendTextWithin(const pugi::xml_node& top, QByteArray& out) {
+    out += ownText(top);
+    pugi::xml_node n = top.first_child();
+    int depth = 1;
+    while (S(n)) {
+        const pugi::xml_node_type t = n.type();
+        if (t == pugi::node_pcdata || t == pugi::node_cdata) {
+            out += n.value();
+        } else if (t == pugi::node_element) {
+            if (depth > kMaxDepth) return false;
+            out += n.value();
+            const pugi::xml_node c = n.first_child();
+            if (S(c)) {
+                ++depth;
+                n = c;
+                continue;
+            }
+        }
+        for (;;) {
+            const pugi::xml_node next = n.next_sibling();
+            if (S(next)) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            if (--depth == 0) return true;
+        }
     }
+    return true;
+}
+
+// Removes node and everything below it, leaves first, so that pugixml's
+// recursive free only ever sees a leaf.
+void removeTree(pugi::xml_node parent, const pugi::xml_node& node) {
+    pugi::xml_node x = node;
+    for (;;) {
+        for (pugi::xml_node c = x.first_child(); S(c); c = x.first_child()) x = c;
+        if (x == node) break;
+        pugi::xml_node p = x.parent();
+        p.remove_child(x);
+        x = p;
+    }
+    parent.remove_child(node);
 }
 
 bool hasDirectText(const pugi::xml_node& n, const QByteArray& want) {
@@ -93,16 +132,34 @@ const char* Node::NameUtf8() const { return P(n_).name(); }
 QString Node::Value() const { return U(P(n_).value()); }
 
 QString Node::Text() const {
-    if (!n_) return {};
+    QString out;
+    if (!TextWithin(&out))
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("The XML nests elements deeper than %1 levels").arg(kMaxDepth));
+    return out;
+}
+
+bool Node::TextWithin(QString* out) const {
+    out->clear();
+    if (!n_) return true;
     pugi::xml_node n = P(n_);
-    if (isTextNode(n)) return U(n.value());
+    if (isTextNode(n)) {
+        *out = U(n.value());
+        return true;
+    }
     pugi::xml_node c = n.first_child();
     // The usual field: one text (its own or a child) and nothing else.
-    if (!S(c)) return U(ownText(n));
-    if (!S(c.next_sibling()) && isTextNode(c) && !*ownText(n)) return U(c.value());
-    QByteArray out;
-    appendText(n, out);
-    return QString::fromUtf8(out);
+    if (!S(c)) {
+        *out = U(ownText(n));
+        return true;
+    }
+    if (!S(c.next_sibling()) && isTextNode(c) && !*ownText(n)) {
+        *out = U(c.value());
+        return true;
+    }
+    QByteArray bytes;
+    if (!appendTextWithin(n, bytes)) return false;
+    *out = QString::fromUtf8(bytes);
+    return true;
 }
 
 const char* Node::SimpleTextUtf8() const {
@@ -193,10 +250,13 @@ void Node::SetTextUtf8(const char* text, size_t length) {
     pugi::xml_node n = P(n_);
     pugi::xml_node c = n.first_child();
     if (length && S(c) && c.type() == pugi::node_pcdata && !S(c.next_sibling())) {
+        // A table written again mostly holds the texts it held.
+        const char* v = c.value();
+        if (std::strncmp(v, text, length) == 0 && v[length] == 0) return;
         c.set_value(text, length);
         return;
     }
-    while (S(c = n.first_child())) n.remove_child(c);
+    while (S(c = n.first_child())) removeTree(n, c);
     AppendTextUtf8(text, length);
 }
 
@@ -218,7 +278,278 @@ void Node::MoveToEnd() {
     if (S(parent) && S(n.next_sibling())) parent.append_move(n);
 }
 
-bool Node::RemoveChild(const Node& child) { return n_ && child.n_ && P(n_).remove_child(P(child.n_)); }
+bool Node::RemoveChild(const Node& child) {
+    if (!n_ || !child.n_ || P(child.n_).parent() != P(n_)) return false;
+    removeTree(P(n_), P(child.n_));
+    return true;
+}
+
+// ---- Output ------------------------------------------------------------
+
+namespace {
+
+// The bytes pugixml writes for format_raw, written here so that a CR of a
+// text can become a character reference whatever else the document holds,
+// and so that no recursion meets the file's depth.
+struct ByteSink {
+    QByteArray out;
+    bool ok() const { return true; }
+    void put(char c) { out.append(c); }
+    void put(const char* s, size_t n) { out.append(s, static_cast<qsizetype>(n)); }
+};
+
+// Buffered writes to a descriptor; the first failure is kept in err.
+class FdSink {
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    bool ok() const { return err == 0; }
+    void put(char c) {
+        if (used_ == sizeof buf_) flush();
+        buf_[used_++] = c;
+    }
+    void put(const char* s, size_t n) {
+        if (n > sizeof buf_ - used_) {
+            flush();
+            if (n >= sizeof buf_) {
+                write(s, n);
+                return;
+            }
+        }
+        std::memcpy(buf_ + used_, s, n);
+        used_ += n;
+    }
+    bool flush() {
+        if (used_) write(buf_, used_);
+        used_ = 0;
+        return ok();
+    }
+    int err = 0;
+
+private:
+    void write(const char* s, size_t n) {
+        if (err) return;
+        if (!fs::WriteAll(fd_, s, n)) err = errno ? errno : EIO;
+    }
+    int fd_;
+    size_t used_ = 0;
+    char buf_[64 * 1024];
+};
+
+template <class Sink>
+void putStr(Sink& out, const char* s) {
+    out.put(s, std::strlen(s));
+}
+
+// Characters a text or an attribute value cannot hold as they are; NUL ends
+// the scan.
+struct EscapeTables {
+    bool text[256] = {};
+    bool attr[256] = {};
+    EscapeTables() {
+        for (int c = 0; c < 32; ++c) {
+            text[c] = c != '\t' && c != '\n';
+            attr[c] = true;
+        }
+        for (unsigned char c : {'&', '<', '>'}) text[c] = true;
+        for (unsigned char c : {'&', '<', '"'}) attr[c] = true;
+    }
+};
+const EscapeTables kEscape;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+template <class Sink>
+void putCharRef(Sink& out, unsigned c, bool twoDigits) {
+    char b[8];
+    int n = 0;
+    b[n++] = '&';
+    b[n++] = '#';
+    if (c >= 10 || twoDigits) b[n++] = static_cast<char>('0' + c / 10);
+    b[n++] = static_cast<char>('0' + c % 10);
+    b[n++] = ';';
+    out.put(b, static_cast<size_t>(n));
+}
+
+template <class Sink>
+void putEscaped(Sink& out, const char* s, const bool* special) {
+    for (;;) {
+        const char* start = s;
+        while (!special[static_cast<unsigned char>(*s)]) ++s;
+        if (s != start) out.put(start, static_cast<size_t>(s - start));
+        switch (*s) {
+        case 0: return;
+        case '&': out.put("&amp;", 5); break;
+        case '<': out.put("&lt;", 4); break;
+        case '>': out.put("&gt;", 4); break;
+        case '"': out.put("&quot;", 6); break;
+        case '\r': putCharRef(out, 13, false); break;
+        default: putCharRef(out, static_cast<unsigned char>(*s), true); break; // as pugixml writes them
+        }
+        ++s;
+    }
+}
+
+// A reader drops a text of white space only and turns a raw CR LF into LF:
+// such a text starts with a character reference, and every CR is one.
+template <class Sink>
+void putText(Sink& out, const char* s) {
+    if (isSpace(*s)) {
+        const char* p = s;
+        while (isSpace(*p)) ++p;
+        if (!*p) {
+            putCharRef(out, static_cast<unsigned char>(*s), false);
+            ++s;
+        }
+    }
+    putEscaped(out, s, kEscape.text);
+}
+
+const char* nameOr(const char* name) { return *name ? name : ":anonymous"; }
+
+template <class Sink>
+void putAttributes(Sink& out, const pugi::xml_node& n) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        out.put(' ');
+        putStr(out, nameOr(a.name()));
+        out.put("=\"", 2);
+        putEscaped(out, a.value(), kEscape.attr);
+        out.put('"');
+    }
+}
+
+template <class Sink>
+void putComment(Sink& out, const char* s) {
+    out.put("<!--", 4);
+    while (*s) {
+        const char* start = s;
+        // "--" and a final "-" cannot stand in a comment.
+        while (*s && !(s[0] == '-' && (s[1] == '-' || s[1] == 0))) ++s;
+        out.put(start, static_cast<size_t>(s - start));
+        if (*s) {
+            out.put("- ", 2);
+            ++s;
+        }
+    }
+    out.put("-->", 3);
+}
+
+template <class Sink>
+void putCData(Sink& out, const char* s) {
+    do {
+        out.put("<![CDATA[", 9);
+        const char* start = s;
+        while (*s && !(s[0] == ']' && s[1] == ']' && s[2] == '>')) ++s;
+        if (*s) s += 2; // "]]" here, ">" opens the next section
+        out.put(start, static_cast<size_t>(s - start));
+        out.put("]]>", 3);
+    } while (*s);
+}
+
+template <class Sink>
+void putPi(Sink& out, const pugi::xml_node& n) {
+    out.put("<?", 2);
+    putStr(out, nameOr(n.name()));
+    const char* s = n.value();
+    if (*s) {
+        out.put(' ');
+        while (*s) {
+            const char* start = s;
+            while (*s && !(s[0] == '?' && s[1] == '>')) ++s;
+            out.put(start, static_cast<size_t>(s - start));
+            if (*s) {
+                out.put("? >", 3);
+                s += 2;
+            }
+        }
+    }
+    out.put("?>", 2);
+}
+
+enum class Written { Ok, TooDeep, Failed };
+
+template <class Sink>
+Written putDocument(const pugi::xml_node& doc, Sink& out) {
+    pugi::xml_node n = doc.first_child();
+    int depth = 1;
+    while (S(n)) {
+        switch (n.type()) {
+        case pugi::node_element: {
+            if (depth > kMaxDepth) return Written::TooDeep;
+            const char* name = nameOr(n.name());
+            out.put('<');
+            putStr(out, name);
+            putAttributes(out, n);
+            const char* own = n.value();
+            const pugi::xml_node c = n.first_child();
+            if (!S(c) && !*own) {
+                out.put("/>", 2);
+                break;
+            }
+            out.put('>');
+            if (*own) putText(out, own);
+            if (S(c)) {
+                ++depth;
+                n = c;
+                continue;
+            }
+            out.put("</", 2);
+            putStr(out, name);
+            out.put('>');
+            break;
+        }
+        case pugi::node_pcdata: putText(out, n.value()); break;
+        case pugi::node_cdata: putCData(out, n.value()); break;
+        case pugi::node_comment: putComment(out, n.value()); break;
+        case pugi::node_pi: putPi(out, n); break;
+        case pugi::node_declaration:
+            out.put("<?", 2);
+            putStr(out, nameOr(n.name()));
+            putAttributes(out, n);
+            out.put("?>", 2);
+            break;
+        case pugi::node_doctype:
+            out.put("<!DOCTYPE", 9);
+            if (*n.value()) {
+                out.put(' ');
+                putStr(out, n.value());
+            }
+            out.put('>');
+            break;
+        default: break;
+        }
+        if (!out.ok()) return Written::Failed;
+        for (;;) {
+            const pugi::xml_node next = n.next_sibling();
+            if (S(next)) {
+                n = next;
+                break;
+            }
+            n = n.parent();
+            if (--depth == 0) return out.ok() ? Written::Ok : Written::Failed;
+            out.put("</", 2);
+            putStr(out, nameOr(n.name()));
+            out.put('>');
+        }
+    }
+    return out.ok() ? Written::Ok : Written::Failed;
+}
+
+QString tooDeepText() { return QStringLiteral("elements nest deeper than %1 levels").arg(kMaxDepth); }
+
+Document::Stamp stampOf(const struct stat& st) {
+    Document::Stamp s;
+    s.exists = true;
+    s.dev = static_cast<uint64_t>(st.st_dev);
+    s.ino = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+} // namespace
 
 // ---- Document ----------------------------------------------------------
 
@@ -226,43 +557,86 @@ Document::Document() : doc_(std::make_unique<pugi::xml_document>()) {}
 Document::~Document() = default;
 
 bool Document::LoadBytes(const QByteArray& bytes) {
-    loaded_ = bytes;
     error_.clear();
+    failure_ = Failure::None;
+    stamp_ = {};
     pugi::xml_parse_result r = doc_->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), kParse);
     if (!r) {
         error_ = QStringLiteral("%1 at byte %2").arg(U(r.description())).arg(r.offset);
+        failure_ = Failure::Malformed;
         doc_->reset();
         return false;
     }
     return true;
 }
 
-bool Document::Load(const QString& hostPath) {
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        loaded_.clear();
-        doc_->reset();
-        error_ = f.errorString();
-        return false;
-    }
-    return LoadBytes(f.readAll());
-}
+bool Document::Load(const QString& hostPath) { return loadFile(hostPath, kParse); }
 
-bool Document::LoadReadOnly(const QString& hostPath) {
-    // pugixml parses the buffer it reads the file into: no copy is kept.
-    loaded_.clear();
+bool Document::LoadReadOnly(const QString& hostPath) { return loadFile(hostPath, kParseReadOnly); }
+
+bool Document::loadFile(const QString& hostPath, unsigned options) {
     error_.clear();
-    const QByteArray path = QFile::encodeName(hostPath);
-    pugi::xml_parse_result r = doc_->load_file(path.constData(), kParseReadOnly);
-    if (!r) {
-        if (r.status == pugi::status_file_not_found || r.status == pugi::status_io_error) {
-            QFile f(hostPath);
-            error_ = f.open(QIODevice::ReadOnly) ? U(r.description()) : f.errorString();
-        } else {
-            error_ = QStringLiteral("%1 at byte %2").arg(U(r.description())).arg(r.offset);
-        }
-        doc_->reset();
+    failure_ = Failure::None;
+    stamp_ = {};
+    doc_->reset();
+    auto fail = [&](Failure f, const QString& why) {
+        failure_ = f;
+        error_ = why;
         return false;
+    };
+    const QByteArray path = QFile::encodeName(hostPath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        return fail(e == ENOENT ? Failure::Missing : Failure::Unreadable, errnoText(e));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return fail(Failure::Unreadable, errnoText(e));
+    }
+    // Read into memory pugixml will own and parse in place: no copy.
+    size_t cap = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 4096;
+    size_t len = 0;
+    char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(cap));
+    int readErr = buf ? 0 : ENOMEM;
+    while (!readErr) {
+        if (len == cap) { // the file grew while we read it
+            char* bigger = static_cast<char*>(pugi::get_memory_allocation_function()(cap * 2));
+            if (!bigger) {
+                readErr = ENOMEM;
+                break;
+            }
+            std::memcpy(bigger, buf, len);
+            pugi::get_memory_deallocation_function()(buf);
+            buf = bigger;
+            cap *= 2;
+        }
+        const ssize_t n = ::read(fd, buf + len, cap - len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            readErr = errno;
+        } else if (n == 0) {
+            break;
+        } else {
+            len += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (readErr) {
+        if (buf) pugi::get_memory_deallocation_function()(buf);
+        return fail(Failure::Unreadable, errnoText(readErr));
+    }
+    stamp_ = stampOf(st);
+    size_t lead = 0;
+    while (lead < len && isSpace(buf[lead])) ++lead;
+    const bool blank = lead == len;
+    pugi::xml_parse_result r = doc_->load_buffer_inplace_own(buf, len, options);
+    if (!r) {
+        doc_->reset();
+        if (blank) return fail(Failure::Blank, QStringLiteral("the file holds no XML"));
+        return fail(Failure::Malformed, QStringLiteral("%1 at byte %2").arg(U(r.description())).arg(r.offset));
     }
     return true;
 }
@@ -271,79 +645,49 @@ Node Document::Root() const { return Node(doc_->internal_object()); }
 
 Node Document::DocumentElement() const { return Node(S(doc_->document_element())); }
 
-namespace {
-struct ByteWriter : pugi::xml_writer {
-    QByteArray out;
-    void write(const void* data, size_t size) override {
-        out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
-};
-} // namespace
-
-namespace {
-// Whether a node that is written verbatim (comment, PI, doctype, CDATA)
-// holds a CR; only then can a CR byte of the output be anything but text.
-bool verbatimHoldsCr(const pugi::xml_node& n) {
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        switch (c.type()) {
-        case pugi::node_element:
-            if (verbatimHoldsCr(c)) return true;
-            break;
-        case pugi::node_comment:
-        case pugi::node_pi:
-        case pugi::node_doctype:
-        case pugi::node_cdata:
-        case pugi::node_declaration:
-            if (std::strchr(c.value(), '\r') || std::strchr(c.name(), '\r')) return true;
-            break;
-        default: break;
-        }
-    }
-    return false;
-}
-} // namespace
-
 QByteArray Document::ToBytes() const {
-    ByteWriter w;
-    w.out.reserve(loaded_.size() + 4096);
-    doc_->save(w, "", kFormat, pugi::encoding_utf8);
-    // A reader turns a raw CR LF into LF; a CR of a text value is written as
-    // a character reference so that it reads back as it was.
-    if (w.out.contains('\r') && !verbatimHoldsCr(*doc_)) w.out.replace("\r", "&#13;");
-    return w.out;
+    ByteSink sink;
+    if (putDocument(*doc_, sink) == Written::TooDeep)
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("The XML cannot be written: %1").arg(tooDeepText()));
+    return sink.out;
 }
 
-void Document::Save(const QString& hostPath) const { commit(hostPath, nullptr, false); }
+void Document::Save(const QString& hostPath) const { commit(hostPath, false); }
 
-bool Document::SaveIfUnchanged(const QString& hostPath, const QByteArray& expected, bool existed) const {
-    return commit(hostPath, &expected, existed);
-}
+bool Document::SaveIfUnchanged(const QString& hostPath) const { return commit(hostPath, true); }
 
-bool Document::commit(const QString& hostPath, const QByteArray* expected, bool existed) const {
-    const QByteArray bytes = ToBytes();
-    QSaveFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly)) {
-        const bool folder = QFileInfo(hostPath).absoluteDir().exists();
-        rt::Raise(folder ? rt::errPathFileAccess : rt::errPathNotFound,
-                  QStringLiteral("Cannot write '%1': %2").arg(hostPath, f.errorString()));
-    }
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write '%1': %2").arg(hostPath, why));
-    }
-    if (expected) {
-        QFile cur(hostPath);
-        const bool now = cur.exists();
-        bool same = now == existed;
-        if (same && now) same = cur.open(QIODevice::ReadOnly) && cur.readAll() == *expected;
-        if (!same) {
-            f.cancelWriting();
+bool Document::commit(const QString& hostPath, bool checkStamp) const {
+    Written written = Written::Ok;
+    bool changed = false;
+    const QByteArray path = QFile::encodeName(hostPath);
+    const int err = fs::RewriteFile(hostPath, [&](int fd) {
+        FdSink sink(fd);
+        written = putDocument(*doc_, sink);
+        if (written == Written::Ok && !sink.flush()) written = Written::Failed;
+        if (written != Written::Ok) {
+            errno = written == Written::TooDeep ? EINVAL : sink.err;
             return false;
         }
-    }
-    if (!f.commit()) rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write '%1': %2").arg(hostPath, f.errorString()));
-    return true;
+        if (checkStamp) {
+            // Last thing before the rename: another program's write since
+            // our load shows in the inode, the size or the times.
+            struct stat st;
+            Stamp now;
+            if (::stat(path.constData(), &st) == 0) now = stampOf(st);
+            if (!(now == stamp_)) {
+                changed = true;
+                errno = EAGAIN;
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!err) return true;
+    if (changed) return false;
+    if (written == Written::TooDeep)
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("Cannot write '%1': %2").arg(hostPath, tooDeepText()));
+    rt::Raise(err == ENOENT ? rt::errPathNotFound : rt::errPathFileAccess,
+              QStringLiteral("Cannot write '%1': %2").arg(hostPath, fs::RewriteErrorText(err)));
 }
 
 bool Document::IsName(const QString& name) {

@@ -2,8 +2,10 @@
 // A small DOM over pugixml: load (no external entities are ever fetched;
 // white-space-only text is dropped), walk, create, append, remove, save.
 // Paths here are host paths: callers convert with fs::HostPath first.
+// Nothing here recurses, so a deeply nested file cannot overflow the stack.
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 namespace pugi {
@@ -12,6 +14,10 @@ class xml_document;
 } // namespace pugi
 
 namespace xml {
+
+// Elements nested deeper than this are refused: by Save (nothing written)
+// and by the text queries of a node.
+constexpr int kMaxDepth = 256;
 
 enum class NodeKind { Null, Document, Element, Text, CData, Comment, ProcessingInstruction, Declaration, Doctype };
 
@@ -31,7 +37,10 @@ public:
     const char* NameUtf8() const;
     QString Value() const; // text of a text, CDATA, comment or PI node
     // All text below the node, in document order (an element's content).
+    // rt::Error 75 when elements below it nest deeper than kMaxDepth.
     QString Text() const;
+    // As Text; false when elements below it nest deeper than kMaxDepth.
+    bool TextWithin(QString* out) const;
     // The content of an element that holds at most one text node, as
     // UTF-8 owned by the document ("" when empty); nullptr when it holds
     // more (use Text()).
@@ -60,7 +69,7 @@ public:
     // Replaces the children by one text node (none for the empty text).
     void SetText(const QString& text);
     // Hot-path form for UTF-8 the caller already checked; a lone text child
-    // is reused in place.
+    // is reused in place (and left alone when it already holds the text).
     void SetTextUtf8(const char* text, size_t length);
     // Puts a text child first; an empty text adds nothing. rt::Error 5 as
     // for AppendText.
@@ -71,6 +80,8 @@ public:
     void RemoveAttributes();
     // Moves the node, with everything below it, behind its last sibling.
     void MoveToEnd();
+    // Removes the child with everything below it (leaves first: pugixml
+    // frees a subtree recursively).
     bool RemoveChild(const Node& child);
 
 private:
@@ -90,36 +101,57 @@ public:
     // declaration, comments, processing instructions and the doctype as
     // written. False when the text is not well-formed; ErrorText says why.
     bool LoadBytes(const QByteArray& bytes);
-    // Reads and parses a host file. False when it cannot be read or parsed.
+    // Reads a host file and parses it in place (no copy of its bytes is
+    // kept). False when it cannot be read or parsed; Failure says which.
     bool Load(const QString& hostPath);
-    // As Load, for readers that will not save: LoadedBytes stays empty.
+    // As Load, for readers that will not save: keeps no declaration,
+    // comments, PIs or doctype, and an element's leading text in the element.
     bool LoadReadOnly(const QString& hostPath);
     QString ErrorText() const { return error_; }
-    // The bytes given to the last successful or failed load.
-    const QByteArray& LoadedBytes() const { return loaded_; }
+    // Why the last load failed; Blank: the file holds only white space.
+    enum class Failure { None, Missing, Unreadable, Blank, Malformed };
+    Failure LoadFailure() const { return failure_; }
 
     Node Root() const;            // the document node
     Node DocumentElement() const; // null when there is none
 
     // UTF-8, no indentation, no declaration added (one that was loaded stays).
+    // A CR of a text is written as "&#13;" and the first character of a text
+    // of white space only as a character reference, so both read back as
+    // they were. rt::Error 75 when elements nest deeper than kMaxDepth.
     QByteArray ToBytes() const;
-    // Writes a temporary file beside the target and renames it over the
-    // target, so no reader sees a half-written file. rt::Error 75 on failure.
+    // Streams the document into a temporary file beside the target and
+    // renames it over the target (fs::RewriteFile: mode, owner, attributes
+    // and a symbolic link are kept, a read-only file is refused), so no
+    // reader sees a half-written file. rt::Error 75 on failure (76 for a
+    // missing folder); the file is then as it was.
     void Save(const QString& hostPath) const;
-    // As Save, but only when the target still holds exactly `expected`
-    // (absent when `existed` is false); false, and nothing written, when
-    // another writer changed it in the meantime.
-    bool SaveIfUnchanged(const QString& hostPath, const QByteArray& expected, bool existed) const;
+    // As Save, but only when the file is still the one the last Load read
+    // (same inode, size and times to the nanosecond; still absent when it
+    // was missing); false, and nothing written, when another program changed
+    // it in the meantime. The caller holds fs::FileWriteLock from its load
+    // on, so writers of the suite never race each other.
+    bool SaveIfUnchanged(const QString& hostPath) const;
 
     // XML 1.0 element names and text content.
     static bool IsName(const QString& name);
     static bool IsValidText(const QString& text);
 
+    // What a file looked like when it was read.
+    struct Stamp {
+        bool exists = false;
+        uint64_t dev = 0, ino = 0;
+        int64_t size = 0, mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
 private:
-    bool commit(const QString& hostPath, const QByteArray* expected, bool existed) const;
+    bool loadFile(const QString& hostPath, unsigned options);
+    bool commit(const QString& hostPath, bool checkStamp) const;
     std::unique_ptr<pugi::xml_document> doc_;
     QString error_;
-    QByteArray loaded_;
+    Failure failure_ = Failure::None;
+    Stamp stamp_;
 };
 
 } // namespace xml

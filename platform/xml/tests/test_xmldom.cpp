@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <pthread.h>
+#include <pugixml.hpp>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/xml/Xml.h"
@@ -83,21 +93,208 @@ TEST(XmlDom, SaveReplacesWholeAndDetectsOtherWriters) {
     Document d;
     ASSERT_TRUE(d.Load(file));
     d.DocumentElement().SetText("new");
-    // Another program rewrites the file between our load and save.
+    // Another program rewrites the file between our load and save: in place
+    // with another size, or by a rename with the same size.
     dir.Write("t.xml", "<A>theirs</A>");
-    EXPECT_FALSE(d.SaveIfUnchanged(file, d.LoadedBytes(), true));
+    EXPECT_FALSE(d.SaveIfUnchanged(file));
     EXPECT_EQ(testkit::ReadAll(file), QByteArray("<A>theirs</A>"));
     ASSERT_TRUE(d.Load(file));
+    const QString other = dir.Write("other.xml", "<A>THEIRS</A>");
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
     d.DocumentElement().SetText("new");
-    EXPECT_TRUE(d.SaveIfUnchanged(file, d.LoadedBytes(), true));
+    EXPECT_FALSE(d.SaveIfUnchanged(file));
+    EXPECT_EQ(testkit::ReadAll(file), QByteArray("<A>THEIRS</A>"));
+
+    ASSERT_TRUE(d.Load(file));
+    d.DocumentElement().SetText("new");
+    EXPECT_TRUE(d.SaveIfUnchanged(file));
     EXPECT_EQ(testkit::ReadAll(file), QByteArray("<A>new</A>"));
-    EXPECT_FALSE(d.SaveIfUnchanged(dir.File("none.xml"), {}, true)); // vanished meanwhile
+    ASSERT_TRUE(d.Load(file));
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_FALSE(d.SaveIfUnchanged(file)); // vanished meanwhile
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(d.Load(file));
+    EXPECT_EQ(d.LoadFailure(), Document::Failure::Missing);
+    dir.Write("t.xml", "<B/>");
+    EXPECT_FALSE(d.SaveIfUnchanged(file)); // appeared meanwhile
+    EXPECT_EQ(testkit::ReadAll(file), QByteArray("<B/>"));
+
+    ASSERT_TRUE(d.Load(file));
     d.Save(dir.File("fresh.xml"));
-    EXPECT_EQ(testkit::ReadAll(dir.File("fresh.xml")), QByteArray("<A>new</A>"));
+    EXPECT_EQ(testkit::ReadAll(dir.File("fresh.xml")), QByteArray("<B/>"));
     try {
         d.Save(dir.File("no/such/folder/x.xml"));
         FAIL() << "saved into a missing folder";
     } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), rt::errPathNotFound); }
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"fresh.xml", "t.xml"}))
+        << "no temporary file stays";
+}
+
+TEST(XmlDom, LoadTellsMissingUnreadableBlankAndMalformed) {
+    testkit::TempDir dir;
+    const struct {
+        const char* bytes; // nullptr: no file
+        Document::Failure failure;
+    } cases[] = {
+        {nullptr, Document::Failure::Missing},  {"", Document::Failure::Blank},
+        {" \r\n\t", Document::Failure::Blank},  {"<A>", Document::Failure::Malformed},
+        {"x", Document::Failure::Malformed},    {"<!-- only -->", Document::Failure::Malformed},
+        {"<A>ok</A>", Document::Failure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes ? c.bytes : "(none)");
+        const QString file = dir.File("c.xml");
+        QFile::remove(file);
+        if (c.bytes) dir.Write("c.xml", c.bytes);
+        for (const bool readOnly : {false, true}) {
+            Document d;
+            EXPECT_EQ(readOnly ? d.LoadReadOnly(file) : d.Load(file), c.failure == Document::Failure::None);
+            EXPECT_EQ(d.LoadFailure(), c.failure);
+            EXPECT_EQ(d.ErrorText().isEmpty(), c.failure == Document::Failure::None);
+        }
+    }
+    Document d;
+    EXPECT_FALSE(d.Load(dir.Path()));
+    EXPECT_EQ(d.LoadFailure(), Document::Failure::Unreadable);
+    // A file read while it grows, and one in UTF-16, parse like any other.
+    const QString utf16 = dir.Write("u.xml", QByteArray("\xff\xfe<\0A\0>\0\xe4\0<\0/\0A\0>\0", 18));
+    ASSERT_TRUE(d.Load(utf16)) << d.ErrorText().toStdString();
+    EXPECT_EQ(d.DocumentElement().Text(), QStringLiteral("\u00e4"));
+}
+
+// The writer is our own (so that every CR of a text is escaped); apart from
+// that it gives pugixml's bytes for every kind of node.
+TEST(XmlDom, WritesTheBytesPugixmlWrites) {
+    const char* docs[] = {
+        "<?xml version=\"1.0\" encoding='UTF-8'?><!DOCTYPE T [<!ELEMENT T ANY>]><!--c--><T/>",
+        "<T a=\"&lt;&amp;&gt;&quot;'&#9;&#10;&#13;&#1;\" b=''>x&lt;y&amp;z&gt;w\"'<![CDATA[a]]>b]]&gt;c<![CDATA[]]></T>",
+        "<T><![CDATA[one]]>two]]><![CDATA[]]></T>",
+        "<T><!--a--b-c---><?pi value ?><?pi2?><?pi3 a?b? >c?></T><!--tail-->",
+        "<T>&#1;&#31;\t\n</T>",
+        "<a:b xmlns:a=\"u\"><c/><d></d><e>\u00e4\u20ac\U0001F600</e></a:b>",
+    };
+    for (const char* bytes : docs) {
+        SCOPED_TRACE(bytes);
+        pugi::xml_document p;
+        ASSERT_TRUE(p.load_string(bytes, pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi |
+                                             pugi::parse_doctype));
+        std::ostringstream want;
+        p.save(want, "", pugi::format_raw | pugi::format_no_declaration);
+        Document d;
+        ASSERT_TRUE(d.LoadBytes(bytes));
+        EXPECT_EQ(d.ToBytes().toStdString(), want.str());
+    }
+}
+
+// A CR inside a doctype, a PI or a comment is written as it is; a CR of a
+// text still reads back as a CR, and so does a text of white space only.
+TEST(XmlDom, EveryTextReadsBackAsItWasWhateverElseTheFileHolds) {
+    const char* heads[] = {"", "<!DOCTYPE T [\r<!ELEMENT T ANY>]>", "<?pi a\rb?>", "<!--a\rb-->"};
+    const QString texts[] = {"a\r\nb", "a\rb\r", " ", "\t", "\r\n", "\n  ", "  x  ", "&#13; <&>"};
+    testkit::TempDir dir;
+    for (const char* head : heads) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(head) + "|" + text.toStdString());
+            Document d;
+            ASSERT_TRUE(d.LoadBytes(QByteArray(head) + "<T><E/></T>"));
+            d.DocumentElement().FirstElement().SetText(text);
+            const QString file = dir.File("t.xml");
+            d.Save(file);
+            for (const bool readOnly : {false, true}) {
+                Document back;
+                ASSERT_TRUE(readOnly ? back.LoadReadOnly(file) : back.Load(file));
+                EXPECT_EQ(back.DocumentElement().FirstElement().Text(), text);
+            }
+        }
+    }
+}
+
+namespace {
+// Runs f on a thread with a small stack: a walk that recursed once per level
+// of a deep file would overflow it at once.
+void onSmallStack(const std::function<void()>& f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t t;
+    auto* job = new std::function<void()>(f);
+    ASSERT_EQ(pthread_create(
+                  &t, &attr,
+                  [](void* p) -> void* {
+                      auto* g = static_cast<std::function<void()>*>(p);
+                      (*g)();
+                      delete g;
+                      return nullptr;
+                  },
+                  job),
+              0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+QByteArray nested(int levels, const QByteArray& inner = "x") {
+    return "<T><E>" + QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels) + "</E><F>f</F></T>";
+}
+} // namespace
+
+TEST(XmlDom, DeepNestingIsRefusedWithoutRecursion) {
+    testkit::TempDir dir;
+    const QByteArray deep = nested(150000); // about 1 MB
+    const QString file = dir.Write("deep.xml", deep);
+    onSmallStack([&] {
+        for (const bool readOnly : {false, true}) {
+            Document d;
+            ASSERT_TRUE(readOnly ? d.LoadReadOnly(file) : d.Load(file));
+            const Node e = d.DocumentElement().FirstElement();
+            QString text;
+            EXPECT_FALSE(e.TextWithin(&text));
+            EXPECT_EQ(testkit::ErrorOf([&] { (void)e.Text(); }), rt::errPathFileAccess);
+            EXPECT_EQ(e.NextElement().Text(), "f");
+            if (readOnly) continue;
+            EXPECT_EQ(testkit::ErrorOf([&] { (void)d.ToBytes(); }), rt::errPathFileAccess);
+            EXPECT_EQ(testkit::ErrorOf([&] { d.Save(file); }), rt::errPathFileAccess);
+            EXPECT_EQ(testkit::ReadAll(file), deep);
+            // Removing the deep part leaves a document that saves.
+            Node t = d.DocumentElement();
+            EXPECT_TRUE(t.RemoveChild(t.FirstElement()));
+            EXPECT_EQ(d.ToBytes(), QByteArray("<T><F>f</F></T>"));
+            // So does replacing it by a text.
+            ASSERT_TRUE(d.LoadBytes(deep));
+            d.DocumentElement().FirstElement().SetText("flat");
+            EXPECT_EQ(d.ToBytes(), QByteArray("<T><E>flat</E><F>f</F></T>"));
+        }
+    });
+    // At the limit everything works.
+    Document d;
+    ASSERT_TRUE(d.LoadBytes(nested(xml::kMaxDepth - 2)));
+    EXPECT_EQ(d.DocumentElement().FirstElement().Text(), "x");
+    EXPECT_EQ(d.ToBytes(), nested(xml::kMaxDepth - 2));
+    ASSERT_TRUE(d.LoadBytes(nested(xml::kMaxDepth - 1)));
+    EXPECT_EQ(testkit::ErrorOf([&] { (void)d.ToBytes(); }), rt::errPathFileAccess);
+}
+
+// Saving goes through the suite's rewrite routine: a link stays a link, the
+// mode stays, a read-only file is refused and left as it was.
+TEST(XmlDom, SaveKeepsWhatTheFileWas) {
+    testkit::TempDir dir;
+    const QString real = dir.Write("real/t.xml", "<A>old</A>");
+    const QString link = dir.File("t.xml");
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    Document d;
+    ASSERT_TRUE(d.Load(link));
+    d.DocumentElement().SetText("new");
+    EXPECT_TRUE(d.SaveIfUnchanged(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testkit::ReadAll(real), QByteArray("<A>new</A>"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+    d.DocumentElement().SetText("refused");
+    EXPECT_EQ(testkit::ErrorOf([&] { d.Save(link); }), rt::errPathFileAccess);
+    EXPECT_EQ(testkit::ReadAll(real), QByteArray("<A>new</A>"));
 }
 
 // A read-only load keeps an element's leading text inside the element; every
