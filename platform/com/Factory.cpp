@@ -144,30 +144,30 @@ QStringList RegisterServer(const QString& libraryPath, const QStringList& classN
         if (names.isEmpty())
             rt::Raise(rt::errInvalidCall, QStringLiteral("Library '%1' names no class; give the class names").arg(host), kSrc);
     }
-    reg::Hive h = reg::LoadRegistry();
     const auto cr = reg::Root::ClassesRoot;
     const auto v64 = reg::View::Bits64;
-    for (const QString& n : names) {
-        QString clsid = ClassIdFor(n);
-        QString key = QStringLiteral("CLSID\\") + clsid;
-        h.SetValue(cr, n, {}, reg::StringValue(n), v64);
-        h.SetValue(cr, n + QStringLiteral("\\CLSID"), {}, reg::StringValue(clsid), v64);
-        h.SetValue(cr, key, {}, reg::StringValue(n), v64);
-        h.SetValue(cr, key + QStringLiteral("\\InprocServer32"), {}, reg::StringValue(host), v64);
-        h.SetValue(cr, key + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"),
-                   reg::StringValue(QStringLiteral("Apartment")), v64);
-        h.SetValue(cr, key + QStringLiteral("\\ProgID"), {}, reg::StringValue(n), v64);
-    }
-    reg::SaveRegistry(h);
+    reg::UpdateRegistry([&](reg::Hive& h) {
+        for (const QString& n : names) {
+            QString clsid = ClassIdFor(n);
+            QString key = QStringLiteral("CLSID\\") + clsid;
+            h.SetValue(cr, n, {}, reg::StringValue(n), v64);
+            h.SetValue(cr, n + QStringLiteral("\\CLSID"), {}, reg::StringValue(clsid), v64);
+            h.SetValue(cr, key, {}, reg::StringValue(n), v64);
+            h.SetValue(cr, key + QStringLiteral("\\InprocServer32"), {}, reg::StringValue(host), v64);
+            h.SetValue(cr, key + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"),
+                       reg::StringValue(QStringLiteral("Apartment")), v64);
+            h.SetValue(cr, key + QStringLiteral("\\ProgID"), {}, reg::StringValue(n), v64);
+        }
+    });
     return names;
 }
 
 void UnregisterClass(const QString& className) {
-    reg::Hive h = reg::LoadRegistry();
-    QString clsid = defaultText(h, className + QStringLiteral("\\CLSID"));
-    h.DeleteKey(reg::Root::ClassesRoot, className, reg::View::Bits64);
-    if (!clsid.isEmpty()) h.DeleteKey(reg::Root::ClassesRoot, QStringLiteral("CLSID\\") + clsid, reg::View::Bits64);
-    reg::SaveRegistry(h);
+    reg::UpdateRegistry([&](reg::Hive& h) {
+        QString clsid = defaultText(h, className + QStringLiteral("\\CLSID"));
+        h.DeleteKey(reg::Root::ClassesRoot, className, reg::View::Bits64);
+        if (!clsid.isEmpty()) h.DeleteKey(reg::Root::ClassesRoot, QStringLiteral("CLSID\\") + clsid, reg::View::Bits64);
+    });
 }
 
 } // namespace com

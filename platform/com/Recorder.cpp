@@ -23,14 +23,16 @@ QString RecorderLibrary() {
 void RegisterRecorder(const QString& className, const QString& logFile, const QString& scriptFile, bool running,
                       const QString& libraryPath) {
     RegisterServer(libraryPath.isEmpty() ? RecorderLibrary() : libraryPath, {className});
-    reg::Hive h = reg::LoadRegistry();
-    QString key = ClassKey(className) + QStringLiteral("\\Recorder");
-    const auto cr = reg::Root::ClassesRoot;
-    h.SetValue(cr, key, QStringLiteral("LogFile"), reg::StringValue(QFileInfo(logFile).absoluteFilePath()), reg::View::Bits64);
-    h.SetValue(cr, key, QStringLiteral("ScriptFile"),
-               reg::StringValue(scriptFile.isEmpty() ? QString() : QFileInfo(scriptFile).absoluteFilePath()), reg::View::Bits64);
-    h.SetValue(cr, key, QStringLiteral("Running"), reg::DwordValue(running ? 1 : 0), reg::View::Bits64);
-    reg::SaveRegistry(h);
+    reg::UpdateRegistry([&](reg::Hive& h) {
+        QString key = ClassKey(className) + QStringLiteral("\\Recorder");
+        const auto cr = reg::Root::ClassesRoot;
+        h.SetValue(cr, key, QStringLiteral("LogFile"), reg::StringValue(QFileInfo(logFile).absoluteFilePath()),
+                   reg::View::Bits64);
+        h.SetValue(cr, key, QStringLiteral("ScriptFile"),
+                   reg::StringValue(scriptFile.isEmpty() ? QString() : QFileInfo(scriptFile).absoluteFilePath()),
+                   reg::View::Bits64);
+        h.SetValue(cr, key, QStringLiteral("Running"), reg::DwordValue(running ? 1 : 0), reg::View::Bits64);
+    });
 }
 
 } // namespace com
