@@ -402,3 +402,25 @@ TEST(DaoTranslate, LiteralsAndNames) {
 }
 
 } // namespace
+
+namespace {
+
+// A closed connection kept for reuse never serves a file made anew at its path.
+TEST(DaoOpen, AFileMadeAnewIsNotReadThroughAnOldConnection) {
+    testkit::TempDir dir;
+    const QString path = dir.File(QStringLiteral("again.db"));
+    for (int round = 0; round < 5; ++round) {
+        auto db = dao::DBEngine().CreateDatabase(path);
+        db->Execute(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+        db->Execute(QStringLiteral("INSERT INTO T VALUES (?)"), Params{round});
+        db->Close();
+        db = dao::DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT A FROM T"), dao::dbOpenSnapshot);
+        ASSERT_EQ(rs->RecordCount(), 1);
+        EXPECT_EQ(rs->Fields(0).Value().ToLong(), round);
+        db->Close();
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1StringView(end));
+    }
+}
+
+} // namespace
