@@ -139,9 +139,7 @@ TEST_F(DaoTest, TextResultsStayTextsAndDatesStayDates) {
             Variant v = rs->Fields(1).Value();
             EXPECT_EQ(v.IsDate(), c.date) << c.expr << " type " << type;
             EXPECT_EQ(rs->Fields(1).Type() == dao::dbDate, c.date) << c.expr;
-            if (*c.text) {
-                EXPECT_EQ(v.ToString(), QString::fromUtf8(c.text)) << c.expr << " type " << type;
-            }
+            if (*c.text) { EXPECT_EQ(v.ToString(), QString::fromUtf8(c.text)) << c.expr << " type " << type; }
         }
     }
     EXPECT_EQ(count(QStringLiteral("Format(Made, \"yyyy-mm-dd\") = '2024-03-01'")), 1);
