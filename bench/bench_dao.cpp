@@ -3,7 +3,9 @@
 //     (at most 3x);
 //  2. 10,000 inserts into NCDATA in one transaction vs the same values into
 //     the four tables (at most 2x);
-//  3. a forward-only scan of 100,000 rows vs the raw loop (at most 2x).
+//  3. forward-only, snapshot and dynaset scans of 100,000 rows vs the raw
+//     loop (at most 2x, both sides alternately), and the scan of 4x the rows
+//     at most 4.5x the time.
 // Prints the times and ratios; exits non-zero when a ratio is missed.
 #include <sqlite3.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/BenchTiming.h"
 #include "host/jobdb.h"
 #include "lib/clsRsData.h"
 #include "lib/mdlProperties.h"
@@ -146,8 +149,8 @@ int main(int argc, char** argv) {
     const QString daoDb = root + QStringLiteral("/dao.db"), rawDb = root + QStringLiteral("/raw.db");
     double tInsDao = 1e9, tInsRaw = 1e9;
     for (int run = 0; run < 3; ++run) {
-        QFile::remove(daoDb);
-        QFile::remove(rawDb);
+        for (const QString& f : {daoDb, rawDb})
+            for (const char* end : {"", "-wal", "-shm"}) QFile::remove(f + QLatin1StringView(end));
         host::CreateJobDatabase(daoDb);
         host::CreateJobDatabase(rawDb);
         auto db = dao::DBEngine().OpenDatabase(daoDb);
@@ -207,9 +210,9 @@ int main(int argc, char** argv) {
     }
     const QString scan =
         QStringLiteral("SELECT Filename, ProgramNumber, Machine, DataType, Materialthickness, CreateDate, Author FROM DATA");
-    double tScanDao = best([&] {
+    auto daoScan = [&](const QString& sql, int type, int want) {
         auto db = dao::DBEngine().OpenDatabase(daoDb);
-        auto rs = db->OpenRecordset(scan, dao::dbOpenForwardOnly, 512);
+        auto rs = db->OpenRecordset(sql, type, 512);
         int rows = 0;
         auto& fields = rs->GetFields();
         const int n = fields.Count();
@@ -223,11 +226,11 @@ int main(int argc, char** argv) {
         }
         rs->Close();
         db->Close();
-        if (rows != 100000) std::exit(4);
-    });
-    double tScanRaw = best([&] {
+        if (rows != want) std::exit(4);
+    };
+    auto rawScan = [&](const QString& sql, int want) {
         sqlite3* raw = openRaw(daoDb);
-        sqlite3_stmt* s = prep(raw, scan.toUtf8().constData());
+        sqlite3_stmt* s = prep(raw, sql.toUtf8().constData());
         int rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             readRow(s);
@@ -235,8 +238,23 @@ int main(int argc, char** argv) {
         }
         sqlite3_finalize(s);
         sqlite3_close(raw);
-        if (rows != 100000) std::exit(4);
-    });
-    ok &= report("forward-only scan of 100,000 rows", tScanDao, tScanRaw, 2.0);
+        if (rows != want) std::exit(4);
+    };
+    const struct {
+        int type;
+        const char* what;
+    } scans[] = {{dao::dbOpenForwardOnly, "forward-only scan of 100,000 rows"},
+                 {dao::dbOpenSnapshot, "snapshot scan of 100,000 rows"},
+                 {dao::dbOpenDynaset, "dynaset scan of 100,000 rows"}};
+    for (const auto& sc : scans)
+        ok &= bench::Report(
+            sc.what, bench::PairedMedianMs([&] { daoScan(scan, sc.type, 100000); }, [&] { rawScan(scan, 100000); }, 5), 2.0);
+    const QString quarter = scan + QStringLiteral(" WHERE rowid <= 25000");
+    for (const auto& sc : scans) {
+        QByteArray what = QByteArray(sc.what).replace("scan of 100,000 rows", "100,000 against 25,000 rows");
+        ok &= bench::Report(
+            what.constData(),
+            bench::PairedMedianMs([&] { daoScan(scan, sc.type, 100000); }, [&] { daoScan(quarter, sc.type, 25000); }, 5), 4.5);
+    }
     return ok ? 0 : 1;
 }

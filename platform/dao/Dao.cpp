@@ -181,6 +181,9 @@ std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) 
             if (it->second->readOnly == readOnly && it->second->dev == dev && it->second->ino == ino) {
                 auto c = it->second;
                 idle.erase(it);
+                // A file deleted and made anew can get the same inode.
+                int moved = 1;
+                if (sqlite3_file_control(c->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) break;
                 sqlite3_busy_timeout(c->db, busyTimeout());
                 return c;
             }

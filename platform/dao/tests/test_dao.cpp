@@ -139,9 +139,7 @@ TEST_F(DaoTest, TextResultsStayTextsAndDatesStayDates) {
             Variant v = rs->Fields(1).Value();
             EXPECT_EQ(v.IsDate(), c.date) << c.expr << " type " << type;
             EXPECT_EQ(rs->Fields(1).Type() == dao::dbDate, c.date) << c.expr;
-            if (*c.text) {
-                EXPECT_EQ(v.ToString(), QString::fromUtf8(c.text)) << c.expr << " type " << type;
-            }
+            if (*c.text) { EXPECT_EQ(v.ToString(), QString::fromUtf8(c.text)) << c.expr << " type " << type; }
         }
     }
     EXPECT_EQ(count(QStringLiteral("Format(Made, \"yyyy-mm-dd\") = '2024-03-01'")), 1);
@@ -399,6 +397,28 @@ TEST(DaoTranslate, LiteralsAndNames) {
         EXPECT_EQ(dao::JetToSqlite(QString::fromUtf8(c.jet)).sql.simplified(), QString::fromUtf8(c.sql)) << c.jet;
     EXPECT_EQ(testkit::ErrorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = \"open")); }), dao::errExpression);
     EXPECT_EQ(testkit::ErrorOf([] { dao::JetToSqlite(QStringLiteral("WHERE A = #no date#")); }), dao::errExpression);
+}
+
+} // namespace
+
+namespace {
+
+// A closed connection kept for reuse never serves a file made anew at its path.
+TEST(DaoOpen, AFileMadeAnewIsNotReadThroughAnOldConnection) {
+    testkit::TempDir dir;
+    const QString path = dir.File(QStringLiteral("again.db"));
+    for (int round = 0; round < 5; ++round) {
+        auto db = dao::DBEngine().CreateDatabase(path);
+        db->Execute(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+        db->Execute(QStringLiteral("INSERT INTO T VALUES (?)"), Params{round});
+        db->Close();
+        db = dao::DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT A FROM T"), dao::dbOpenSnapshot);
+        ASSERT_EQ(rs->RecordCount(), 1);
+        EXPECT_EQ(rs->Fields(0).Value().ToLong(), round);
+        db->Close();
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1StringView(end));
+    }
 }
 
 } // namespace

@@ -118,9 +118,7 @@ TEST(Dates, OutsideTheRuntimesRangeOverflow) {
         QString text;
         int err = testkit::ErrorOf([&] { text = DateText(CDate(c.in)); });
         EXPECT_EQ(err, c.error) << c.in.ToString().toStdString();
-        if (!err) {
-            EXPECT_EQ(text, QString::fromLatin1(c.text));
-        }
+        if (!err) { EXPECT_EQ(text, QString::fromLatin1(c.text)); }
     }
     // A date value built without CDate overflows where it is shown or split.
     EXPECT_EQ(testkit::ErrorOf([] { Variant::Date(3e6).ToString(); }), errOverflow);
