@@ -293,6 +293,22 @@ struct SectionPos {
     const char* end;  // start of the next header's line, or end of file
 };
 
+// Calls f(keyBegin, keyEnd, valueBegin, valueEnd) for each key line of the
+// section in file order (blank and comment lines left out) until f says stop.
+template <class F>
+void forEachKeyLine(const SectionPos& sp, F f) {
+    const char* p = sp.body;
+    Line l;
+    while (nextLine(p, sp.end, &l)) {
+        const char *b = l.begin, *e = l.end;
+        trim(b, e);
+        if (b == e || *b == ';') continue;
+        const char *kb, *ke, *vb, *ve;
+        splitKey(b, e, &kb, &ke, &vb, &ve);
+        if (!f(kb, ke, vb, ve)) return;
+    }
+}
+
 // Folded key of a name (trimmed): ASCII lowered byte-wise, other text by the
 // runtime's fold, so that equal keys mean names equal without regard to case.
 QByteArray foldedKey(Enc enc, const char* b, const char* e) {
@@ -426,33 +442,26 @@ QString GetProfileString(const QString& hostFile, const QString& section, const 
             auto& idx = snap->index[static_cast<size_t>(&sp - snap->sections.data())];
             if (!idx) {
                 idx = std::make_unique<QHash<QByteArray, ValuePos>>();
-                const char* p = sp.body;
-                Line l;
-                while (nextLine(p, sp.end, &l)) {
-                    const char *b = l.begin, *e = l.end;
-                    trim(b, e);
-                    if (b == e || *b == ';') continue;
-                    const char *kb, *ke, *vb, *ve;
-                    splitKey(b, e, &kb, &ke, &vb, &ve);
+                forEachKeyLine(sp, [&](const char* kb, const char* ke, const char* vb, const char* ve) {
                     QByteArray fk = foldedKey(enc, kb, ke);
                     if (!idx->contains(fk)) idx->insert(fk, ValuePos{vb, ve});
-                }
+                    return true;
+                });
             }
             auto it = idx->constFind(foldedKey(key));
             if (it == idx->constEnd()) break;
             return cut(unquote(decode(enc, it->begin, it->end - it->begin)));
         }
         const Name k(key, enc);
-        const char* p = sp.body;
-        Line l;
-        while (nextLine(p, sp.end, &l)) {
-            const char *b = l.begin, *e = l.end;
-            trim(b, e);
-            if (b == e || *b == ';') continue;
-            const char *kb, *ke, *vb, *ve;
-            splitKey(b, e, &kb, &ke, &vb, &ve);
-            if (k.Matches(kb, ke)) return cut(unquote(decode(enc, vb, ve - vb)));
-        }
+        QString found;
+        bool hit = false;
+        forEachKeyLine(sp, [&](const char* kb, const char* ke, const char* vb, const char* ve) {
+            if (!k.Matches(kb, ke)) return true;
+            found = decode(enc, vb, ve - vb);
+            hit = true;
+            return false;
+        });
+        if (hit) return cut(unquote(found));
         break;
     }
     return cut(dflt);
