@@ -1,6 +1,10 @@
 // XML table files and resource texts against the plain work underneath:
-//  - XmlReadTable of 10,000 six-field records <= 3 x parsing the file with pugixml;
-//  - XmlWriteTable of them <= 3 x parsing and saving the file with pugixml;
+//  - XmlReadTable of 10,000, 40,000 and 160,000 six-field records <= 2.5 x
+//    parsing the file with pugixml, at every size;
+//  - XmlWriteTable of them <= 2 x parsing the file with pugixml and saving it
+//    safely (a temporary file, fsync, rename), at every size;
+//  - both grow with the file as pugixml does (the ratio at 16 x the records
+//    at most 1.3 x the ratio at 1 x);
 //  - clsResStrs::Load of 5,000 keys <= 2 x reading and decoding the file's lines;
 //  - Item by key grows with the logarithm of the store size.
 // Prints the times and ratios; exits non-zero when a ratio is missed.
@@ -11,7 +15,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <malloc.h>
 #include <pugixml.hpp>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -69,70 +76,112 @@ QStringList readLines(const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The allocator keeps what it was given. By default glibc hands large
+    // blocks back to the system and takes them again on the next run, and on
+    // the virtual machines this runs on a fresh page costs some 20 us: the
+    // ratios would then tell on which side of glibc's thresholds each side's
+    // memory happens to lie, not how much work it does.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     bool ok = true;
     const int runs = 15;
 
     // ---- XML table file ---------------------------------------------------------
-    const QString xmlFile = tmp.filePath(QStringLiteral("Progams.xml"));
-    clsBenchPrograms programs;
-    for (int i = 0; i < 10000; ++i) {
-        auto p = programs.NewObject();
-        p->SetProperty("Key", QStringLiteral("Program%1").arg(i, 5, 10, QLatin1Char('0')));
-        p->SetProperty("ProgramType", QStringLiteral("Word"));
-        p->SetProperty("Path", QStringLiteral("\"C:\\Program Files\\Office\\winword.exe\" /n \"$(FullFile)\""));
-        p->SetProperty("WinStyle", i % 7);
-        p->SetProperty("Title", QStringLiteral("Document %1 - Word").arg(i));
-        p->SetProperty("ClassName", QStringLiteral("Word.Application"));
-        programs.Add(p);
-    }
-    if (!mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs)) return 2;
-    const QByteArray path8 = QFile::encodeName(xmlFile);
-    const QByteArray copy8 = QFile::encodeName(tmp.filePath(QStringLiteral("copy.xml")));
-
-    auto parse = [&] {
-        pugi::xml_document d;
-        d.load_file(path8.constData());
-    };
-    auto parseSave = [&] {
-        pugi::xml_document d;
-        d.load_file(path8.constData());
-        d.save_file(copy8.constData(), "", pugi::format_raw | pugi::format_no_declaration);
-    };
-    int read = 0;
-    auto ourRead = [&] {
-        clsBenchPrograms back;
-        mdlXml::XmlReadTable(xmlFile, QStringLiteral("Programs"), back);
-        read = back.Count();
-    };
-    // For scale: a direct pugixml reader filling the same records by position.
-    auto direct = [&] {
-        pugi::xml_document d;
-        d.load_file(path8.constData());
-        clsBenchPrograms back;
-        for (pugi::xml_node r = d.document_element().child("Table").first_child(); r; r = r.next_sibling()) {
-            if (r.type() != pugi::node_element) continue;
-            auto p = back.NewObject();
-            int i = 0;
-            for (pugi::xml_node f = r.first_child(); f && i < 6; f = f.next_sibling(), ++i)
-                p->SetFieldValue(i, rt::Variant(QString::fromUtf8(f.child_value())));
-            back.Add(p);
+    // The writer is timed on real changes: it writes two lists in turn whose
+    // titles differ in every record.
+    auto fill = [](clsBenchPrograms& programs, int records, const QString& edition) {
+        for (int i = 0; i < records; ++i) {
+            auto p = programs.NewObject();
+            p->SetProperty("Key", QStringLiteral("Program%1").arg(i, 6, 10, QLatin1Char('0')));
+            p->SetProperty("ProgramType", QStringLiteral("Word"));
+            p->SetProperty("Path", QStringLiteral("\"C:\\Program Files\\Office\\winword.exe\" /n \"$(FullFile)\""));
+            p->SetProperty("WinStyle", i % 7);
+            p->SetProperty("Title", QStringLiteral("Document %1 - Word %2").arg(i).arg(edition));
+            p->SetProperty("ClassName", QStringLiteral("Word.Application"));
+            programs.Add(p);
         }
     };
-    auto ourWrite = [&] { mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), programs); };
-    const bench::Paired readTimes = bench::PairedMedianMs(ourRead, parse, runs);
-    if (read != 10000) {
-        std::printf("XmlReadTable read %d records\n", read);
-        return 2;
+    struct XmlRatios {
+        double read, write;
+    };
+    std::vector<XmlRatios> ratios;
+    const int sizes[] = {10000, 40000, 160000};
+    for (const int records : sizes) {
+        const int xmlRuns = records <= 10000 ? runs : records <= 40000 ? 9 : 5;
+        const QString xmlFile = tmp.filePath(QStringLiteral("Progams%1.xml").arg(records));
+        clsBenchPrograms one, two;
+        fill(one, records, QStringLiteral("2019"));
+        fill(two, records, QStringLiteral("2021"));
+        if (!mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), one)) return 2;
+        const QByteArray path8 = QFile::encodeName(xmlFile);
+        const QByteArray copy8 = QFile::encodeName(tmp.filePath(QStringLiteral("copy.xml")));
+        const QByteArray temp8 = QFile::encodeName(tmp.filePath(QStringLiteral("copy.xml.tmp")));
+
+        auto parse = [&] {
+            pugi::xml_document d;
+            d.load_file(path8.constData());
+        };
+        // What a careful program does to replace a file: a temporary file,
+        // flushed to disk, renamed over the old one.
+        auto parseSave = [&] {
+            pugi::xml_document d;
+            d.load_file(path8.constData());
+            FILE* f = std::fopen(temp8.constData(), "wb");
+            pugi::xml_writer_file w(f);
+            d.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+            std::fflush(f);
+            ::fsync(::fileno(f));
+            std::fclose(f);
+            std::rename(temp8.constData(), copy8.constData());
+        };
+        int read = 0;
+        auto ourRead = [&] {
+            clsBenchPrograms back;
+            mdlXml::XmlReadTable(xmlFile, QStringLiteral("Programs"), back);
+            read = back.Count();
+        };
+        bool flip = false, written = true;
+        auto ourWrite = [&] {
+            flip = !flip;
+            written &= mdlXml::XmlWriteTable(xmlFile, QStringLiteral("Programs"), flip ? two : one);
+        };
+        const bench::Paired readTimes = bench::PairedMedianMs(ourRead, parse, xmlRuns);
+        if (read != records) {
+            std::printf("XmlReadTable read %d records\n", read);
+            return 2;
+        }
+        const bench::Paired writeTimes = bench::PairedMedianMs(ourWrite, parseSave, xmlRuns);
+        if (!written) return 2;
+        std::printf("XML table file: %lld bytes, %d records of 6 fields\n", static_cast<long long>(QFile(xmlFile).size()),
+                    records);
+        ok &= bench::Report("XmlReadTable vs pugixml parse", readTimes, 2.5);
+        ok &= bench::Report("XmlWriteTable vs pugixml parse + safe save", writeTimes, 2.0);
+        ratios.push_back({readTimes.ours / readTimes.base, writeTimes.ours / writeTimes.base});
+        if (records == 10000) {
+            // For scale: a direct pugixml reader filling the same records by position.
+            auto direct = [&] {
+                pugi::xml_document d;
+                d.load_file(path8.constData());
+                clsBenchPrograms back;
+                for (pugi::xml_node r = d.document_element().child("Table").first_child(); r; r = r.next_sibling()) {
+                    if (r.type() != pugi::node_element) continue;
+                    auto p = back.NewObject();
+                    int i = 0;
+                    for (pugi::xml_node f = r.first_child(); f && i < 6; f = f.next_sibling(), ++i)
+                        p->SetFieldValue(i, rt::Variant(QString::fromUtf8(f.child_value())));
+                    back.Add(p);
+                }
+            };
+            const bench::Paired d = bench::PairedMedianMs(ourRead, direct, xmlRuns);
+            std::printf("%-44s %9.3f ms  (XmlReadTable / direct = %.2f, for information)\n",
+                        "direct pugixml reader into the same records", d.base, d.ours / d.base);
+        }
     }
-    const double directMs = bench::MedianMs(direct, runs);
-    const bench::Paired writeTimes = bench::PairedMedianMs(ourWrite, parseSave, runs);
-    std::printf("XML table file: %lld bytes, 10000 records of 6 fields\n", static_cast<long long>(QFile(xmlFile).size()));
-    ok &= bench::Report("XmlReadTable vs pugixml parse", readTimes, 3.0);
-    std::printf("%-44s %9.3f ms  (XmlReadTable / direct = %.2f, for information)\n",
-                "direct pugixml reader into the same records", directMs, readTimes.ours / directMs);
-    ok &= bench::Report("XmlWriteTable vs pugixml parse + save", writeTimes, 3.0);
+    // Linear: 16 times the records cost at most 1.3 times the ratio at 1 x.
+    ok &= bench::Report("XmlReadTable ratio, 16 x vs 1 x the records", {ratios[2].read, ratios[0].read}, 1.3, "x ");
+    ok &= bench::Report("XmlWriteTable ratio, 16 x vs 1 x the records", {ratios[2].write, ratios[0].write}, 1.3, "x ");
 
     // ---- resource texts ---------------------------------------------------------
     for (const bool sorted : {true, false}) {

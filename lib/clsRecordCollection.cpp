@@ -59,6 +59,50 @@ bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
     } catch (const rt::Error&) { return false; }
 }
 
+void clsRecordCollection::AddAll(std::vector<std::shared_ptr<clsRecord>>& records) {
+    const size_t n = records.size();
+    items_.reserve(items_.size() + n);
+    if (keyProperty_.isEmpty()) {
+        for (auto& r : records)
+            if (r) items_.push_back({std::move(r), QString()});
+        return;
+    }
+    if ((keyed_ + n) * 2 > slots_.size()) growIndex(keyed_ + n);
+    struct Ahead {
+        QString key;
+        size_t hash = 0;
+        bool ok = false;
+    };
+    constexpr size_t kAhead = 16;
+    Ahead ahead[kAhead];
+    const size_t mask = slots_.size() - 1;
+    auto prepare = [&](size_t j) {
+        Ahead& a = ahead[j % kAhead];
+        a.ok = false;
+        if (!records[j]) return;
+        try {
+            a.key = keyOf(*records[j]);
+        } catch (const rt::Error&) { return; }
+        a.ok = true;
+        if (a.key.isEmpty()) return;
+        a.hash = lib::KeyHash(a.key);
+        __builtin_prefetch(&slots_[(a.hash ^ (a.hash >> 32)) & mask], 1);
+    };
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) prepare(j);
+    for (size_t i = 0; i < n; ++i) {
+        Ahead a = std::move(ahead[i % kAhead]);
+        if (i + kAhead < n) prepare(i + kAhead);
+        if (!a.ok) continue;
+        if (!a.key.isEmpty()) {
+            Slot& slot = slots_[findSlot(a.key, a.hash)];
+            if (slot.pos) continue; // taken
+            slot = {static_cast<uint32_t>(items_.size() + 1), static_cast<uint32_t>(a.hash)};
+            ++keyed_;
+        }
+        items_.push_back({std::move(records[i]), std::move(a.key)});
+    }
+}
+
 size_t clsRecordCollection::findSlot(QStringView key, size_t hash) const {
     const size_t mask = slots_.size() - 1;
     const uint32_t h = static_cast<uint32_t>(hash);

@@ -44,6 +44,10 @@ public:
     // unchanged and gives false, as does a record that cannot be added. A
     // record whose key is empty is kept by position only.
     bool Add(std::shared_ptr<clsRecord> item);
+    // Add of each record in turn (one that Add refuses is left out), for a
+    // reader with many: the key slots of the records ahead are fetched into
+    // the cache while the one before is stored.
+    void AddAll(std::vector<std::shared_ptr<clsRecord>>& records);
     // Index: a 1-based position, or a key text for a keyed collection.
     // Nothing happens for a record that does not exist.
     void Remove(const rt::Variant& index);

@@ -1,6 +1,7 @@
 #include "lib/mdlXml.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -391,75 +392,88 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
             QString lastText;
             int misses;
         };
-        qsizetype rows = 0;
-        for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) ++rows;
-        oCollection.Reserve(oCollection.Count() + static_cast<int32_t>(rows));
         std::vector<Slot> known;
         const clsRecord::Schema* schema = nullptr;
         std::vector<std::shared_ptr<clsRecord>> fresh;
-        fresh.reserve(static_cast<size_t>(rows));
-        oCollection.NewRecords(static_cast<size_t>(rows), fresh);
+        std::vector<xml::ElementText> fields;
+        // The records are filled first and stored together at the end (or
+        // those before a bad field, when one ends the read).
         size_t next = 0;
-        for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
-            std::shared_ptr<clsRecord> rec = next < fresh.size() ? std::move(fresh[next++]) : oCollection.NewRecord();
-            if (&rec->RecordSchema() != schema) {
-                schema = &rec->RecordSchema();
-                known.clear();
-            }
-            size_t guess = 0;
-            for (xml::Node f = row.FirstElement(); f; f = f.NextElement()) {
-                const char* name = f.NameUtf8();
-                // Rows mostly repeat the field order of the row before.
-                int index = -2;
-                size_t slot = guess;
-                if (slot >= known.size() || !sameName(known[slot].name.constData(), name)) {
-                    for (slot = 0; slot < known.size(); ++slot)
-                        if (sameName(known[slot].name.constData(), name)) break;
+        auto storeFilled = [&] {
+            fresh.resize(next);
+            oCollection.AddAll(fresh);
+        };
+        try {
+            for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
+                // Records come in blocks that grow with the table, so that a
+                // table of one row keeps no block of many.
+                if (next == fresh.size()) oCollection.NewRecords(std::clamp<size_t>(next, 4, 64), fresh);
+                clsRecord* rec = fresh[next].get();
+                if (&rec->RecordSchema() != schema) {
+                    schema = &rec->RecordSchema();
+                    known.clear();
                 }
-                if (slot < known.size()) {
-                    index = known[slot].index;
-                } else {
-                    index = schema->IndexOf(QString::fromUtf8(name));
-                    known.push_back({QByteArray(name), index, QByteArray(), QString(), 0});
-                }
-                guess = slot + 1;
-                if (index >= 0) {
-                    const rt::Variant& sample = rec->FieldValue(index);
-                    const char* raw = f.SimpleTextUtf8();
-                    double number = 0;
-                    if (raw && isNumberKind(sample.Type()) && plainWholeNumber(raw, &number)) {
-                        rec->SetFieldValue(index, rt::Variant(number));
-                        continue;
+                size_t guess = 0;
+                row.ChildElements(fields);
+                for (const xml::ElementText& field : fields) {
+                    const xml::Node f = field.node;
+                    const char* name = field.name;
+                    // Rows mostly repeat the field order of the row before.
+                    int index = -2;
+                    size_t slot = guess;
+                    if (slot >= known.size() || !sameName(known[slot].name.constData(), name)) {
+                        for (slot = 0; slot < known.size(); ++slot)
+                            if (sameName(known[slot].name.constData(), name)) break;
                     }
-                    QString text = [&]() -> QString {
-                        if (!raw) return fieldText(f, sFile);
-                        if (!*raw) return QString();
-                        // Repeated values (types, class names, flags) share one text;
-                        // a field that keeps changing (keys, titles) stops comparing.
-                        Slot& s = known[static_cast<size_t>(slot)];
-                        if (s.misses > 8) return fromUtf8(raw);
-                        if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
-                            ++s.misses;
-                            s.lastUtf8 = QByteArray(raw);
-                            s.lastText = QString::fromUtf8(s.lastUtf8);
-                        } else {
-                            s.misses = 0;
+                    if (slot < known.size()) {
+                        index = known[slot].index;
+                    } else {
+                        index = schema->IndexOf(QString::fromUtf8(name));
+                        known.push_back({QByteArray(name), index, QByteArray(), QString(), 0});
+                    }
+                    guess = slot + 1;
+                    if (index >= 0) {
+                        const rt::Variant& sample = rec->FieldValue(index);
+                        const char* raw = field.text;
+                        double number = 0;
+                        if (raw && isNumberKind(sample.Type()) && plainWholeNumber(raw, &number)) {
+                            rec->SetFieldValue(index, rt::Variant(number));
+                            continue;
                         }
-                        return s.lastText;
-                    }();
-                    if (sample.IsString())
-                        rec->SetFieldText(index, std::move(text));
-                    else
-                        rec->SetFieldValue(index, XmlTextToValue(sample, text));
-                } else {
-                    // Not a declared field: a computed property refuses the
-                    // set, an unknown name has no property at all.
-                    const QString prop = QString::fromUtf8(name);
-                    rec->SetProperty(prop, XmlTextToValue(rec->Property(prop), fieldText(f, sFile)));
+                        QString text = [&]() -> QString {
+                            if (!raw) return fieldText(f, sFile);
+                            if (!*raw) return QString();
+                            // Repeated values (types, class names, flags) share one text;
+                            // a field that keeps changing (keys, titles) stops comparing.
+                            Slot& s = known[static_cast<size_t>(slot)];
+                            if (s.misses > 8) return fromUtf8(raw);
+                            if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
+                                ++s.misses;
+                                s.lastUtf8 = QByteArray(raw);
+                                s.lastText = QString::fromUtf8(s.lastUtf8);
+                            } else {
+                                s.misses = 0;
+                            }
+                            return s.lastText;
+                        }();
+                        if (sample.IsString())
+                            rec->SetFieldText(index, std::move(text));
+                        else
+                            rec->SetFieldValue(index, XmlTextToValue(sample, text));
+                    } else {
+                        // Not a declared field: a computed property refuses the
+                        // set, an unknown name has no property at all.
+                        const QString prop = QString::fromUtf8(name);
+                        rec->SetProperty(prop, XmlTextToValue(rec->Property(prop), fieldText(f, sFile)));
+                    }
                 }
+                ++next;
             }
-            oCollection.Add(std::move(rec));
+        } catch (...) {
+            storeFilled();
+            throw;
         }
+        storeFilled();
         return true;
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("XmlReadTable")); }
     return false;

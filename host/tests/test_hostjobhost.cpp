@@ -345,3 +345,22 @@ TEST_F(JobHostTest, RunPlaysAWindowScriptOnTheAddInsWindowAndDialogs) {
     Result help = jobhost({"run", "--help"});
     EXPECT_TRUE(help.out.contains("--ui FILE") && help.out.contains("68 the window")) << help.out.toStdString();
 }
+
+// A local call table nested 150,000 levels deep (about 1 MB) is the file's
+// error, not a crash: the call goes on with the machine row's values.
+TEST(JobHostDeepXml, CallReportsTheDeepMachineFile) {
+    testkit::TempDir dir;
+    const QString install = dir.File("inst");
+    ASSERT_EQ(jobhost({"init", install}).code, 0);
+    const QByteArray deep = "<Tables>Tables<Table>M1_LocalCalls<Row><TorvoCall>" + QByteArray("<a>").repeated(150000) +
+                            QByteArray("</a>").repeated(150000) + "</TorvoCall></Row></Table></Tables>";
+    QFile f(install + "/D/Marbrin/Machine.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(deep);
+    f.close();
+    QProcessEnvironment env;
+    env.insert("ARGV_RECORDER_OUT", dir.File("argv.txt"));
+    Result r = jobhost({"--install", install, "call", "A100", "TorvoCall"}, env);
+    EXPECT_NE(r.code, -1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nests elements deeper than 256 levels")) << r.err.toStdString();
+}

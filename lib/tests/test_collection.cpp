@@ -306,3 +306,39 @@ TEST_F(Collection, SaveLeavesTheErrorBoxToTheXmlProcedure) {
     EXPECT_EQ(prompter_->shown[0].title, "Tavrel / Tavrel / XmlWriteTable");
     EXPECT_EQ(testkit::ReadAll(file), damaged);
 }
+
+// AddAll stores exactly what Add one record at a time stores: duplicates in
+// any letter case (also within the batch and against records already held)
+// and null records left out, keyless records kept by position, order kept.
+TEST_F(Collection, AddAllIsAddOfEachRecordInTurn) {
+    QStringList keys;
+    for (int i = 0; i < 120; ++i) keys << (i % 9 == 0 ? QString() : QStringLiteral("K%1").arg(i % 50));
+    keys << "\u00c4rger"
+         << "\u00e4RGER"
+         << "k3";
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed);
+        auto make = [&](clsRecordCollection& c) {
+            if (keyed) c.Add(MakeItem("K7"));
+        };
+        clsTestItems oneByOne, together;
+        clsTestRows rowsOneByOne, rowsTogether;
+        clsRecordCollection& a = keyed ? static_cast<clsRecordCollection&>(oneByOne) : rowsOneByOne;
+        clsRecordCollection& b = keyed ? static_cast<clsRecordCollection&>(together) : rowsTogether;
+        make(a);
+        make(b);
+        std::vector<std::shared_ptr<clsRecord>> batch;
+        for (const QString& k : keys) {
+            a.Add(MakeItem(k));
+            batch.push_back(MakeItem(k));
+        }
+        batch.insert(batch.begin() + 5, nullptr);
+        b.AddAll(batch);
+        EXPECT_EQ(keysOf(b), keysOf(a));
+        if (keyed) {
+            // K0..K49 (K7 held before), one of the two spellings, 14 keyless.
+            EXPECT_EQ(b.Count(), 50 + 1 + 14);
+            for (const QString& k : {"k7", "K49", "\u00e4rger"}) EXPECT_TRUE(b.IsItem(k)) << k.toStdString();
+        }
+    }
+}

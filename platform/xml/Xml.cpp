@@ -27,6 +27,78 @@ pugi::xml_node_struct* S(const pugi::xml_node& n) { return std::bit_cast<pugi::x
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
+// pugixml keeps a node as eight words: a header whose low four bits are the
+// type, then name, value, parent, first child, previous sibling (cyclic),
+// next sibling and first attribute. Read from there, a step of a walk needs
+// no library call. The layout is checked once against the library's own
+// answers; on any difference the walk goes through the library.
+struct RawNode {
+    uintptr_t header;
+    const char* name;
+    const char* value;
+    RawNode* parent;
+    RawNode* firstChild;
+    RawNode* prevSiblingCyclic;
+    RawNode* nextSibling;
+    void* firstAttribute;
+};
+
+bool sameAsLibrary(const pugi::xml_node& n) {
+    const RawNode* r = reinterpret_cast<const RawNode*>(S(n));
+    auto str = [](const char* raw, const char* api) { return raw ? raw == api : !*api; };
+    return static_cast<int>(r->header & 15) == static_cast<int>(n.type()) && str(r->name, n.name()) && str(r->value, n.value()) &&
+           r->parent == reinterpret_cast<const RawNode*>(S(n.parent())) &&
+           r->firstChild == reinterpret_cast<const RawNode*>(S(n.first_child())) &&
+           r->nextSibling == reinterpret_cast<const RawNode*>(S(n.next_sibling())) &&
+           r->firstAttribute == std::bit_cast<void*>(n.first_attribute());
+}
+
+bool layoutMatches() {
+    static const char* const docs[] = {"<?p v?><!--c--><a x='1' y='2'>t<b/>u<![CDATA[d]]><c>e</c></a>", "<a>t<b>x</b></a>"};
+    for (int i = 0; i < 2; ++i) {
+        pugi::xml_document d;
+        const unsigned opts = i == 0 ? (pugi::parse_default | pugi::parse_pi | pugi::parse_comments)
+                                     : (pugi::parse_default | pugi::parse_embed_pcdata);
+        if (!d.load_string(docs[i], opts) || !sameAsLibrary(d)) return false;
+        // Every node of the small document, in document order.
+        for (pugi::xml_node n = d.first_child(); n;) {
+            if (!sameAsLibrary(n)) return false;
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n && !n.next_sibling()) n = n.parent();
+            if (n) n = n.next_sibling();
+        }
+    }
+    return true;
+}
+
+const bool kRawLayout = layoutMatches();
+inline bool raw() { return kRawLayout; }
+
+inline const RawNode* R(pugi::xml_node_struct* n) { return reinterpret_cast<const RawNode*>(n); }
+inline pugi::xml_node_struct* X(const RawNode* r) { return reinterpret_cast<pugi::xml_node_struct*>(const_cast<RawNode*>(r)); }
+inline int typeOf(pugi::xml_node_struct* n) {
+    return raw() ? static_cast<int>(R(n)->header & 15) : static_cast<int>(P(n).type());
+}
+inline const char* nameOf(pugi::xml_node_struct* n) {
+    if (!raw()) return P(n).name();
+    const char* s = R(n)->name;
+    return s ? s : "";
+}
+inline const char* valueOf(pugi::xml_node_struct* n) {
+    if (!raw()) return P(n).value();
+    const char* s = R(n)->value;
+    return s ? s : "";
+}
+inline pugi::xml_node_struct* firstChildOf(pugi::xml_node_struct* n) {
+    return raw() ? X(R(n)->firstChild) : S(P(n).first_child());
+}
+inline pugi::xml_node_struct* nextSiblingOf(pugi::xml_node_struct* n) {
+    return raw() ? X(R(n)->nextSibling) : S(P(n).next_sibling());
+}
+
 bool isTextNode(const pugi::xml_node& n) {
     const pugi::xml_node_type t = n.type();
     return t == pugi::node_pcdata || t == pugi::node_cdata;
@@ -127,7 +199,7 @@ bool Node::IsText() const { return n_ && isTextNode(P(n_)); }
 
 QString Node::Name() const { return IsElement() ? U(P(n_).name()) : QString(); }
 
-const char* Node::NameUtf8() const { return P(n_).name(); }
+const char* Node::NameUtf8() const { return n_ ? nameOf(n_) : ""; }
 
 QString Node::Value() const { return U(P(n_).value()); }
 
@@ -164,31 +236,42 @@ bool Node::TextWithin(QString* out) const {
 
 const char* Node::SimpleTextUtf8() const {
     if (!n_) return "";
-    const pugi::xml_node n = P(n_);
-    const char* own = n.value(); // only an element is asked this
-    pugi::xml_node c = n.first_child();
-    if (*own) return S(c) ? nullptr : own;
-    if (!S(c)) return "";
-    if (!isTextNode(c) || S(c.next_sibling())) return nullptr;
-    return c.value();
+    const char* own = valueOf(n_); // only an element is asked this
+    pugi::xml_node_struct* c = firstChildOf(n_);
+    if (*own) return c ? nullptr : own;
+    if (!c) return "";
+    const int t = typeOf(c);
+    if ((t != pugi::node_pcdata && t != pugi::node_cdata) || nextSiblingOf(c)) return nullptr;
+    return valueOf(c);
 }
 
 bool Node::HasTextChild(const QString& text) const { return n_ && hasDirectText(P(n_), text.toUtf8()); }
 
 Node Node::Parent() const { return Node(S(P(n_).parent())); }
-Node Node::FirstChild() const { return Node(S(P(n_).first_child())); }
-Node Node::NextSibling() const { return Node(S(P(n_).next_sibling())); }
+Node Node::FirstChild() const { return Node(n_ ? firstChildOf(n_) : nullptr); }
+Node Node::NextSibling() const { return Node(n_ ? nextSiblingOf(n_) : nullptr); }
 
 Node Node::FirstElement() const {
-    pugi::xml_node c = P(n_).first_child();
-    while (S(c) && c.type() != pugi::node_element) c = c.next_sibling();
-    return Node(S(c));
+    if (!n_) return {};
+    pugi::xml_node_struct* c = firstChildOf(n_);
+    while (c && typeOf(c) != pugi::node_element) c = nextSiblingOf(c);
+    return Node(c);
 }
 
 Node Node::NextElement() const {
-    pugi::xml_node c = P(n_).next_sibling();
-    while (S(c) && c.type() != pugi::node_element) c = c.next_sibling();
-    return Node(S(c));
+    if (!n_) return {};
+    pugi::xml_node_struct* c = nextSiblingOf(n_);
+    while (c && typeOf(c) != pugi::node_element) c = nextSiblingOf(c);
+    return Node(c);
+}
+
+void Node::ChildElements(std::vector<ElementText>& out) const {
+    out.clear();
+    if (!n_) return;
+    for (pugi::xml_node_struct* c = firstChildOf(n_); c; c = nextSiblingOf(c)) {
+        if (typeOf(c) != pugi::node_element) continue;
+        out.push_back({Node(c), nameOf(c), Node(c).SimpleTextUtf8()});
+    }
 }
 
 Node Node::FindElement(const QString& name, const QString& directText) const {
@@ -602,7 +685,16 @@ bool Document::loadFile(const QString& hostPath, unsigned options) {
     char* buf = static_cast<char*>(pugi::get_memory_allocation_function()(cap));
     int readErr = buf ? 0 : ENOMEM;
     while (!readErr) {
-        if (len == cap) { // the file grew while we read it
+        if (len == cap) {
+            // Full: the usual end of the file, unless it grew while we read.
+            char probe;
+            const ssize_t more = ::read(fd, &probe, 1);
+            if (more == 0) break;
+            if (more < 0) {
+                if (errno == EINTR) continue;
+                readErr = errno;
+                break;
+            }
             char* bigger = static_cast<char*>(pugi::get_memory_allocation_function()(cap * 2));
             if (!bigger) {
                 readErr = ENOMEM;
@@ -611,7 +703,9 @@ bool Document::loadFile(const QString& hostPath, unsigned options) {
             std::memcpy(bigger, buf, len);
             pugi::get_memory_deallocation_function()(buf);
             buf = bigger;
+            buf[len++] = probe;
             cap *= 2;
+            continue;
         }
         const ssize_t n = ::read(fd, buf + len, cap - len);
         if (n < 0) {

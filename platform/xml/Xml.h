@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pugi {
 struct xml_node_struct;
@@ -54,6 +55,9 @@ public:
     Node NextSibling() const;
     Node FirstElement() const; // first child that is an element
     Node NextElement() const;  // next sibling that is an element
+    // The child elements in order, with names and simple texts (out is
+    // cleared first): a whole row of fields in one call.
+    void ChildElements(std::vector<struct ElementText>& out) const;
     // First child element of that name with a direct text child equal to text.
     Node FindElement(const QString& name, const QString& directText) const;
 
@@ -88,6 +92,14 @@ private:
     friend class Document;
     explicit Node(pugi::xml_node_struct* n) : n_(n) {}
     pugi::xml_node_struct* n_ = nullptr;
+};
+
+// A child element with its name and, when it is simple (see
+// Node::SimpleTextUtf8), its text; nullptr when it is not.
+struct ElementText {
+    Node node;
+    const char* name;
+    const char* text;
 };
 
 class Document {
