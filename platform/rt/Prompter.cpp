@@ -44,9 +44,15 @@ Holder* processSlot() {
     static const char* const kKey = "ncsuite.prompter";
     QVariant v = app->property(kKey);
     if (v.isValid()) return static_cast<Holder*>(v.value<void*>());
-    auto* h = new Holder(localSlot()); // lives as long as the process
-    app->setProperty(kKey, QVariant::fromValue(static_cast<void*>(h)));
-    return h;
+    // Owned by the application object, so it ends with it.
+    struct HolderObject : QObject {
+        Holder h;
+    };
+    auto* o = new HolderObject;
+    o->h = localSlot();
+    o->setParent(app);
+    app->setProperty(kKey, QVariant::fromValue(static_cast<void*>(&o->h)));
+    return &o->h;
 }
 
 Holder& slot() {
