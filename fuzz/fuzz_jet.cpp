@@ -9,7 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         dao::JetToSqlite(sql);
-    } catch (const rt::Error&) {
-    }
+    } catch (const rt::Error&) {}
     return 0;
 }

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzkit::Check(again.ToText() == text);
         h.SubKeys(reg::Root::LocalMachine, QStringLiteral("SOFTWARE"));
         h.SetValue(reg::Root::CurrentUser, QStringLiteral("Software\\Fuzz"), QStringLiteral("v"), reg::DwordValue(7));
-        fuzzkit::Check(reg::ValueDword(*h.GetValue(reg::Root::CurrentUser, QStringLiteral("Software\\Fuzz"), QStringLiteral("v"))) == 7);
-    } catch (const rt::Error&) {
-    }
+        fuzzkit::Check(
+            reg::ValueDword(*h.GetValue(reg::Root::CurrentUser, QStringLiteral("Software\\Fuzz"), QStringLiteral("v"))) == 7);
+    } catch (const rt::Error&) {}
     return 0;
 }

@@ -583,7 +583,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs "
         << jobs.join(QStringLiteral(", ")) << ")\n";
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
-    out << "  Tavrel settings:     " << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Tavrel.ini")) << "\n";
+    out << "  Tavrel settings:     " << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Tavrel.ini"))
+        << "\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";
     return platform;

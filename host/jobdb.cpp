@@ -70,13 +70,14 @@ void AddSampleData(dao::Database& db, const QString& root) {
         "TorvoBakFileExtension, NcDirectory, NcFileExtension, SetFileExtension, DatFileExtension, OptNcDirectory, "
         "OptNcFileExtension, DncCall, NCExportDirectory, NCExportFileExtensions, ExportDirectory) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    db.Execute(machines, {QStringLiteral("M1"), Variant::Integer(0), Variant::Integer(1),
-                          QStringLiteral("\"$(AppPath)\\torvo.exe\" -D \"$(DirJob)\" -S $(FileName) -C $(Country)"),
-                          join(root, QStringLiteral("Jobs")), QStringLiteral("job"), QStringLiteral("bak"),
-                          join(root, QStringLiteral("Nc")), QStringLiteral("nc"), QStringLiteral("pdf"), QStringLiteral("dat"),
-                          null, QStringLiteral("opt"), QStringLiteral("\"$(AppPath)\\argvrecorder.exe\" \"$(FullFileNc)\" $(ProgramNumber)"),
-                          join(root, QStringLiteral("Export\\$(Filename)")), QStringLiteral("nc;pdf;dat"),
-                          join(root, QStringLiteral("Export"))});
+    db.Execute(machines,
+               {QStringLiteral("M1"), Variant::Integer(0), Variant::Integer(1),
+                QStringLiteral("\"$(AppPath)\\torvo.exe\" -D \"$(DirJob)\" -S $(FileName) -C $(Country)"),
+                join(root, QStringLiteral("Jobs")), QStringLiteral("job"), QStringLiteral("bak"),
+                join(root, QStringLiteral("Nc")), QStringLiteral("nc"), QStringLiteral("pdf"), QStringLiteral("dat"), null,
+                QStringLiteral("opt"), QStringLiteral("\"$(AppPath)\\argvrecorder.exe\" \"$(FullFileNc)\" $(ProgramNumber)"),
+                join(root, QStringLiteral("Export\\$(Filename)")), QStringLiteral("nc;pdf;dat"),
+                join(root, QStringLiteral("Export"))});
     db.Execute(machines, {QStringLiteral("M2"), Variant::Integer(1), Variant::Integer(0),
                           QStringLiteral("\"$(AppPath)\\torvo.exe\" -D \"$(DirJob)\" -S $(FileName)"),
                           join(root, QStringLiteral("Shared")), QStringLiteral("m2j"), null, join(root, QStringLiteral("Shared")),

@@ -226,7 +226,7 @@ TEST(Prompter, OneSlotPerProcessAndAnswersForWhicheverDialogComesNext) {
     EXPECT_EQ(MsgBox("Sure?", vbYesNo | vbDefaultButton2, "T"), vbNo);
     EXPECT_EQ(p->unexpected, QStringList{"MsgBox: Sure? (answer '9' is no button of the box)"});
     EXPECT_EQ(p->Pending(), 1);
-    EXPECT_EQ(InputBox("Number", "T", "1"), "9"); // still queued: the next dialog takes it
+    EXPECT_EQ(InputBox("Number", "T", "1"), "9");                // still queued: the next dialog takes it
     EXPECT_EQ(InputBox("Unasked", "T", "proposed"), "proposed"); // the default of an input box
     p->unexpected.clear();
     EXPECT_EQ(MsgBoxDefault(vbYesNoCancel | vbDefaultButton3), vbCancel);
