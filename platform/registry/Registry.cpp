@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,11 +214,27 @@ struct HiveFile {
         h.stamp_ = Stamp(*st);
         return h;
     }
+    static void StampFields(const struct stat& st, qint64 (&v)[7]) {
+        v[0] = qint64(st.st_dev);
+        v[1] = qint64(st.st_ino);
+        v[2] = qint64(st.st_size);
+        v[3] = qint64(st.st_mtim.tv_sec);
+        v[4] = qint64(st.st_mtim.tv_nsec);
+        v[5] = qint64(st.st_ctim.tv_sec);
+        v[6] = qint64(st.st_ctim.tv_nsec);
+    }
     static QByteArray Stamp(const struct stat& st) {
-        const qint64 v[] = {qint64(st.st_dev),         qint64(st.st_ino),          qint64(st.st_size),
-                            qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec),
-                            qint64(st.st_ctim.tv_nsec)};
+        qint64 v[7];
+        StampFields(st, v);
         return QByteArray(reinterpret_cast<const char*>(v), sizeof v);
+    }
+    // Whether the file at encodedPath still has the stamp, without making one.
+    static bool StillStamped(const QByteArray& encodedPath, const QByteArray& stamp) {
+        struct stat st;
+        if (::stat(encodedPath.constData(), &st) != 0) return stamp == "missing";
+        qint64 v[7];
+        StampFields(st, v);
+        return stamp.size() == qsizetype(sizeof v) && std::memcmp(stamp.constData(), v, sizeof v) == 0;
     }
     static QByteArray StampOf(const QString& hostPath) {
         struct stat st;
@@ -659,11 +677,11 @@ namespace {
 std::shared_ptr<const Hive> readRegistry(const QString& file) {
     static std::mutex m;
     static QString keptFile;
+    static QByteArray keptName;
     static std::shared_ptr<const Hive> kept;
-    const QByteArray now = HiveFile::StampOf(file);
     {
         std::lock_guard<std::mutex> l(m);
-        if (kept && keptFile == file && HiveFile::StampOf(*kept) == now) return kept;
+        if (kept && keptFile == file && HiveFile::StillStamped(keptName, HiveFile::StampOf(*kept))) return kept;
     }
     struct stat st;
     bool exists = false;
@@ -674,6 +692,7 @@ std::shared_ptr<const Hive> readRegistry(const QString& file) {
     if (!exists || ageMs >= 100) {
         std::lock_guard<std::mutex> l(m);
         keptFile = file;
+        keptName = QFile::encodeName(file);
         kept = h;
     }
     return h;
@@ -715,10 +734,25 @@ void UpdateRegistry(const std::function<void(Hive&)>& change) {
 namespace {
 
 // One look at the platform settings per call: the file's name and the view.
+// What a settings document says is worked out once per document: an
+// unchanged platform settings file is the same document object.
 std::pair<std::shared_ptr<const Hive>, View> forReading(View view) {
+    struct Derived {
+        std::shared_ptr<const ini::Document> doc;
+        QString file;
+        bool is32 = false;
+    };
+    static std::mutex m;
+    static Derived last;
     const auto doc = fs::PlatformDocument();
-    if (view == View::Default) view = is32Of(*doc) ? View::Bits32 : View::Bits64;
-    return {readRegistry(registryFileOf(*doc)), view};
+    Derived d;
+    {
+        std::lock_guard<std::mutex> l(m);
+        if (last.doc != doc) last = Derived{doc, registryFileOf(*doc), is32Of(*doc)};
+        d = last;
+    }
+    if (view == View::Default) view = d.is32 ? View::Bits32 : View::Bits64;
+    return {readRegistry(d.file), view};
 }
 
 } // namespace
