@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/BenchSettings.h"
 #include "lib/clsFso.h"
 
 namespace {
@@ -53,14 +54,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     if (!tmp.isValid()) return 2;
-    // the platform settings of the machine stay out of it
-    const QString ini = tmp.filePath(QStringLiteral("platform.ini"));
-    {
-        QFile f(ini);
-        f.open(QIODevice::WriteOnly);
-        f.write("[Drives]\r\n");
-    }
-    qputenv("NCSUITE_PLATFORM", QFile::encodeName(ini));
+    bench::UseOwnPlatformSettings(tmp.path());
 
     const QString big = tmp.filePath(QStringLiteral("big")), half = tmp.filePath(QStringLiteral("half"));
     MakeTree(big, 20, 9, 100);  // 200 folders, 20,000 files

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
 #include "lib/clsFso.h"
 #include "lib/mdlIniFile.h"
@@ -55,14 +56,7 @@ size_t plainRead(const char* name) {
 
 int main() {
     QTemporaryDir dir;
-    // Platform settings of their own, so the machine's do not count.
-    const QString platform = dir.filePath(QStringLiteral("platform.ini"));
-    {
-        QFile pf(platform);
-        pf.open(QIODevice::WriteOnly);
-        pf.write("[Drives]\r\n");
-    }
-    qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
+    bench::UseOwnPlatformSettings(dir.path());
 
     bool ok = true;
     for (int keys : {1000, 4000, 16000}) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
 #include "launcher/mdlShell.h"
 #include "lib/mdlProperties.h"
@@ -49,12 +50,7 @@ void spawns(int n) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    // platform settings of their own, so the machine's do not count
-    const QString platform = dir.filePath(QStringLiteral("platform.ini"));
-    std::FILE* pf = std::fopen(platform.toLocal8Bit().constData(), "wb");
-    std::fputs("[Drives]\r\n", pf);
-    std::fclose(pf);
-    qputenv("NCSUITE_PLATFORM", platform.toLocal8Bit());
+    bench::UseOwnPlatformSettings(dir.path());
     mdlProperties::SetExeNameOverride(QStringLiteral("Tavrel"));
 
     shellRuns(20); // warm up both

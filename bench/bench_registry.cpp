@@ -7,18 +7,13 @@
 #include <QThread>
 #include <cstdio>
 
+#include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
 #include "platform/registry/Registry.h"
 
 int main() {
     QTemporaryDir dir;
-    const QString platform = dir.filePath(QStringLiteral("platform.ini"));
-    {
-        QFile pf(platform);
-        pf.open(QIODevice::WriteOnly);
-        pf.write("[Drives]\r\n");
-    }
-    qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
+    bench::UseOwnPlatformSettings(dir.path());
 
     // 500 machine keys with a few typed values each, as an installation holds them
     reg::Hive h;
