@@ -21,10 +21,6 @@
 #include "platform/rt/Variant.h"
 #include "platform/testkit/TestKit.h"
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
 
 QStringList Items(const rt::Collection& c) {

@@ -18,9 +18,6 @@
 #include "platform/ui/FormScript.h"
 #include "platform/ui/Grid.h"
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 using namespace ui;
 
 namespace {
