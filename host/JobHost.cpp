@@ -481,13 +481,11 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
         rs->Close();
         db->Close();
     }
-    dao::CloseIdleConnections();
     for (const QString& j : jobs) {
         JobFiles f = jobFiles(dbName, j);
         if (!f.fullFileJob.isEmpty()) writeOrFail(hostFile(f.fullFileJob), ansi(QStringLiteral("job %1\n").arg(j)));
         if (!f.fullFileNc.isEmpty()) writeOrFail(hostFile(f.fullFileNc), ansi(QStringLiteral("%\nO%1\nM30\n").arg(j)));
     }
-    dao::CloseIdleConnections();
 
     // manager documents folder: marbrin.cfg and the add-in list; add-ins registered
     const QString managerDocs = mdlProperties::GetComDocsAppPath();
@@ -551,6 +549,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         qputenv("NCSUITE_PLATFORM", previousPlatform);
         throw;
     }
+    // The database moves with the folder: no pooled connection may keep the old path.
     dao::CloseIdleConnections();
     if (fresh) {
         if (target.exists() && !QDir().rmdir(folder)) initFails(QStringLiteral("Cannot replace the empty folder %1").arg(folder));
