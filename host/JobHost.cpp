@@ -439,6 +439,8 @@ void writeOrFail(const QString& hostPath, const QByteArray& bytes) {
 // Lays the sample out in folder, which is empty and only this process's.
 // Every folder value of the platform settings is relative to the settings
 // file, so the finished folder can move to its place as a whole.
+void layOutErpFileSample(const QString& managerDocs);
+
 void layOutSample(const QString& folder, const QString& binDir, QStringList* jobsOut, QStringList* registeredOut,
                   QStringList* notes) {
     const QString platform = folder + QStringLiteral("/platform.ini");
@@ -517,10 +519,39 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
     // bin/AddIns/Tavrel mirrored under the common documents folder).
     writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Tavrel/Tavrel.ini")),
                 ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
+    layOutErpFileSample(managerDocs);
     *jobsOut = jobs;
     *registeredOut = registered;
 }
 
+// The ERP file import add-in's settings file in its settings folder and the
+// orders it finds: two complete pairs, an INI file alone, a graphic alone.
+void layOutErpFileSample(const QString& managerDocs) {
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Dornik/Dornik.ini")),
+                ansi(QStringLiteral(
+                    "[General]\nProtocol=D:\\Erp\\Import.txt\nProtocolMaxSize= 100000\nRecordOverwrite=0\n"
+                    "GraphicOverwrite=0\nFilterAppendix=-1\n\n[Graphic]\nFolder=D:\\Erp\\Graphic\nExt=tif\nRemove=0\n\n"
+                    "[Ini]\nFolder=D:\\Erp\\Ini\nExt=ini\nRemove=0\n\n[Field]\nprogramnumber=[Order]ProgramNumber\n"
+                    "machine=[Order]Machine\nMaterial=[Order]Material\nName=[Order]Name\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
+    struct Order {
+        const char *key, *machine, *material, *name;
+        bool graphic, ini;
+    };
+    static const Order orders[] = {{"E1001", "M1", "ST37", "Bracket", true, true},
+                                   {"E1002", "M2", "AlMg3", "Cover", true, true},
+                                   {"E1003", "", "1.4301", "Plate", false, true},
+                                   {"E1004", "", "", "", true, false}};
+    for (const Order& o : orders) {
+        const QString key = QLatin1String(o.key);
+        if (o.ini)
+            writeOrFail(hostFile(QStringLiteral("D:\\Erp\\Ini\\%1.ini").arg(key)),
+                        ansi(QStringLiteral("[Order]\nProgramNumber=P%1\nMachine=%2\nMaterial=%3\nName=%4\nQuantity=5\n")
+                                 .arg(key.mid(1), QLatin1String(o.machine), QLatin1String(o.material), QLatin1String(o.name))));
+        if (o.graphic)
+            writeOrFail(hostFile(QStringLiteral("D:\\Erp\\Graphic\\%1.tif").arg(key)),
+                        QByteArray("II*\0", 4) + QByteArray("drawing ") + o.key);
+    }
+}
 } // namespace
 
 QString InitInstallation(const QString& folderArg, const QString& binDir, QTextStream& out, bool force) {
@@ -584,6 +615,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
     out << "  Tavrel settings:     " << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Tavrel.ini"))
         << "\n";
+    out << "  ERP import orders:   " << hostFile(QStringLiteral("D:\\Erp")) << "  (Dornik.ini in "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";
     return platform;

@@ -1,0 +1,344 @@
+#include "platform/ui/PropertiesList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/rt/Error.h"
+#include "platform/rt/Prompter.h"
+#include "platform/rt/Text.h"
+#include "platform/ui/FormScript.h"
+
+namespace ui {
+
+namespace {
+
+QLineEdit* lineOf(QWidget* editor) {
+    if (!editor) return nullptr;
+    if (auto* l = qobject_cast<QLineEdit*>(editor)) return l;
+    return editor->findChild<QLineEdit*>();
+}
+
+} // namespace
+
+// ---- PropertyItem -------------------------------------------------------------
+
+rt::Variant PropertyItem::Value() const { return value_; }
+
+void PropertyItem::SetValue(const rt::Variant& v) {
+    switch (kind_) {
+    case plYesNo: value_ = rt::Variant(v.IsEmpty() || v.IsNull() ? false : rt::CBool(v)); break;
+    case plNumber: value_ = rt::Variant(v.IsEmpty() || v.IsNull() ? 0.0 : rt::Val(rt::CStr(v))); break;
+    default: value_ = rt::Variant(v.IsNull() ? QString() : rt::CStr(v)); break;
+    }
+    if (list_) list_->showValue(*this);
+}
+
+void PropertyItem::SetButton(bool b) {
+    if (button_ == b) return;
+    button_ = b;
+    if (list_ && !group_) list_->makeEditor(*this);
+}
+
+void PropertyItem::SetKeyMark(bool b) {
+    keyMark_ = b;
+    if (item_) {
+        QFont f = item_->font(0);
+        f.setBold(b || group_);
+        item_->setFont(0, f);
+    }
+}
+
+void PropertyItem::SetEditable(bool b) {
+    editable_ = b;
+    if (editor_) editor_->setEnabled(b);
+}
+
+void PropertyItem::SetChoices(const QStringList& c) {
+    choices_ = c;
+    if (list_ && !group_) list_->makeEditor(*this);
+}
+
+// ---- PropertiesList -------------------------------------------------------------
+
+PropertiesList::PropertiesList(QWidget* parent, const QString& name, int index)
+    : QWidget(parent), Control(this, ControlKind::Other, name, index) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(4);
+    tree_ = new QTreeWidget(this);
+    tree_->setColumnCount(2);
+    tree_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    tree_->setRootIsDecorated(true);
+    tree_->setAlternatingRowColors(true);
+    tree_->setUniformRowHeights(true);
+    tree_->header()->setStretchLastSection(true);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    tree_->setColumnWidth(0, 230);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    description_ = new QLabel(this);
+    description_->setWordWrap(true);
+    description_->setMinimumHeight(48);
+    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    description_->setFrameShape(QFrame::StyledPanel);
+    description_->setContentsMargins(6, 4, 6, 4);
+    lay->addWidget(tree_, 1);
+    lay->addWidget(description_);
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { currentChanged(); });
+}
+
+PropertiesList::~PropertiesList() = default;
+
+void PropertiesList::Clear() {
+    tree_->clear();
+    items_.clear();
+    byKey_.clear();
+    lastGroup_ = nullptr;
+    description_->clear();
+}
+
+void PropertiesList::SetRedraw(bool on) {
+    redraw_ = on;
+    tree_->setUpdatesEnabled(on);
+    if (on) tree_->expandAll();
+}
+
+PropertyItem& PropertiesList::Add(const QString& key, const QString& caption, int kind, const rt::Variant& value,
+                                  const QString& description, int16_t, const QString&, bool group) {
+    const QString k = rt::TextKey(key);
+    if (byKey_.contains(k)) rt::Raise(rt::errKeyExists, QStringLiteral("Key is already associated with an element"));
+    auto p = std::make_unique<PropertyItem>();
+    p->list_ = this;
+    p->key_ = key;
+    p->caption_ = caption;
+    p->description_ = description;
+    p->kind_ = kind;
+    p->group_ = group || kind == plGroup;
+    if (p->group_ || !lastGroup_) {
+        p->item_ = new QTreeWidgetItem(tree_);
+    } else {
+        p->item_ = new QTreeWidgetItem(lastGroup_);
+    }
+    p->item_->setText(0, caption);
+    p->item_->setToolTip(0, description);
+    p->item_->setData(0, Qt::UserRole, key);
+    PropertyItem& ref = *p;
+    items_.push_back(std::move(p));
+    byKey_.insert(k, &ref);
+    if (ref.group_) {
+        QFont f = ref.item_->font(0);
+        f.setBold(true);
+        ref.item_->setFont(0, f);
+        ref.item_->setFirstColumnSpanned(true);
+        lastGroup_ = ref.item_;
+        ref.item_->setExpanded(true);
+    } else {
+        ref.SetValue(value);
+        makeEditor(ref);
+        if (lastGroup_) lastGroup_->setExpanded(true);
+    }
+    return ref;
+}
+
+PropertyItem& PropertiesList::Item(int index) const {
+    if (index < 0 || index >= Count()) rt::Raise(rt::errSubscript, QStringLiteral("Subscript out of range"));
+    return *items_[static_cast<size_t>(index)];
+}
+
+PropertyItem* PropertiesList::Find(const QString& key) const { return byKey_.value(rt::TextKey(key), nullptr); }
+
+PropertyItem* PropertiesList::Current() const {
+    QTreeWidgetItem* it = tree_->currentItem();
+    return it ? Find(it->data(0, Qt::UserRole).toString()) : nullptr;
+}
+
+void PropertiesList::SetCurrent(const QString& key) {
+    if (PropertyItem* p = Find(key)) tree_->setCurrentItem(p->item_);
+}
+
+void PropertiesList::Commit() {
+    for (auto& p : items_) {
+        if (p->group_ || !p->editor_) continue;
+        if (p->kind_ == plYesNo) {
+            if (auto* c = qobject_cast<QCheckBox*>(p->editor_)) p->value_ = rt::Variant(c->isChecked());
+        } else if (p->kind_ == plChoice) {
+            if (auto* c = qobject_cast<QComboBox*>(p->editor_)) p->value_ = rt::Variant(c->currentText());
+        } else if (QLineEdit* l = lineOf(p->editor_)) {
+            p->value_ = p->kind_ == plNumber ? rt::Variant(rt::Val(l->text())) : rt::Variant(l->text());
+        }
+    }
+}
+
+void PropertiesList::ClickButton(PropertyItem& p) {
+    tree_->setCurrentItem(p.item_);
+    if (p.kind_ == plFile) {
+        rt::FileDialogRequest r;
+        r.title = p.caption_;
+        r.filter = p.filter_;
+        r.fileName = rt::CStr(p.value_);
+        const QString f = rt::CurrentPrompter().OpenFile(r);
+        if (!f.isEmpty()) {
+            p.SetValue(f);
+            emit ValueChanged(&p);
+        }
+    } else if (p.kind_ == plFolder) {
+        const QString f = rt::CurrentPrompter().BrowseFolder(p.caption_, rt::CStr(p.value_));
+        if (!f.isEmpty()) {
+            p.SetValue(f);
+            emit ValueChanged(&p);
+        }
+    } else {
+        Commit();
+        emit RowButtonClick(&p);
+    }
+}
+
+void PropertiesList::makeEditor(PropertyItem& p) {
+    if (p.editor_) {
+        tree_->removeItemWidget(p.item_, 1);
+        p.editor_ = nullptr;
+    }
+    QWidget* ed = nullptr;
+    if (p.kind_ == plYesNo) {
+        auto* c = new QCheckBox(tree_);
+        connect(c, &QCheckBox::toggled, this, [this, &p](bool on) {
+            p.value_ = rt::Variant(on);
+            emit ValueChanged(&p);
+        });
+        ed = c;
+    } else if (p.kind_ == plChoice) {
+        auto* c = new QComboBox(tree_);
+        c->addItems(p.choices_);
+        connect(c, &QComboBox::activated, this, [this, &p, c](int) {
+            p.value_ = rt::Variant(c->currentText());
+            emit ValueChanged(&p);
+        });
+        ed = c;
+    } else {
+        auto* line = new QLineEdit;
+        line->setFrame(false);
+        connect(line, &QLineEdit::textEdited, this, [this, &p](const QString& t) {
+            p.value_ = p.kind_ == plNumber ? rt::Variant(rt::Val(t)) : rt::Variant(t);
+            emit ValueChanged(&p);
+        });
+        connect(line, &QLineEdit::editingFinished, this, [&p, line] {
+            if (p.kind_ == plNumber) line->setText(rt::Str(rt::Val(line->text())).trimmed());
+        });
+        const bool button = p.button_ || p.kind_ == plFile || p.kind_ == plFolder;
+        if (button) {
+            auto* box = new QWidget(tree_);
+            auto* h = new QHBoxLayout(box);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            line->setParent(box);
+            auto* b = new QToolButton(box);
+            b->setText(QStringLiteral("..."));
+            b->setObjectName(QStringLiteral("rowButton"));
+            h->addWidget(line, 1);
+            h->addWidget(b);
+            connect(b, &QToolButton::clicked, this, [this, &p] { ClickButton(p); });
+            ed = box;
+        } else {
+            line->setParent(tree_);
+            ed = line;
+        }
+    }
+    ed->setEnabled(p.editable_);
+    ed->setAutoFillBackground(true);
+    p.editor_ = ed;
+    tree_->setItemWidget(p.item_, 1, ed);
+    showValue(p);
+}
+
+void PropertiesList::showValue(PropertyItem& p) {
+    if (!p.editor_) return;
+    if (p.kind_ == plYesNo) {
+        if (auto* c = qobject_cast<QCheckBox*>(p.editor_)) {
+            QSignalBlocker b(c);
+            c->setChecked(p.value_.ToBool());
+        }
+    } else if (p.kind_ == plChoice) {
+        if (auto* c = qobject_cast<QComboBox*>(p.editor_)) {
+            QSignalBlocker b(c);
+            const QString t = rt::CStr(p.value_);
+            int i = c->findText(t);
+            if (i < 0 && !t.isEmpty()) {
+                c->addItem(t);
+                i = c->count() - 1;
+            }
+            c->setCurrentIndex(i);
+        }
+    } else if (QLineEdit* l = lineOf(p.editor_)) {
+        l->setText(p.kind_ == plNumber ? rt::Str(p.value_.ToDouble()).trimmed() : rt::CStr(p.value_));
+    }
+}
+
+void PropertiesList::currentChanged() {
+    PropertyItem* p = Current();
+    description_->setText(p ? QStringLiteral("<b>%1</b><br>%2")
+                                  .arg(p->caption_.toHtmlEscaped(),
+                                       p->description_.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")))
+                            : QString());
+}
+
+QStringList PropertiesList::UiScript(const QString& verb, const QString& item, const QStringList& args) {
+    if (item.isEmpty()) {
+        if (verb == QLatin1String("print")) {
+            QStringList rows;
+            Commit();
+            for (auto& p : items_)
+                if (!p->group_) rows << p->key_ + QLatin1Char('=') + rt::CStr(p->value_);
+            return ScriptOk(rows.join(QLatin1Char('|')));
+        }
+        return {};
+    }
+    PropertyItem* p = Find(item);
+    if (!p) return ScriptError(QStringLiteral("has no row %1").arg(item));
+    tree_->setCurrentItem(p->item_);
+    tree_->scrollToItem(p->item_);
+    const QString text = args.value(0);
+    if (verb == QLatin1String("select")) return ScriptOk();
+    if (verb == QLatin1String("print")) {
+        Commit();
+        return ScriptOk(p->kind_ == plYesNo ? QString::number(p->value_.ToBool() ? 1 : 0) : rt::CStr(p->value_));
+    }
+    if (p->group_) return ScriptError(QStringLiteral("row %1 is a group").arg(item));
+    if (!p->editable_) return ScriptError(QStringLiteral("row %1 cannot be edited").arg(item));
+    if (verb == QLatin1String("click")) {
+        if (!(p->button_ || p->kind_ == plFile || p->kind_ == plFolder))
+            return ScriptError(QStringLiteral("row %1 has no button").arg(item));
+        ClickButton(*p);
+        return ScriptOk();
+    }
+    if (verb == QLatin1String("check")) {
+        auto* c = qobject_cast<QCheckBox*>(p->editor_);
+        if (!c) return ScriptError(QStringLiteral("row %1 is no yes/no row").arg(item));
+        const bool want = text.trimmed() == QLatin1String("1");
+        if (c->isChecked() != want) c->click();
+        return ScriptOk();
+    }
+    if (verb == QLatin1String("choose")) {
+        auto* c = qobject_cast<QComboBox*>(p->editor_);
+        if (!c) return ScriptError(QStringLiteral("row %1 is no choice row").arg(item));
+        const int i = c->findText(text);
+        if (i < 0) return ScriptError(QStringLiteral("row %1 has no choice %2").arg(item, text));
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+        return ScriptOk();
+    }
+    if (verb == QLatin1String("type")) {
+        QLineEdit* l = lineOf(p->editor_);
+        if (!l) return ScriptError(QStringLiteral("row %1 takes no text").arg(item));
+        ScriptType(l, text);
+        return ScriptOk();
+    }
+    return {};
+}
+
+} // namespace ui
