@@ -106,7 +106,10 @@ void PropertiesList::Clear() {
 void PropertiesList::SetRedraw(bool on) {
     redraw_ = on;
     tree_->setUpdatesEnabled(on);
-    if (on) tree_->expandAll();
+    if (on) {
+        tree_->expandAll();
+        tree_->scrollToTop();
+    }
 }
 
 PropertyItem& PropertiesList::Add(const QString& key, const QString& caption, int kind, const rt::Variant& value,
