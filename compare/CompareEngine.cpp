@@ -259,6 +259,19 @@ const QHash<char16_t, char>& ansiExtras() {
 }
 
 void appendRtfText(QByteArray& out, QStringView s) {
+    bool plain = true;
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x80 || c == u'{' || c == u'}' || c == u'\\') {
+            plain = false;
+            break;
+        }
+    }
+    // Most rows are plain ASCII: one conversion instead of a step per character.
+    if (plain) {
+        out.append(s.toLatin1());
+        return;
+    }
     const auto& extras = ansiExtras();
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();

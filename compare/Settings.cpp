@@ -217,7 +217,7 @@ QString WriteFileReplacing(const QString& hostPath, const QByteArray& bytes) {
     if (fd < 0) return QStringLiteral("%1: %2").arg(hostPath, QString::fromLocal8Bit(std::strerror(errno)));
     const mode_t mask = umask(0);
     umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && fs::WriteAll(fd, bytes.constData(), size_t(bytes.size())) && fsync(fd) == 0;
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && fs::WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     int err = ok ? 0 : errno;
     if (close(fd) != 0 && ok) {
         ok = false;
