@@ -1,6 +1,7 @@
 #include "platform/rt/Prompter.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QVariant>
 #include <cstdio>
 
@@ -102,6 +103,11 @@ QString InputBox(const QString& prompt, const QString& title, const QString& dfl
     return (keep ? *keep : CurrentPrompter()).InputBox(prompt, title, dflt);
 }
 
+bool ChooseFont(FontDialogRequest& r) {
+    Holder keep = slot();
+    return (keep ? *keep : CurrentPrompter()).ChooseFont(r);
+}
+
 void ShowErrorBox(int number, const QString& description, const QString& title, bool systemModal) {
     MsgBox(QString::number(number) + QStringLiteral("\r\n") + description,
            vbCritical | vbOKOnly | (systemModal ? vbSystemModal : 0), title);
@@ -173,6 +179,20 @@ QString ScriptedPrompter::SaveFile(const FileDialogRequest& r) {
 
 QString ScriptedPrompter::BrowseFolder(const QString& title, const QString& startFolder) {
     return answer(shownOf(QStringLiteral("BrowseFolder"), {}, title, 0, {}, startFolder), {}, {});
+}
+
+bool ScriptedPrompter::ChooseFont(FontDialogRequest& r) {
+    const QString preset = r.name + u';' + QString::number(r.size);
+    const QString a = answer(shownOf(QStringLiteral("Font"), preset, r.title), {}, {});
+    const QStringList parts = a.split(u';');
+    bool ok = false;
+    const double size = parts.value(1).trimmed().toDouble(&ok);
+    if (a.isEmpty() || !ok) return false;
+    r.name = parts[0];
+    r.size = size;
+    r.bold = parts.mid(2).contains(QStringLiteral("bold"));
+    r.italic = parts.mid(2).contains(QStringLiteral("italic"));
+    return true;
 }
 
 } // namespace rt

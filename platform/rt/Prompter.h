@@ -43,6 +43,16 @@ struct FileDialogRequest {
     QString defaultExt;
 };
 
+// The font dialog: preset with the font, holding the chosen one when it was
+// confirmed (the preset when it was cancelled).
+struct FontDialogRequest {
+    QString title;
+    QString name;
+    double size = 8; // points
+    bool bold = false;
+    bool italic = false;
+};
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -54,6 +64,8 @@ public:
     virtual QString SaveFile(const FileDialogRequest& r) = 0;
     virtual QString BrowseFolder(const QString& title, const QString& startFolder) = 0;
     virtual void Beep() {}
+    // True when confirmed; r then holds the chosen font.
+    virtual bool ChooseFont(FontDialogRequest& r) { return false; }
 };
 
 // The prompter in force. There is one per process: add-in libraries carry
@@ -68,6 +80,7 @@ std::shared_ptr<Prompter> GetPrompter();
 bool PrompterInstalled();
 
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
+bool ChooseFont(FontDialogRequest& r);
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& dflt = {});
 // The suite's critical error box (library and launcher forms of the title).
 void ShowErrorBox(int number, const QString& description, const QString& title, bool systemModal = false);
@@ -113,6 +126,8 @@ public:
     QString SaveFile(const FileDialogRequest& r) override;
     QString BrowseFolder(const QString& title, const QString& startFolder) override;
     void Beep() override { ++beeps; }
+    // Kind "Font": an empty answer cancels; else "name;points[;bold][;italic]".
+    bool ChooseFont(FontDialogRequest& r) override;
 
     QList<Shown> shown;
     QList<QString> unexpected; // kind + ": " + text of dialogs nobody queued an answer for

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -130,6 +131,21 @@ QString QtPrompter::BrowseFolder(const QString& title, const QString& startFolde
 }
 
 void QtPrompter::Beep() { QApplication::beep(); }
+
+bool QtPrompter::ChooseFont(rt::FontDialogRequest& r) {
+    QFont preset(r.name.trimmed());
+    if (r.size > 0) preset.setPointSizeF(r.size);
+    preset.setBold(r.bold);
+    preset.setItalic(r.italic);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, preset, owner(), r.title);
+    if (!ok) return false;
+    r.name = f.family();
+    r.size = f.pointSizeF();
+    r.bold = f.bold();
+    r.italic = f.italic();
+    return true;
+}
 
 void InstallQtPrompter() { rt::SetPrompter(std::make_shared<QtPrompter>()); }
 

@@ -15,6 +15,7 @@ public:
     QString SaveFile(const rt::FileDialogRequest& r) override;
     QString BrowseFolder(const QString& title, const QString& startFolder) override;
     void Beep() override;
+    bool ChooseFont(rt::FontDialogRequest& r) override;
 };
 
 void InstallQtPrompter();

@@ -1,0 +1,1 @@
+suite_bench(compare DEPS compare_lib)
