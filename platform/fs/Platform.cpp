@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/PathText.h"
 #include "platform/ini/Profile.h"
 #include "platform/rt/Text.h"
@@ -30,13 +31,20 @@ QString homeFolder() {
 }
 
 // Re-read only when the file (name, time, size, inode) changed: every file
-// access asks for the drive table.
+// access asks for the drive table, so the stamps are looked at only when the
+// kernel reports a change or cannot.
 std::shared_ptr<const Snapshot> current() {
     static std::mutex m;
     static std::shared_ptr<const Snapshot> snap;
+    static ChangeNotice notice;
     const QString file = PlatformSettingsFile();
+    const QByteArray name = QFile::encodeName(file);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (snap && snap->file == file && !notice.MaybeChanged(name)) return snap;
+    }
     struct stat st;
-    const bool exists = ::stat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool exists = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
     const qint64 mt = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
     const qint64 size = exists ? qint64(st.st_size) : -1;
     const quint64 ino = exists ? quint64(st.st_ino) : 0;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/Platform.h"
 #include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
@@ -679,9 +680,12 @@ std::shared_ptr<const Hive> readRegistry(const QString& file) {
     static QString keptFile;
     static QByteArray keptName;
     static std::shared_ptr<const Hive> kept;
+    static fs::ChangeNotice notice;
     {
         std::lock_guard<std::mutex> l(m);
-        if (kept && keptFile == file && HiveFile::StillStamped(keptName, HiveFile::StampOf(*kept))) return kept;
+        if (kept && keptFile == file &&
+            (!notice.MaybeChanged(keptName) || HiveFile::StillStamped(keptName, HiveFile::StampOf(*kept))))
+            return kept;
     }
     struct stat st;
     bool exists = false;
@@ -744,6 +748,7 @@ std::pair<std::shared_ptr<const Hive>, View> forReading(View view) {
     };
     static std::mutex m;
     static Derived last;
+    fs::ChangeNotice::Look look; // one question for both files
     const auto doc = fs::PlatformDocument();
     Derived d;
     {

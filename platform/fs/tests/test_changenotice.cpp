@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <unistd.h>
+
+#include "platform/fs/ChangeNotice.h"
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+QByteArray Name(const QString& p) { return QFile::encodeName(p); }
+
+void Put(const QString& p, const QByteArray& bytes) {
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The same bytes count, written in place within the file system's time tick:
+// the case a stamp comparison alone cannot see.
+void Overwrite(const QString& p, const QByteArray& bytes) {
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(ChangeNotice, ReportsEveryKindOfChangeToTheFileAndNothingElse) {
+    testkit::TempDir t;
+    const QString file = t.File("settings.ini");
+    Put(file, "[A]\r\nx=1\r\n");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing happened", [] {}, false},
+        {"another file of the folder written", [&] { Put(t.File("other.ini"), "y"); }, false},
+        {"written in place, same size", [&] { Overwrite(file, "[A]\r\nx=2\r\n"); }, true},
+        {"quiet again", [] {}, false},
+        {"replaced by a rename over it",
+         [&] {
+             Put(t.File("settings.tmp"), "[A]\r\nx=3\r\n");
+             ASSERT_TRUE(::rename(Name(t.File("settings.tmp")).constData(), Name(file).constData()) == 0);
+         },
+         true},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(file)); }, true},
+        {"missing, still missing", [] {}, false},
+        {"created again", [&] { Put(file, "[A]\r\n"); }, true},
+    };
+    fs::ChangeNotice n;
+    EXPECT_TRUE(n.MaybeChanged(Name(file))) << "a new notice always looks once";
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(n.MaybeChanged(Name(file)), c.changed) << c.what;
+    }
+}
+
+TESTKIT_CHILD(ChangeWriter) {
+    QFile f(args.value(0));
+    if (!f.open(QIODevice::ReadWrite)) return 1;
+    f.write("zz");
+    f.close();
+    testkit::Tell("written");
+    return 0;
+}
+
+TEST(ChangeNotice, SeesAnotherProcessWriteBeforeItSaysSo) {
+    testkit::TempDir t;
+    const QString file = t.Write("registry.reg", "REGEDIT4\r\n");
+    fs::ChangeNotice n;
+    n.MaybeChanged(Name(file));
+    ASSERT_FALSE(n.MaybeChanged(Name(file)));
+    testkit::Child c("ChangeWriter", {file});
+    ASSERT_TRUE(c.WaitFor("written"));
+    EXPECT_TRUE(n.MaybeChanged(Name(file))) << "no delay between the write and the notice";
+    EXPECT_EQ(c.Wait(), 0);
+}
+
+TEST(ChangeNotice, FilesItCannotWatchAreAlwaysLookedAt) {
+    testkit::TempDir t;
+    const QString target = t.Write("real.ini", "a");
+    const QString link = t.File("link.ini");
+    ASSERT_EQ(::symlink(Name(target).constData(), Name(link).constData()), 0);
+    const QString hard = t.File("hard.ini");
+    ASSERT_EQ(::link(Name(target).constData(), Name(hard).constData()), 0);
+    struct Case {
+        const char* what;
+        QByteArray path;
+    } const cases[] = {
+        {"symbolic link: changes happen in another folder", Name(link)},
+        {"second hard link: written through another name", Name(hard)},
+        {"relative path: the current folder may move", QByteArray("relative.ini")},
+        {"folder that does not exist", Name(t.File("missing/x.ini"))},
+    };
+    for (const Case& c : cases) {
+        fs::ChangeNotice n;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(n.MaybeChanged(c.path)) << c.what;
+    }
+}
+
+TEST(ChangeNotice, OneLookAsksOnceAndStillSeesChangesBeforeIt) {
+    testkit::TempDir t;
+    const QString a = t.Write("a.ini", "1");
+    const QString b = t.Write("b.ini", "1");
+    fs::ChangeNotice na, nb;
+    na.MaybeChanged(Name(a));
+    nb.MaybeChanged(Name(b));
+    Overwrite(b, "2");
+    {
+        fs::ChangeNotice::Look look;
+        EXPECT_FALSE(na.MaybeChanged(Name(a)));
+        EXPECT_TRUE(nb.MaybeChanged(Name(b))) << "the change came before the look";
+    }
+    EXPECT_FALSE(nb.MaybeChanged(Name(b)));
+}
