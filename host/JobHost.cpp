@@ -436,6 +436,34 @@ void writeOrFail(const QString& hostPath, const QByteArray& bytes) {
     if (!writeFile(hostPath, bytes)) initFails(QStringLiteral("Cannot write %1").arg(hostPath));
 }
 
+// The DNC programs' part of the sample: M1's call line starts Yorvane (its
+// target CNC1 is the controller share \\CNC1\Prog of the drive table), M2's
+// starts Lisbrand, and M1 is marked for the batch renaming of its optimised
+// NC folder.
+void layOutDncSample(const QString& folder, const QString& dbName, const QString& managerDocs) {
+    QDir().mkpath(folder + QStringLiteral("/CNC1"));
+    QDir().mkpath(hostFile(QStringLiteral("D:\\Shop\\Offload")));
+    {
+        auto db = dao::DBEngine().OpenDatabase(dbName);
+        db->Execute(
+            QStringLiteral("UPDATE MACHINE SET DncCall = ?, OptNcDirectory = ? WHERE Machine = 'M1'"),
+            {QStringLiteral("\"$(AppPath)\\AddIns\\Yorvane\\Yorvane.exe\" /fn $(FileName)"), QStringLiteral("D:\\Shop\\Opt")});
+        db->Execute(QStringLiteral("UPDATE MACHINE SET DncCall = ? WHERE Machine = 'M2'"),
+                    {QStringLiteral("\"$(AppPath)\\AddIns\\Lisbrand\\Lisbrand.exe\" "
+                                    "$(FileName);$(FullFileNc);D:\\Shop\\Offload;nc;4;1")});
+        db->Close();
+    }
+    for (const char* name : {"12.opt", "0042.opt", "A12.opt"})
+        writeOrFail(hostFile(QStringLiteral("D:\\Shop\\Opt\\") + QLatin1String(name)), ansi(QStringLiteral("%\nM30\n")));
+    const JobFiles a100 = jobFiles(dbName, QStringLiteral("A100"));
+    writeOrFail(hostFile(a100.fullFileNc), ansi(QStringLiteral("O1234 (FLANGE)\nG0 X0 Y0\nM30\n")));
+    const QString settings = managerDocs + QStringLiteral("/AddIns/Yorvane/");
+    writeOrFail(hostFile(settings + QStringLiteral("Yorvane.txt")),
+                ansi(QStringLiteral("[CNC1]\nDestination=\\\\CNC1\\Prog\nRename=1\nProgramWindowStyle=0\n\n"
+                                    "[Sender]\nProgramCall=\"$(AppPath)\\argvrecorder.exe\" \"$(File)\" $(FileName)\n")));
+    writeOrFail(hostFile(settings + QStringLiteral("Yorvane.ini")), ansi(QStringLiteral("[Configuration]\nDncDateUpdate=1\n")));
+}
+
 // Lays the sample out in folder, which is empty and only this process's.
 // Every folder value of the platform settings is relative to the settings
 // file, so the finished folder can move to its place as a whole.
@@ -448,11 +476,12 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
     const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
     QDir().mkpath(folder + QStringLiteral("/D"));
     QDir().mkpath(folder + QStringLiteral("/Documents"));
-    writeOrFail(platform, QStringLiteral("[Drives]\r\nD=D\r\n\r\n[Folders]\r\nCommonDocuments=Documents\r\n\r\n"
-                                         "[Environment]\r\nUsername=demo\r\n\r\n[Registry]\r\nFile=registry.reg\r\n\r\n"
-                                         "[JobHost]\r\nHostIniFile=%1\r\n")
-                              .arg(hostIni)
-                              .toUtf8());
+    writeOrFail(platform,
+                QStringLiteral("[Drives]\r\nD=D\r\n\\\\CNC1\\Prog=CNC1\r\n\r\n[Folders]\r\nCommonDocuments=Documents\r\n\r\n"
+                               "[Environment]\r\nUsername=demo\r\n\r\n[Registry]\r\nFile=registry.reg\r\n\r\n"
+                               "[JobHost]\r\nHostIniFile=%1\r\n")
+                    .arg(hostIni)
+                    .toUtf8());
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
 
     // host settings file, grid layout, Machine.xml beside it
@@ -520,6 +549,7 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
     writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Tavrel/Tavrel.ini")),
                 ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
     layOutErpFileSample(managerDocs);
+    layOutDncSample(folder, dbName, managerDocs);
     *jobsOut = jobs;
     *registeredOut = registered;
 }

@@ -94,8 +94,10 @@ uint8_t ClsFiles::FileTypeOf(const QString& folder, const QString& name) const {
             type = 0;
         else if (IsBelow(folder, dirNcBase_))
             type = 1;
+        else if (optFolderIsNc_ && !dirOpt_.isEmpty() && IsBelow(folder, dirOpt_) && fso.FolderExists(dirOpt_))
+            type = 1;
     } else {
-        type = mdlString::InList(ext, extensions_) ? 1 : 0;
+        type = mdlString::InList(ext, extensions_, listMatch_) ? 1 : 0;
     }
     if (type == 1 && !extOpt_.isEmpty()) {
         if (dirOpt_.isEmpty()) {
@@ -170,7 +172,10 @@ void ClsFiles::AddDatFiles(const clsFilePtr& dat) {
     for (const QString& item : ReadDatItems(dat->FullFile())) {
         QString full = item;
         bool absolute = !fso.GetDriveName(item).isEmpty() || item.startsWith(u'/');
-        if (!absolute) full = folder + fs::SeparatorOf(folder) + mdlPublic::StripBackslashes(item);
+        if (!absolute) {
+            full = folder + fs::SeparatorOf(folder) + mdlPublic::StripBackslashes(item);
+            if (purgeDatPaths_) full = fso.PurgePath(full);
+        }
         if (!fso.FileExists(full)) continue;
         auto f = std::make_shared<clsFile>();
         f->Initialize(full, dat->IsCurrent(), 3, dat->FullFile());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "lib/mdlString.h"
 #include "platform/rt/Variant.h"
 
 class clsRsData;
@@ -69,6 +70,15 @@ protected:
     static bool IsBelow(const QString& folder, const QString& base);
     // True when the components of part occur in folder as a sequence.
     static bool HasComponents(const QString& folder, const QString& part);
+
+    // Variants of the deliverables' own forms; the defaults are the library's.
+    // How an extension is tried against the extension list.
+    mdlString::ListMatch listMatch_ = mdlString::ListMatch::Substring;
+    // Where job and NC folders differ, a folder in the optimised-NC folder
+    // holds NC files too.
+    bool optFolderIsNc_ = false;
+    // Relative names of a data file pass clsFso::PurgePath.
+    bool purgeDatPaths_ = false;
 
     QString fileName_, dirJobBase_, dirNcBase_, dirOpt_, extOpt_, extDat_, dirJob_, dirNc_;
     uint8_t dirType_ = 0;

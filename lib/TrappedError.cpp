@@ -10,7 +10,7 @@ namespace lib {
 
 QString ProgramName() { return mdlProperties::GetExeName(); }
 
-void ShowTrappedError(const std::exception& e, const QString& procedure) {
+void ShowTrappedError(const std::exception& e, const QString& procedure, bool systemModal) {
     const QString program = ProgramName();
     int number = 51;
     QString description = QString::fromLocal8Bit(e.what());
@@ -25,7 +25,7 @@ void ShowTrappedError(const std::exception& e, const QString& procedure) {
     }
     // An error raised without a source names the program, as the runtime's did.
     if (source.isEmpty()) source = program;
-    rt::ShowErrorBox(number, description, rt::ErrorTitle(program, source, procedure));
+    rt::ShowErrorBox(number, description, rt::ErrorTitle(program, source, procedure), systemModal);
 }
 
 } // namespace lib

@@ -6,7 +6,7 @@
 
 namespace lib {
 
-void ShowTrappedError(const std::exception& e, const QString& procedure);
+void ShowTrappedError(const std::exception& e, const QString& procedure, bool systemModal = false);
 // The running program's (or add-in's) name for titles and file names.
 QString ProgramName();
 

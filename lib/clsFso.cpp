@@ -43,6 +43,13 @@ QString clsFso::GetExtensionName(const QString& Path) const { return fs::Extensi
 QString clsFso::GetFileName(const QString& Path) const { return fs::FileName(Path); }
 QString clsFso::GetParentFolderName(const QString& Path) const { return fs::ParentFolderName(Path); }
 
+QString clsFso::PurgePath(const QString& Path) const {
+    if (Path.size() < 3) return Path;
+    QString rest = Path.mid(2);
+    while (rest.contains(QStringLiteral("\\\\"))) rest.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return Path.left(2) + rest;
+}
+
 rt::Collection clsFso::GetFileParts(const QString& Path) const {
     rt::Collection c;
     c.Add(Path, QStringLiteral("FullFile"));

@@ -39,6 +39,9 @@ public:
     QString GetParentFolderName(const QString& Path) const;
     // "FullFile", "Drive", "Folder", "Filename", "Extension" in this order.
     rt::Collection GetFileParts(const QString& Path) const;
+    // Doubled backslashes collapsed to one, again until none is left; the
+    // first two characters stay as they are (a network path's "\\").
+    QString PurgePath(const QString& Path) const;
 
     // ---- existence, drives, folders ---------------------------------------
     // True when the folder exists afterwards; empty path: False. Creation

@@ -185,11 +185,14 @@ QString clsResStrs::KeyGroup(const QString& key) {
 QString clsResStrs::VersionText() const { return rt::App().VersionText(); }
 
 bool clsResStrs::Load(const QString& sFullFile) {
-    entries_.clear();
+    if (!options_.loadAppends) entries_.clear();
     resFile_ = sFullFile;
     try {
         const QString host = fs::HostPath(sFullFile);
-        if (!QFileInfo(host).isFile()) return false;
+        if (!QFileInfo(host).isFile()) {
+            if (!options_.missingFileIsError) return false;
+            rt::Raise(rt::errFileNotFound, QStringLiteral("File not found: '%1'").arg(sFullFile));
+        }
         QFile f(host);
         if (!f.open(QIODevice::ReadOnly))
             rt::Raise(rt::errPermissionDenied, QStringLiteral("'%1': %2").arg(sFullFile, f.errorString()));
@@ -207,7 +210,10 @@ bool clsResStrs::Load(const QString& sFullFile) {
             const qsizetype eq = line.indexOf(u'=');
             const QStringView keyPart = trimBlanks(eq < 0 ? line : line.left(eq));
             ClsResStr::Piece key(text, at + (keyPart.data() - line.data()), keyPart.size());
-            if (keyPart.contains(u'\t')) key = ClsResStr::Piece(keyPart.toString().remove(u'\t'));
+            if (keyPart.contains(u'\t')) {
+                QString k = keyPart.toString().remove(u'\t');
+                key = ClsResStr::Piece(options_.retrimKey ? rt::Trim(k) : k);
+            }
             ClsResStr::Piece value = eq < 0 ? ClsResStr::Piece() : ClsResStr::Piece(text, at + eq + 1, len - eq - 1);
             read.push_back(ClsResStr(std::move(key), std::move(value)));
         });
@@ -219,7 +225,11 @@ bool clsResStrs::Load(const QString& sFullFile) {
             return lib::KeyCompare(a.KeyView(), b.KeyView()) == 0;
         });
         read.erase(last, read.end());
-        entries_ = std::move(read);
+        if (entries_.empty()) {
+            entries_ = std::move(read);
+        } else {
+            for (ClsResStr& e : read) InsertSorted(std::move(e));
+        }
         return true;
     } catch (const std::exception& e) {
         lib::ShowTrappedError(e, QStringLiteral("Load"));

@@ -49,6 +49,14 @@ public:
         // Msg replaces "/1", "/2", ... from the lowest number up (instead of
         // from the highest down).
         bool msgArgumentsInOrder = false;
+        // Load adds to the entries held (an entry already held keeps its
+        // text) instead of starting afresh.
+        bool loadAppends = false;
+        // Load of a missing file is an error (error box "Load"), not a
+        // silent False.
+        bool missingFileIsError = false;
+        // The key is trimmed once more after its TAB characters are removed.
+        bool retrimKey = false;
     };
 
     clsResStrs() = default;
@@ -59,7 +67,7 @@ public:
     const Options& GetOptions() const { return options_; }
     void SetOptions(const Options& o) { options_ = o; }
 
-    // Discards every entry and reads the file: Windows-1252, or UTF-16/UTF-8
+    // Discards every entry (unless loadAppends) and reads the file: Windows-1252, or UTF-16/UTF-8
     // when it begins with a byte-order mark (as the dump and Save(True)
     // write it). False for a missing file (no message) or a read error
     // (error box "Load").

@@ -285,11 +285,19 @@ QString clsRsData::expandFolder(const QString& dir) {
     return replaceAll(d, kFilenameMacro, fileName_);
 }
 
+QString clsRsData::InsertArgument(const QString& sLine, const QString& sMacro, const QString& sValue) const {
+    return replaceArgument(sLine, sMacro, ArgumentValue(sValue));
+}
+
 void clsRsData::Requery() { Initialize(dbName_, orgFilename_, QString()); }
 
 // ---- macros -------------------------------------------------------------------------
 
 QString clsRsData::FolderValue(const QString& value) const { return mdlPublic::EncodeFileNameComponent(value); }
+
+QString clsRsData::DbParamValue(const QString& value, bool jobRow, bool bFolder) const {
+    return bFolder ? FolderValue(value) : value;
+}
 
 QString clsRsData::ArgumentValue(const QString& value) const {
     if (!value.contains(u'"')) return value;
@@ -323,7 +331,7 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
         dao::Database* d;
         ~Closer() { d->Close(); }
     } closer{db.get()};
-    auto apply = [&](dao::Recordset& rs) {
+    auto apply = [&](dao::Recordset& rs, bool jobRow) {
         if (rs.EOF_()) return;
         for (dao::Field& f : rs.GetFields()) {
             if (rt::TextEqual(f.Name(), QStringLiteral("ORDAT_SEQUENCE"))) continue;
@@ -332,7 +340,7 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
                 rt::Variant v = f.Value();
                 QString value = rt::Trim(v.IsNull() ? QString() : rt::CStr(v));
                 if (!value.isEmpty() || !bDefault) {
-                    if (bFolder) value = FolderValue(value);
+                    value = DbParamValue(value, jobRow, bFolder);
                     out = bArgument ? replaceArgument(out, macro, ArgumentValue(value)) : replaceAll(out, macro, value);
                 } else {
                     out = replaceAll(out, macro, f.Name());
@@ -343,12 +351,12 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
     };
     if (out.contains(kMacroHead)) {
         auto rs = OpenJobRow(*db, fileName_, options);
-        apply(*rs);
+        apply(*rs, true);
         rs->Close();
     }
     if (out.contains(kMacroHead)) {
         auto rs = OpenMachineRow(*db, machine_, options);
-        apply(*rs);
+        apply(*rs, false);
         rs->Close();
     }
     return out;

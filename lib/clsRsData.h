@@ -102,6 +102,9 @@ public:
     // Expands a call line (program call macros, path macros, record fields).
     QString GetProgramCall(const QString& sProgramCall, const QString& sFullFile, bool bIsTorvoCall);
     void Requery();
+    // Every macro (text compare) of a call line replaced by value as one
+    // argument's text: quotes escaped, backslashes before a quote doubled.
+    QString InsertArgument(const QString& sLine, const QString& sMacro, const QString& sValue) const;
     QString GetFullFileOpt(const QString& sFullFileNc) const;
     // Replaces "$(<column>)" of the job's NCDATA row, then of its MACHINE row.
     QString ReplaceDbParams(const QString& sPath, bool bDefault, bool bFolder);
@@ -120,6 +123,9 @@ protected:
     virtual void ReadMachineRowAfterLocalCalls(dao::Recordset& rs);
     // A record value made safe for a folder name (bFolder).
     virtual QString FolderValue(const QString& value) const;
+    // A field's value as ReplaceDbParams puts it in (jobRow: of the NCDATA
+    // row, else of the MACHINE row); the library's: FolderValue with bFolder.
+    virtual QString DbParamValue(const QString& value, bool jobRow, bool bFolder) const;
     // A record value inserted into a call line: quotes escaped by the
     // Windows argument rules so that it cannot end its argument.
     virtual QString ArgumentValue(const QString& value) const;

@@ -28,6 +28,22 @@ QStringList ReadIniSection(const QString& File, const QString& Section) {
     return ini::GetProfileSection(host, Section);
 }
 
+QStringList ReadIniSectionNames(const QString& File) {
+    const QString host = fs::HostPath(File);
+    if (host.isEmpty()) return {};
+    constexpr qsizetype kBuffer = 32767;
+    QStringList names;
+    qsizetype used = 0;
+    for (const QString& name : ini::GetProfileSections(host)) {
+        if (name.isEmpty()) continue;
+        // the list ends with one more end mark
+        if (used + name.size() + 1 > kBuffer - 1) break;
+        used += name.size() + 1;
+        names << name;
+    }
+    return names;
+}
+
 QStringList ReadIniKeys(const QString& File, const QString& Section) {
     const QString host = fs::HostPath(File);
     if (host.isEmpty()) return {};

@@ -19,6 +19,10 @@ bool WriteIni(const QString& File, const QString& Section, const QString& Key, c
 QString QuoteIniValue(const QString& Value);
 // The raw lines of a section in file order (trimmed, blank lines left out).
 QStringList ReadIniSection(const QString& File, const QString& Section);
+// Section names of the file in file order, empty names left out; names
+// beyond the first 32,767 characters of the list (each with its end mark)
+// are lost, as through the profile API's buffer.
+QStringList ReadIniSectionNames(const QString& File);
 // Key names of a section in file order.
 QStringList ReadIniKeys(const QString& File, const QString& Section);
 

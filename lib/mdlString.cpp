@@ -69,9 +69,13 @@ QString ExpandMidMacros(const QString& sText, const QString& sValue) {
     });
 }
 
-bool InList(const QString& sText, const QString& sList) {
-    for (const QString& item : sList.split(u';'))
-        if (!item.isEmpty() && rt::InStr(sText, item, rt::Compare::Text) > 0) return true;
+bool InList(const QString& sText, const QString& sList, ListMatch match) {
+    const QString lower = match == ListMatch::Pattern ? rt::LCase(sText) : QString();
+    for (const QString& item : sList.split(u';')) {
+        if (item.isEmpty()) continue;
+        if (match == ListMatch::Pattern ? rt::Like(lower, rt::LCase(item)) : rt::InStr(sText, item, rt::Compare::Text) > 0)
+            return true;
+    }
     return false;
 }
 

@@ -12,7 +12,13 @@ QString ExpandRightMacros(const QString& sText, const QString& sValue);
 // "$(Mid(start,length))": length characters from start (1 = first); no length
 // or 0 gives the rest. Start 0 or less, or a negative length, leaves the macro.
 QString ExpandMidMacros(const QString& sText, const QString& sValue);
-// True when a non-empty item of the ";"-list occurs in sText (case ignored).
-bool InList(const QString& sText, const QString& sList);
+// How InList tries an item of its list.
+enum class ListMatch {
+    Substring, // the item occurs in the text (case ignored)
+    Pattern,   // the whole text matches the item as a Like pattern, both lower-cased
+};
+// True when a non-empty item of the ";"-list matches sText, items tried from
+// the left; an empty list gives False.
+bool InList(const QString& sText, const QString& sList, ListMatch match = ListMatch::Substring);
 
 } // namespace mdlString

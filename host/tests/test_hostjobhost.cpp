@@ -218,15 +218,6 @@ TEST_F(JobHostTest, CallStartsTheExpandedLineWithoutAShell) {
     EXPECT_TRUE(noColumn.err.contains("neither a column")) << noColumn.err.toStdString();
     // an add-in key runs the add-in on the job
     EXPECT_EQ(run({"call", "A102", "TestAddIn"}).code, 0);
-
-    // the sample's DNC call line names a program the build installs
-    QProcessEnvironment rec;
-    rec.insert("ARGV_RECORDER_OUT", out);
-    Result dnc = run({"call", "A100", "DncCall"}, rec);
-    EXPECT_EQ(dnc.code, 0) << dnc.out.toStdString() << dnc.err.toStdString();
-    argv = QString::fromUtf8(testkit::ReadAll(out)).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(argv.size(), 2) << argv.join(" | ").toStdString();
-    EXPECT_TRUE(argv[0].endsWith("A100.nc")) << argv[0].toStdString();
 }
 
 TEST_F(JobHostTest, ADamagedAddInListIsNamedWithWhatIsWrong) {

@@ -1,0 +1,19 @@
+// Yorvane: sends a job's NC files to a machine target (/fn <job> [/f <file>]).
+#include <QApplication>
+
+#include "dnc/Yorvane/YorvaneMain.h"
+#include "lib/mdlHelp.h"
+#include "platform/ui/FormScript.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::PrepareScriptPlatform();
+    QApplication app(argc, argv);
+    ui::InstallPrompter();
+    mdlHelp::InstallHelpKey();
+    // The command line is the arguments joined by one blank.
+    if (!yorvane::Main(app.arguments().mid(1).join(u' '))) return ui::ScriptExitCode(0);
+    return ui::ScriptExitCode(app.exec());
+}
