@@ -284,6 +284,9 @@ void HostGrid::registerMembers() {
     Property(
         QStringLiteral("Row"), [this](com::Args&) { return rt::Variant(row_); },
         [this](com::Args&, const rt::Variant& v) { SetRow(v.ToLong()); });
+    Property(
+        QStringLiteral("Col"), [this](com::Args&) { return rt::Variant(col_); },
+        [this](com::Args&, const rt::Variant& v) { SetCol(v.ToLong()); });
     Method(QStringLiteral("RowBookmark"), [this](com::Args& a) { return RowBookmark(com::Arg(a, 0).ToLong()); });
     Property(
         QStringLiteral("Redraw"), [](com::Args&) { return rt::Variant(true); }, [](com::Args&, const rt::Variant&) {});
@@ -324,6 +327,11 @@ void HostGrid::registerMembers() {
         Refresh();
         return rt::Variant();
     });
+}
+
+void HostGrid::SetCol(int col) {
+    if (col < -1 || col >= Cols()) rt::Raise(380, QStringLiteral("No column %1").arg(col), kSrc);
+    col_ = col;
 }
 
 int HostGrid::ColumnIndex(const QString& name) const { return colIndex_.value(rt::TextKey(name), -1); }

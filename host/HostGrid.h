@@ -87,6 +87,10 @@ public:
     int RowOfBookmark(const rt::Variant& bm) const; // -1 when unknown
     rt::Variant RowBookmark(int row) const;
 
+    // Current column index (-1: none), as the grid's Col.
+    int Col() const { return col_; }
+    void SetCol(int col);
+
     QList<rt::Variant>& SelBookmarks() { return selected_; }
     void SelectRow(int row); // adds the row's bookmark to the selection
 
@@ -123,6 +127,7 @@ private:
     QList<QList<rt::Variant>> rows_;
     QHash<BookmarkKey, int> rowIndex_; // Filename without regard to case -> row
     int row_ = -1;
+    int col_ = -1;
     QList<rt::Variant> selected_;
     bool adding_ = false;
     QHash<int, rt::Variant> staged_;

@@ -36,7 +36,7 @@ const char* kUsage =
     "Usage:\n"
     "  jobhost [--install FOLDER] init FOLDER [--force]\n"
     "  jobhost [--install FOLDER] run CLASS|ADDIN-KEY [--ini FILE] [--job FILENAME] [--select FILENAME,...]\n"
-    "                                 [--parameter TEXT] [--fullfile PATH] [--ui FILE [--ui-log FILE]]\n"
+    "                                 [--col NAME] [--parameter TEXT] [--fullfile PATH] [--ui FILE [--ui-log FILE]]\n"
     "  jobhost [--install FOLDER] call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
     "  jobhost [--install FOLDER] register LIBRARY [CLASS...]\n"
     "  jobhost COMMAND --help\n"
@@ -64,6 +64,7 @@ const char* kRunHelp =
     "  --ini FILE         host settings file (default: the installation's)\n"
     "  --job FILENAME     the job the grid stands on (default: the first)\n"
     "  --select F1,F2     the selected jobs (default: the current job)\n"
+    "  --col NAME         the grid's current column (default: none)\n"
     "  --parameter TEXT   the Parameter value\n"
     "  --fullfile PATH    the FullFile value (default: the job's file)\n"
     "  --ui FILE          plays the window script FILE on the add-in's windows and\n"
@@ -240,7 +241,7 @@ QString expandCallLine(const QString& db, const QString& job, const QString& lin
 // ---- commands ---------------------------------------------------------------------
 
 struct RunArgs {
-    QString what, ini, job, parameter, fullFile, uiScript, uiLog;
+    QString what, ini, job, parameter, fullFile, uiScript, uiLog, col;
     QStringList select;
     bool selectGiven = false, fullFileGiven = false;
 };
@@ -256,6 +257,11 @@ int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
     if (!a.job.isEmpty()) {
         if (grid->RowOfBookmark(a.job) < 0) fail(exitNoInstall, QStringLiteral("No job %1 in %2.").arg(a.job, db));
         grid->SetBookmark(a.job);
+    }
+    if (!a.col.isEmpty()) {
+        int c = grid->ColumnIndex(a.col);
+        if (c < 0) fail(exitNoInstall, QStringLiteral("No column %1 in the grid.").arg(a.col));
+        grid->SetCol(c);
     }
     if (a.selectGiven) {
         for (const QString& s : a.select) {
@@ -550,6 +556,17 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
                 ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
     layOutErpFileSample(managerDocs);
     layOutDncSample(folder, dbName, managerDocs);
+    // Pramwell's settings as shipped beside it, pointed at the sample's
+    // address tree D:\Customers\<address>\<order number>.
+    QFile shipped(binDir + QStringLiteral("/AddIns/Pramwell/Pramwell.ini"));
+    if (shipped.open(QIODevice::ReadOnly)) {
+        QByteArray ini = shipped.readAll();
+        ini.replace("Text2(0).Text=\r\n", "Text2(0).Text=D:\\Customers\r\n");
+        writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Pramwell/Pramwell.ini")), ini);
+    }
+    for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
+                              "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
+        QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
     *jobsOut = jobs;
     *registeredOut = registered;
 }
@@ -712,6 +729,8 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                     a.ini = value();
                 else if (o == QLatin1String("--job"))
                     a.job = value();
+                else if (o == QLatin1String("--col"))
+                    a.col = value();
                 else if (o == QLatin1String("--select")) {
                     a.select = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
                     a.selectGiven = true;

@@ -145,6 +145,8 @@ dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase
 
 QString clsRsData::ExpandPaths(const QString& t) const { return mdlProperties::ExpandPathMacros(t); }
 
+int32_t clsRsData::RecordsetOptions() const { return mdlProperties::GetOpenRecordsetOptions(); }
+
 dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName, int32_t options) const {
     static const QString sql =
         mdlDatabase::BuildNcDataSelect(QStringLiteral("*"), -1, QStringLiteral("filename = ?"), true, QString(), false);
@@ -218,7 +220,7 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     if (orgFilename_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return;
 
     // The options of the host settings file, read once for the three queries.
-    const int32_t options = mdlProperties::GetOpenRecordsetOptions();
+    const int32_t options = RecordsetOptions();
     dao::DatabasePtr db = OpenDatabase();
     struct Closer {
         dao::Database* d;
@@ -325,7 +327,7 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
     // Without a database there is nothing to look up; other macros stay.
     if (dbName_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return sPath;
     QString out = sPath;
-    const int32_t options = mdlProperties::GetOpenRecordsetOptions();
+    const int32_t options = RecordsetOptions();
     dao::DatabasePtr db = OpenDatabase();
     struct Closer {
         dao::Database* d;

@@ -111,6 +111,9 @@ public:
 
 protected:
     // Override points of the deliverables' own forms.
+    // Options of every recordset the record opens (Initialize,
+    // ReplaceDbParams); default: [MARBRIN] OpenRecordsetOptions, read anew.
+    virtual int32_t RecordsetOptions() const;
     virtual void ClearFields();
     virtual dao::DatabasePtr OpenDatabase();
     virtual QString ExpandPaths(const QString& text) const;

@@ -1,0 +1,230 @@
+#include "lib/mdlNewValue.h"
+
+#include <QSet>
+#include <cmath>
+
+#include "lib/mdlArithmeticBigNumbers.h"
+#include "lib/mdlIniFile.h"
+#include "lib/mdlPublic.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+#include "platform/rt/Variant.h"
+
+namespace mdlNewValue {
+
+namespace {
+
+const QString kSection = QStringLiteral("MARBRIN");
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+int readRounded(const QString& file, const QString& key) {
+    const double v = rt::Val(mdlIniFile::ReadIni(file, kSection, key));
+    return rt::CLng(rt::Variant(v));
+}
+
+// Exclusive upper bound of the keys that begin with stem, in the NOCASE
+// order of the key columns: lets the scan use the key's index. Empty when
+// the stem is not plain ASCII (NOCASE folds ASCII only).
+QString upperBoundOf(const QString& stem) {
+    if (stem.isEmpty()) return {};
+    for (QChar c : stem)
+        if (c.unicode() >= 0x7f || c.unicode() < 0x20) return {};
+    QString s = stem.toLower();
+    s[s.size() - 1] = QChar(s.back().unicode() + 1);
+    return s;
+}
+
+struct ColumnScan {
+    QString sql;
+    dao::Params params;
+};
+
+// The scan of one column above the start value.
+ColumnScan scanOf(const QString& col, const QString& alias, bool numeric, const QString& sLower, const QString& sPattern,
+                  const QString& stem) {
+    const QString head =
+        QStringLiteral("SELECT %1%2 FROM Data").arg(col, alias.isEmpty() ? QString() : QStringLiteral(" as ") + alias);
+    if (sLower.isEmpty()) return {head, {}};
+    if (numeric)
+        return {head + QStringLiteral(" Where IsNumeric(%1) and IIF(IsNumeric(%1), CDbl(%1),-1) > ?").arg(col),
+                {rt::Val(sLower)}};
+    ColumnScan s{head + QStringLiteral(" Where Not IsNumeric(%1) and %1 > ? And %1 like ?").arg(col), {sLower, sPattern}};
+    const QString upper = upperBoundOf(stem);
+    if (!upper.isEmpty()) {
+        s.sql += QStringLiteral(" And %1 < ?").arg(col);
+        s.params << upper;
+    }
+    return s;
+}
+
+} // namespace
+
+QString IncrementString(const QString& sValue) {
+    if (sValue.isEmpty()) return {};
+    const QChar last = sValue.back();
+    const ushort u = last.unicode();
+    if ((u >= 'A' && u <= 'Y') || (u >= 'a' && u <= 'y')) return sValue.left(sValue.size() - 1) + QChar(u + 1);
+    if (u == 'Z') return sValue + QLatin1Char('A');
+    if (u == 'z') return sValue + QLatin1Char('a');
+    if (isDigit(last)) {
+        qsizetype start = sValue.size();
+        while (start > 0 && isDigit(sValue[start - 1])) --start;
+        const QString run = sValue.mid(start);
+        QString sum = mdlArithmeticBigNumbers::BigNumbersAdd(run, QStringLiteral("1"));
+        if (sum.size() < run.size()) sum = QString(run.size() - sum.size(), QLatin1Char('0')) + sum;
+        return sValue.left(start) + sum;
+    }
+    return sValue + QLatin1Char('A');
+}
+
+bool IsNumericText(const QString& text) { return rt::Variant(text).IsNumeric(); }
+
+namespace {
+// sLower and the stem (the pattern before its "*"); hasPattern false when
+// the value has no stem pattern (empty or numeric).
+void rangeOf(const QString& sValue, QString& sLower, QString& stem, bool& hasPattern) {
+    sLower.clear();
+    stem.clear();
+    hasPattern = false;
+    if (sValue.isEmpty()) return;
+    if (IsNumericText(sValue)) {
+        sLower = rt::CStr(rt::Variant(rt::Val(sValue)));
+        return;
+    }
+    qsizetype p = sValue.size();
+    while (p > 0 && isDigit(sValue[p - 1])) --p;
+    if (p == 0) return;
+    sLower = p == sValue.size() ? sValue : sValue.left(p);
+    stem = p == sValue.size() ? sValue.left(sValue.size() - 1) : sLower;
+    hasPattern = true;
+}
+} // namespace
+
+void GetIncrementRange(const QString& sValue, QString& sLower, QString& sPattern) {
+    QString stem;
+    bool hasPattern = false;
+    rangeOf(sValue, sLower, stem, hasPattern);
+    sPattern = hasPattern ? EscapeLike(stem) + QLatin1Char('*') : QString();
+}
+
+QString EscapeLike(const QString& text) {
+    QString r;
+    r.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('[') || c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('*'))
+            r += QLatin1Char('[') + QString(c) + QLatin1Char(']');
+        else
+            r += c;
+    }
+    return r;
+}
+
+QString PadNumeric(const QString& value, int iLength) {
+    if (iLength > 0 && value.size() < iLength && IsNumericText(value))
+        return QString(iLength - value.size(), QLatin1Char('0')) + value;
+    return value;
+}
+
+int32_t GetSqlCount(dao::Database& db, const QString& sSql, const dao::Params& params, int32_t options) {
+    auto rs = db.OpenRecordset(sSql, params, dao::dbOpenForwardOnly, options);
+    int32_t n = 0;
+    if (!rs->EOF_()) {
+        rt::Variant v = rs->Fields(0).Value();
+        if (!v.IsNull()) n = rt::CLng(v);
+    }
+    rs->Close();
+    return n;
+}
+
+int ReadAutoValueType(const QString& settingsFile) { return readRounded(settingsFile, QStringLiteral("AutoValueType")); }
+int ReadAutoValueNumericLength(const QString& settingsFile) {
+    return readRounded(settingsFile, QStringLiteral("AutoValueNumericLength"));
+}
+
+QString GetNewStrValue(const Source& src, const QString& sValue, int iSynchron) {
+    const int type = ReadAutoValueType(src.settingsFile);
+    const int length = ReadAutoValueNumericLength(src.settingsFile);
+    QString r = type == 0 ? GetNewStrNextValue(src, sValue, iSynchron, length) : GetNewStrMaxValue(src, iSynchron, type, length);
+    return mdlPublic::ConvertKeyValueCase(r, src.settingsFile);
+}
+
+QString GetNewStrMaxValue(const Source& src, int iSynchron, int iAutoValueType, int iLength) {
+    QString sql;
+    if (iAutoValueType == 1) {
+        if (iSynchron == KeysFilename)
+            sql = QStringLiteral("SELECT Filename FROM DATA WHERE Not IsNumeric(Filename) Order By Filename DESC");
+        else if (iSynchron == KeysProgramNumber)
+            sql = QStringLiteral("SELECT Programnumber FROM DATA WHERE Not IsNumeric(Programnumber) Order By Programnumber DESC");
+        else
+            sql = QStringLiteral(
+                "SELECT V FROM (SELECT Filename as V FROM DATA UNION SELECT Programnumber as V FROM DATA) Order By [V] DESC");
+    } else if (iAutoValueType == 2) {
+        if (iSynchron == KeysFilename)
+            sql = QStringLiteral("SELECT Filename FROM DATA WHERE IsNumeric(Filename) Order By CDbl(Filename) DESC");
+        else if (iSynchron == KeysProgramNumber)
+            sql =
+                QStringLiteral("SELECT Programnumber FROM DATA WHERE IsNumeric(Programnumber) Order By CDbl(Programnumber) DESC");
+        else
+            sql = QStringLiteral(
+                "SELECT V FROM (SELECT Filename as V FROM DATA WHERE IsNumeric(Filename) UNION SELECT "
+                "Programnumber as V FROM DATA WHERE IsNumeric(Programnumber)) Order By CDbl([V]) DESC");
+    } else {
+        rt::Raise(rt::errInvalidCall, QStringLiteral("AutoValueType %1 has no proposal (0, 1 or 2).").arg(iAutoValueType),
+                  QStringLiteral("GetNewStrMaxValue"));
+    }
+    auto db = dao::DBEngine().OpenDatabase(src.dbName);
+    QString highest;
+    {
+        auto rs = db->OpenRecordset(sql, dao::dbOpenForwardOnly, src.options);
+        if (!rs->EOF_()) {
+            rt::Variant v = rs->Fields(0).Value();
+            if (!v.IsNull()) highest = rt::CStr(v);
+        }
+        rs->Close();
+    }
+    db->Close();
+    return PadNumeric(IncrementString(highest), iLength);
+}
+
+QString GetNewStrNextValue(const Source& src, const QString& sValue, int iSynchron, int iLength) {
+    if (sValue.isEmpty()) return {};
+    QString sLower, sPattern, stem;
+    bool hasPattern = false;
+    rangeOf(sValue, sLower, stem, hasPattern);
+    if (hasPattern) sPattern = EscapeLike(stem) + QLatin1Char('*');
+    const bool numeric = IsNumericText(sValue);
+    QString sql;
+    dao::Params params;
+    if (iSynchron == KeysFilename || iSynchron == KeysProgramNumber) {
+        const QString col = iSynchron == KeysFilename ? QStringLiteral("Filename") : QStringLiteral("ProgramNumber");
+        ColumnScan s = scanOf(col, {}, numeric, sLower, sPattern, stem);
+        sql = s.sql;
+        params = s.params;
+    } else if (sLower.isEmpty()) {
+        sql = QStringLiteral("SELECT Filename FROM (SELECT Filename FROM Data union SELECT ProgramNumber as Filename FROM Data)");
+    } else {
+        ColumnScan a = scanOf(QStringLiteral("Filename"), {}, numeric, sLower, sPattern, stem);
+        ColumnScan b = scanOf(QStringLiteral("ProgramNumber"), QStringLiteral("Filename"), numeric, sLower, sPattern, stem);
+        sql = QStringLiteral("SELECT Filename FROM (") + a.sql + QStringLiteral(" union ") + b.sql + QStringLiteral(" )");
+        params = a.params + b.params;
+    }
+    QSet<QString> taken;
+    auto db = dao::DBEngine().OpenDatabase(src.dbName);
+    {
+        auto rs = db->OpenRecordset(sql, params, dao::dbOpenForwardOnly, src.options);
+        dao::Field& f = rs->Fields(0);
+        while (!rs->EOF_()) {
+            rt::Variant v = f.Value();
+            if (!v.IsNull()) taken.insert(rt::TextKey(rt::CStr(v)));
+            rs->MoveNext();
+        }
+        rs->Close();
+    }
+    db->Close();
+    QString v = sValue;
+    do { v = PadNumeric(IncrementString(v), iLength >= 1 ? iLength : 0); } while (taken.contains(rt::TextKey(v)));
+    return v;
+}
+
+} // namespace mdlNewValue
