@@ -1,0 +1,16 @@
+#pragma once
+// Plain text files: one line appended (the deliverables' text logs) and the
+// value after a key at the start of a line (version files).
+#include <QString>
+
+namespace mdlTxtFile {
+
+// Appends the text and CR LF (Windows-1252), creating the file when missing.
+// Errors (no folder, no access) raise rt::Error 75 to the caller.
+void TxtFileAppend(const QString& sFile, const QString& sText);
+// The rest of the first line that begins with sKey (case-blind), trimmed of
+// blanks; empty when no line does or the file does not exist. An existing
+// file that cannot be read raises rt::Error 75.
+QString TxtFileReadValue(const QString& sFile, const QString& sKey);
+
+} // namespace mdlTxtFile
