@@ -13,7 +13,7 @@
 
 namespace mdlDockStudioXP {
 
-void IDsXpLoadNames(ui::DockStudio& ds) {
+void IDsXpLoadNames(ui::DockStudio& ds, const LoadNamesOptions& options) {
     try {
         clsResStrs& res = clsResStrs::Shared();
         const QString control = ds.Name();
@@ -30,6 +30,16 @@ void IDsXpLoadNames(ui::DockStudio& ds) {
         }
         for (int i = 0; i < ds.CommandCount(); ++i) {
             ui::DsCommand& cmd = ds.CommandAt(i);
+            const bool ownRule = !options.standardNames.isEmpty();
+            if (ownRule && (cmd.Type() == 0 || cmd.Type() == 4 || cmd.Type() == 7 || cmd.Type() == ui::dsCmdPopup)) {
+                if (cmd.Name().contains(QLatin1String("AddIn_"), Qt::CaseInsensitive)) continue;
+                const QString head = options.standardNames.contains(cmd.Name().toLower()) ? control : prefix;
+                QString t = res.Item(head + QStringLiteral(".Commands(") + cmd.Name() + QStringLiteral(").NameLocal"));
+                if (t.isEmpty()) t = cmd.Name();
+                cmd.SetCaption(t);
+                cmd.SetNameLocal(t);
+                continue;
+            }
             switch (cmd.Type()) {
             case 1:
             case 2: {

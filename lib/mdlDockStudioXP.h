@@ -2,6 +2,7 @@
 // Helpers that are the same for every window with docking command bars:
 // localized names, the fixed look, the layout file, fitting the main control.
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 class Control;
@@ -10,7 +11,15 @@ class DockStudio;
 
 namespace mdlDockStudioXP {
 
-void IDsXpLoadNames(ui::DockStudio& DockStudio);
+// Options of a program's own naming rule. With standardNames set, a command
+// of the caption kinds takes "<control>.Commands(<name>).NameLocal" only
+// when its lower-case name is in the list, else
+// "<form>.<control>.Commands(<name>).NameLocal"; popup commands count as a
+// caption kind.
+struct LoadNamesOptions {
+    QStringList standardNames;
+};
+void IDsXpLoadNames(ui::DockStudio& DockStudio, const LoadNamesOptions& options = {});
 void IDsXpInitialize(ui::DockStudio& DockStudio);
 // "<GetLayoutPath><form name>.dsl"
 QString IDsXpLayoutFile(ui::DockStudio& DockStudio);

@@ -1,5 +1,7 @@
 #pragma once
-// Whole text files in the system's ANSI code page.
+// Plain text files in the system's ANSI code page: a whole file written, one
+// line appended (the deliverables' text logs) and the value after a key at
+// the start of a line (version files).
 #include <QString>
 
 namespace mdlTxtFile {
@@ -9,5 +11,12 @@ namespace mdlTxtFile {
 // never a part. Errors (folder missing 76, refused or locked 75) reach the
 // caller; the file is then unchanged.
 void TxtFileWrite(const QString& File, const QString& Text);
+// Appends the text and CR LF (Windows-1252), creating the file when missing.
+// Errors (no folder, no access) raise rt::Error 75 to the caller.
+void TxtFileAppend(const QString& sFile, const QString& sText);
+// The rest of the first line that begins with sKey (case-blind), trimmed of
+// blanks; empty when no line does or the file does not exist. An existing
+// file that cannot be read raises rt::Error 75.
+QString TxtFileReadValue(const QString& sFile, const QString& sKey);
 
 } // namespace mdlTxtFile
