@@ -1,6 +1,8 @@
 #include "platform/ui/Controls.h"
 
+#include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -276,6 +278,29 @@ void Timer::SetEnabled(bool b) {
 void Timer::restart() {
     timer_.stop();
     if (enabled_ && interval_ > 0) timer_.start(interval_);
+}
+
+} // namespace ui
+
+namespace ui {
+
+namespace {
+QColor ColorOf(int32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+int32_t RgbOf(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+} // namespace
+
+int32_t Label::ForeColor() const { return RgbOf(palette().color(QPalette::WindowText)); }
+void Label::SetForeColor(int32_t rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ColorOf(rgb));
+    setPalette(p);
+}
+
+int32_t Frame::ForeColor() const { return RgbOf(palette().color(QPalette::WindowText)); }
+void Frame::SetForeColor(int32_t rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ColorOf(rgb));
+    setPalette(p);
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // The standard controls of the suite's windows, each a Qt widget that carries
 // its design name and control-array index (Control).
+#include <cstdint>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,9 @@ public:
     bool HasCaption() const override { return true; }
     QString Caption() const override { return text(); }
     void SetCaption(const QString& t) override { setText(t); }
+    // Text colour as the runtime's RGB value (red in the low byte).
+    int32_t ForeColor() const;
+    void SetForeColor(int32_t rgb);
 };
 
 // Single-line (QLineEdit) or multi-line (QPlainTextEdit) text box.
@@ -99,7 +103,12 @@ public:
     bool HasCaption() const override { return true; }
     QString Caption() const override { return title(); }
     void SetCaption(const QString& t) override { setTitle(t); }
+    int32_t ForeColor() const;
+    void SetForeColor(int32_t rgb);
 };
+
+// The runtime's RGB(r, g, b) value.
+constexpr int32_t RGB(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 // List items with an optional number each (ItemData); indices from 0, -1 for none.
 class ListBox : public QListWidget, public Control {

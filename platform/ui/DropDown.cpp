@@ -115,6 +115,62 @@ void SSDBCombo::AddItem(const QString& line) {
     filling_ = false;
 }
 
+void SSDBCombo::AddRow(const QStringList& cells) {
+    rows_.EnsureColumns(static_cast<int>(cells.size()));
+    rows_.rows.append(cells);
+    filling_ = true;
+    int keep = currentIndex();
+    QString text = currentText();
+    addItem(rows_.DisplayOf(static_cast<int>(rows_.rows.size()) - 1));
+    if (keep < 0) {
+        setCurrentIndex(-1);
+        if (isEditable()) setEditText(text);
+    }
+    filling_ = false;
+}
+
+void SSDBCombo::RemoveColumns() {
+    rows_.columnNames.clear();
+    rows_.columnVisible.clear();
+    rows_.valueColumn = rows_.displayColumn = 0;
+    captions_.clear();
+    widths_.clear();
+}
+
+void SSDBCombo::AddColumn(const QString& name) {
+    const int n = Cols();
+    rows_.EnsureColumns(n + 1);
+    rows_.columnNames[n] = name;
+    captions_.resize(n + 1);
+    widths_.resize(n + 1);
+    captions_[n] = name;
+}
+
+QString SSDBCombo::ColumnCaption(int col) const {
+    return col >= 0 && col < captions_.size() ? captions_[col] : rows_.columnNames.value(col);
+}
+
+void SSDBCombo::SetColumnCaption(int col, const QString& caption) {
+    if (col < 0 || col >= Cols()) rt::Raise(rt::errSubscript);
+    captions_.resize(Cols());
+    captions_[col] = caption;
+}
+
+double SSDBCombo::ColumnWidth(int col) const { return widths_.value(col); }
+
+void SSDBCombo::SetColumnWidth(int col, double twips) {
+    if (col < 0 || col >= Cols()) rt::Raise(rt::errSubscript);
+    widths_.resize(Cols());
+    widths_[col] = twips;
+}
+
+void SSDBCombo::SetRow(int row) {
+    if (row < -1 || row >= Rows()) rt::Raise(rt::errSubscript);
+    filling_ = true;
+    setCurrentIndex(row);
+    filling_ = false;
+}
+
 void SSDBCombo::RemoveAll() {
     rows_.rows.clear();
     filling_ = true;

@@ -87,6 +87,20 @@ public:
     void SetValue(const rt::Variant& v);
     bool IsItemInList() const;
     int Row() const { return currentIndex(); }
+    // A row given cell by cell (a cell may hold the field separator).
+    void AddRow(const QStringList& cells);
+    // Columns by position: count, name, caption (the name until set), width
+    // in twips (0: not set), and a cell of a row.
+    int Cols() const { return static_cast<int>(rows_.columnNames.size()); }
+    void RemoveColumns();
+    void AddColumn(const QString& name);
+    QString ColumnCaption(int col) const;
+    void SetColumnCaption(int col, const QString& caption);
+    double ColumnWidth(int col) const;
+    void SetColumnWidth(int col, double twips);
+    QString CellText(int row, int col) const { return rows_.Cell(row, col); }
+    // Makes the row current (-1: none) without a Click.
+    void SetRow(int row);
 
     void SetDataSource(RecordSource* src, const QString& field);
     void Refresh();
@@ -101,6 +115,8 @@ private:
     RecordSource* src_ = nullptr;
     QString field_;
     bool filling_ = false;
+    QStringList captions_;
+    QVector<double> widths_;
 };
 
 } // namespace ui

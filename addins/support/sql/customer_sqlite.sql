@@ -1,0 +1,20 @@
+-- Customer database of the support case add-in, for an SQLite file reached
+-- through the SQLite ODBC driver.
+CREATE TABLE Kunden (
+  Code INTEGER PRIMARY KEY,
+  Name VARCHAR(255) COLLATE NOCASE,
+  Firma1 VARCHAR(255) COLLATE NOCASE,
+  Firma2 VARCHAR(255) COLLATE NOCASE,
+  Plz VARCHAR(255) COLLATE NOCASE,
+  Ort VARCHAR(255) COLLATE NOCASE,
+  Telefon VARCHAR(255) COLLATE NOCASE
+);
+CREATE TABLE KAnsprechp (
+  KAnsprechpCode INTEGER PRIMARY KEY,
+  KundenCode INTEGER REFERENCES Kunden (Code),
+  Name VARCHAR(255) COLLATE NOCASE,
+  Vorname VARCHAR(255) COLLATE NOCASE,
+  Telefon VARCHAR(255) COLLATE NOCASE,
+  "E-Mail" VARCHAR(255) COLLATE NOCASE
+);
+CREATE INDEX KAnsprechpKunde ON KAnsprechp (KundenCode);

@@ -1,0 +1,26 @@
+-- Support database of the support case add-in, for an SQLite file reached
+-- through the SQLite ODBC driver (statements name the tables dbo.<table>).
+CREATE TABLE Users (
+  Username VARCHAR(255) COLLATE NOCASE,
+  Email VARCHAR(255) COLLATE NOCASE,
+  Firstname VARCHAR(255) COLLATE NOCASE,
+  Surname VARCHAR(255) COLLATE NOCASE
+);
+CREATE TABLE TimeTable (
+  Filename VARCHAR(255) COLLATE NOCASE NOT NULL,
+  Username VARCHAR(255) COLLATE NOCASE NOT NULL,
+  Minutes INTEGER,
+  EditDate DATETIME,
+  UNIQUE (Filename, Username)
+);
+CREATE TABLE Modul (
+  Modul VARCHAR(255) COLLATE NOCASE,
+  PPID INTEGER,
+  PostProcessor VARCHAR(255) COLLATE NOCASE,
+  Description VARCHAR(255) COLLATE NOCASE,
+  Producer VARCHAR(255) COLLATE NOCASE
+);
+CREATE TABLE Torvo (Name VARCHAR(255) COLLATE NOCASE NOT NULL);
+CREATE TABLE OperatingSystem (Name VARCHAR(255) COLLATE NOCASE NOT NULL);
+CREATE TABLE Marbrin (Name VARCHAR(255) COLLATE NOCASE NOT NULL);
+CREATE TABLE Dnc (Name VARCHAR(255) COLLATE NOCASE NOT NULL);

@@ -1,0 +1,287 @@
+// The support case add-in on real parts: a job database file with the host
+// grid, support and customer databases through the SQLite ODBC driver, the
+// case window offscreen.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "addins/support/Kivrano.h"
+#include "addins/support/frmMain.h"
+#include "host/HostGrid.h"
+#include "host/jobdb.h"
+#include "lib/clsResStrs.h"
+#include "lib/mdlProperties.h"
+#include "platform/com/Dispatch.h"
+#include "platform/odbc/PrivateConfig.h"
+#include "platform/testkit/TestKit.h"
+
+namespace Kivrano {
+QString GetGuidString();
+}
+
+namespace {
+
+using Kivrano::Cfg;
+using Kivrano::CfgManager;
+using Kivrano::GetCfgFile;
+using Kivrano::GetIniFile;
+
+QTemporaryDir& Root() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void Sql(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_close(db);
+}
+
+QString Schema(const QString& name) {
+    return testkit::ReadAnsi(qEnvironmentVariable("NCSUITE_SOURCE_DIR") + QStringLiteral("/addins/support/sql/") + name);
+}
+
+class KivranoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(odbc::UsePrivateConfig(Root().path() + QStringLiteral("/odbc")));
+        ps_ = std::make_unique<testkit::PlatformSettings>(
+            dir_, QStringLiteral("[Folders]\nCommonDocuments=%1/Docs\n").arg(Root().path()));
+        mdlProperties::SetAddInPathOverride(Root().path() + QStringLiteral("/bin/AddIns/Kivrano"));
+        mdlProperties::SetExeNameOverride(QStringLiteral("Kivrano"));
+        jobs_ = dir_.File(QStringLiteral("jobs.mdb"));
+        host::CreateSampleJobDatabase(jobs_, dir_.File(QStringLiteral("shop")));
+        support_ = dir_.File(QStringLiteral("support.db"));
+        customer_ = dir_.File(QStringLiteral("customer.db"));
+        Sql(support_, Schema(QStringLiteral("support_sqlite.sql")) +
+                          QStringLiteral("INSERT INTO Modul VALUES ('Mill', 12, 'Fanuc', 'three axes', 'F');"
+                                         "INSERT INTO Modul VALUES ('Mill', 3, 'Heidenhain', 'five axes', 'H');"
+                                         "INSERT INTO Torvo VALUES ('T7'); INSERT INTO Torvo VALUES ('T6');"
+                                         "INSERT INTO OperatingSystem VALUES ('Linux');"
+                                         "INSERT INTO Marbrin VALUES ('M5'); INSERT INTO Dnc VALUES ('D1');"
+                                         "INSERT INTO TimeTable VALUES ('K1', 'old', 30, '2020-01-01 10:00:00');"
+                                         "CREATE TABLE NoName (Label VARCHAR(20));"));
+        Sql(customer_, Schema(QStringLiteral("customer_sqlite.sql")) +
+                           QStringLiteral("INSERT INTO Kunden VALUES (42, 'Schmidt', 'Schmidt GmbH', 'Werk\t2', "
+                                          "'12345', 'Berlin', '030 1');"
+                                          "INSERT INTO Kunden VALUES (7, 'Almira', 'Almira AG', NULL, '1', 'X', NULL);"
+                                          "INSERT INTO KAnsprechp VALUES (1, 42, 'Schmidt', 'Eva', '11', 'e@x.org');"));
+        const QString cfgFolder = mdlProperties::GetComDocsAddInPath();
+        QDir().mkpath(fs_(cfgFolder));
+        testkit::TempDir unused;
+        writeFile(GetCfgFile(), QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\n").arg(jobs_));
+        writeFile(GetIniFile(), QStringLiteral("[cfg]\r\nCnnStrKivrano=Driver=SQLite3;Database=%1\r\n"
+                                               "CnnStrRoreVurIda=Driver=SQLite3;Database=%2\r\nMachine=SUPPORT\r\n")
+                                    .arg(support_, customer_));
+        Cfg().Init(GetIniFile(), QStringLiteral("cfg"));
+        CfgManager().Init(GetCfgFile(), QStringLiteral("marbrin"));
+        mdlProperties::UseManagerConfigAsHostIniFile();
+        db_ = dao::DBEngine().OpenDatabase(jobs_);
+        grid_ = host::HostGrid::Open(db_);
+        addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid_));
+    }
+    void TearDown() override {
+        addin::AddInState().SSDBGrid = rt::Variant();
+        grid_.reset();
+        db_->Close();
+    }
+    static QString fs_(const QString& p) { return p; }
+    static void writeFile(const QString& path, const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(text.toLatin1());
+    }
+    int count(const QString& sql, const dao::Params& p) {
+        auto db = dao::DBEngine().OpenDatabase(jobs_);
+        auto rs = db->OpenRecordset(sql, p, dao::dbOpenSnapshot);
+        return rs->Fields(0).Value().ToLong();
+    }
+    int bookings(const QString& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open(support_.toUtf8().constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Count(*) FROM TimeTable WHERE Filename = ?", -1, &st, nullptr);
+        const QByteArray f = file.toUtf8();
+        sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        const int n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    }
+    // A window with every input acceptable.
+    void fillAll(Kivrano::frmMain& f, const QString& caseNo) {
+        f.Text1[0]->SetText(caseNo);
+        f.FillCompany(QStringLiteral("mid"));
+        f.SSDBCombo1[5]->SetValue(QStringLiteral("T7"));
+        f.SSDBCombo1[6]->SetValue(QStringLiteral("Mill"));
+        f.SSDBCombo1_Click(6);
+        f.SSDBCombo1[7]->SetValue(QStringLiteral("3"));
+        f.SSDBCombo1[10]->SetValue(QStringLiteral("Linux"));
+        f.Text1[15]->SetText(QStringLiteral("Machine stops"));
+    }
+
+    testkit::TempDir dir_;
+    std::unique_ptr<testkit::PlatformSettings> ps_;
+    QString jobs_, support_, customer_;
+    dao::DatabasePtr db_;
+    std::shared_ptr<host::HostGrid> grid_;
+};
+
+TEST(KivranoSettings, ValIntWindowChoiceAndGuidText) {
+    testkit::TempDir dir;
+    const QString ini = dir.WriteAnsi(QStringLiteral("k.cfg"), QStringLiteral("[cfg]\nA=12.5\nB=13.5\nC=abc\nD=\nE=70000\n"));
+    Kivrano::clsConfig c;
+    c.Init(ini, QStringLiteral("cfg"));
+    struct Case {
+        const char* key;
+        int16_t dflt;
+        int16_t expect;
+    };
+    for (const Case& k :
+         {Case{"A", 0, 12}, Case{"B", 0, 14}, Case{"C", 5, 0}, Case{"D", 9, 9}, Case{"Missing", 3, 3}, Case{"E", 1, 0}})
+        EXPECT_EQ(c.ValInt(QString::fromLatin1(k.key), k.dflt), k.expect) << k.key;
+    EXPECT_EQ(c.ValLng(QStringLiteral("E")), 70000);
+    EXPECT_EQ(c.ValStr(QStringLiteral("D"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+
+    struct W {
+        const char* word;
+        int window;
+    };
+    for (const W& w : {W{"/referto", 1}, W{"/ReferTo", 1}, W{"/TIMETABLE", 2}, W{" /ReferTo", 0}, W{"", 0}, W{"x", 0}})
+        EXPECT_EQ(Kivrano::WindowOfParameter(QString::fromLatin1(w.word)), w.window) << w.word;
+
+    const QString a = Kivrano::GetGuidString(), b = Kivrano::GetGuidString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"))
+                    .match(a)
+                    .hasMatch())
+        << a.toStdString();
+    EXPECT_NE(a, b);
+}
+
+TEST_F(KivranoTest, LookUpsFillTheBoxesCellByCellAndKeepTheListOnErrors) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    Kivrano::frmMain f;
+    f.Load();
+    EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).text.toStdString();
+    EXPECT_EQ(f.Text1[1]->Text(), QStringLiteral("mb"));
+    EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 2);
+    EXPECT_EQ(f.SSDBCombo1[5]->CellText(0, 0), QStringLiteral("T6")); // ORDER BY Name
+    EXPECT_EQ(f.SSDBCombo1[6]->Value(), QStringLiteral("Mill"));      // the one module is chosen
+
+    // One match: its Code in box 3 and the contacts without a click. A TAB in
+    // a value stays in its cell.
+    f.FillCompany(QStringLiteral("mid"));
+    ASSERT_EQ(f.SSDBCombo1[3]->Rows(), 1);
+    EXPECT_EQ(f.SSDBCombo1[3]->Value(), QStringLiteral("42"));
+    EXPECT_EQ(f.SSDBCombo1[3]->CellText(0, 3), QStringLiteral("Werk\t2"));
+    EXPECT_EQ(f.SSDBCombo1[3]->CellText(0, 4), QStringLiteral("12345"));
+    EXPECT_EQ(f.SSDBCombo1[3]->ColumnCaption(6), QStringLiteral("Telefon"));
+    EXPECT_EQ(f.SSDBCombo1[4]->Value(), QStringLiteral("1"));
+    EXPECT_EQ(f.SSDBCombo1[4]->CellText(0, 1), QStringLiteral("Schmidt, Eva"));
+    f.FillCompany(QString());
+    EXPECT_EQ(f.SSDBCombo1[3]->Rows(), 2);
+    EXPECT_EQ(f.SSDBCombo1[3]->Row(), -1);
+
+    f.FillPostProcessor(QStringLiteral("Mill"));
+    EXPECT_EQ(f.SSDBCombo1[7]->CellText(0, 1), QStringLiteral("Fanuc 12"));
+
+    // A table without Name: the box keeps its list.
+    f.FillCombo(5, QStringLiteral("NoName"));
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / FillCombo"))) << prompter->shown[0].title.toStdString();
+    EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 2);
+    // No customer database: the box keeps its list, the box shows the driver's message.
+    writeFile(GetIniFile(),
+              QStringLiteral("[cfg]\r\nCnnStrRoreVurIda=Driver=SQLite3;Database=%1/none.db;PWD=s3cret\r\n").arg(dir_.Path()));
+    f.FillCompany(QStringLiteral("x"));
+    ASSERT_EQ(prompter->shown.size(), 2);
+    EXPECT_TRUE(prompter->shown[1].title.endsWith(QStringLiteral(" / FillCompany")));
+    EXPECT_TRUE(prompter->shown[1].text.contains(QStringLiteral("SQLSTATE")));
+    EXPECT_FALSE(prompter->shown[1].text.contains(QStringLiteral("s3cret")));
+    EXPECT_EQ(f.SSDBCombo1[3]->Rows(), 2);
+    f.show();
+    testkit::SaveScreenshot(&f, QStringLiteral("Kivrano_frmMain"));
+}
+
+TEST_F(KivranoTest, SaveWritesTheCaseRowAndRemovesOldBookingsOnlyWhenItSucceeds) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    {
+        // Checks that fail only paint their labels.
+        Kivrano::frmMain f;
+        f.Load();
+        fillAll(f, QStringLiteral("K1"));
+        f.Text1[15]->SetText(QStringLiteral("   "));
+        f.OKButton_Click();
+        EXPECT_EQ(f.Label1[15]->ForeColor(), ui::RGB(255, 0, 0));
+        EXPECT_NE(f.Label1[3]->ForeColor(), ui::RGB(255, 0, 0));
+        EXPECT_EQ(f.RetVal, 0);
+        EXPECT_EQ(bookings(QStringLiteral("K1")), 1);
+    }
+    {
+        // The last store refused: no row stays, the old bookings stay.
+        Sql(jobs_, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Extra WHEN NEW.Memo01 IS NOT NULL "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        Kivrano::frmMain f;
+        f.Load();
+        fillAll(f, QStringLiteral("K1"));
+        f.OKButton_Click();
+        EXPECT_EQ(f.RetVal, 0);
+        ASSERT_FALSE(prompter->shown.isEmpty());
+        EXPECT_TRUE(prompter->shown.last().title.endsWith(QStringLiteral(" / OKButton_Click")));
+        EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM DATA WHERE Filename = ?"), {QStringLiteral("K1")}), 0);
+        EXPECT_EQ(bookings(QStringLiteral("K1")), 1);
+        Sql(jobs_, QStringLiteral("DROP TRIGGER refuse;"));
+    }
+    Kivrano::frmMain f;
+    f.Load();
+    fillAll(f, QStringLiteral("K1"));
+    f.OKButton_Click();
+    EXPECT_EQ(f.RetVal, 1);
+    EXPECT_EQ(bookings(QStringLiteral("K1")), 0);
+    auto rs = db_->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE Filename = ?"), {QStringLiteral("K1")},
+                                 dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs->EOF_());
+    auto v = [&](const char* c) { return rt::CStr(rt::Nz(rs->Fields(QString::fromLatin1(c)).Value())); };
+    EXPECT_EQ(v("ProgramNumber"), QStringLiteral("K1"));
+    EXPECT_EQ(v("Machine"), QStringLiteral("SUPPORT"));
+    EXPECT_EQ(v("Adresstext"), QStringLiteral("Schmidt"));
+    EXPECT_EQ(v("ElecDimension"), QStringLiteral("Werk\t2"));
+    EXPECT_EQ(v("ElecId"), QStringLiteral("030 1"));
+    EXPECT_EQ(v("Name"), QStringLiteral("Schmidt, Eva"));
+    EXPECT_EQ(v("Text01"), QStringLiteral("Schmidt"));
+    EXPECT_EQ(v("Text06"), QStringLiteral("e@x.org"));
+    EXPECT_EQ(v("ElecRefFilename"), QString());
+    EXPECT_EQ(v("DrawingNumber"), QStringLiteral("T7"));
+    EXPECT_EQ(v("Material"), QStringLiteral("Mill"));
+    EXPECT_EQ(v("Integer01"), QStringLiteral("3"));
+    EXPECT_EQ(v("MaterialFormat"), QStringLiteral("Heidenhain"));
+    EXPECT_EQ(v("OrderNumber"), QStringLiteral("Linux"));
+    EXPECT_EQ(v("PartNumber"), QString()); // box 11 left empty
+    EXPECT_EQ(v("DataComment"), QStringLiteral("Machine stops"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^> \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d mb$")).match(v("Memo01")).hasMatch())
+        << v("Memo01").toStdString();
+}
+
+TEST_F(KivranoTest, DesignCaptionsWithoutTextsAndARefusedWindowStateIsIgnored) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    clsResStrs::Shared().Load(dir_.File(QStringLiteral("none.044")));
+    writeFile(mdlProperties::GetUserIniFile(), QStringLiteral("[frmMain]\r\nWindowState=7\r\n"));
+    Kivrano::frmMain f;
+    f.Load();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("*PELMORA"));
+    EXPECT_EQ(f.OKButton->Caption(), QStringLiteral("OK"));
+    EXPECT_EQ(f.CancelButton->Caption(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 2); // the load went on
+    EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+} // namespace

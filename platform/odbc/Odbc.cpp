@@ -1,0 +1,579 @@
+#include "platform/odbc/Odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QTime>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
+
+namespace odbc {
+
+namespace {
+
+const QString kSource = QStringLiteral("ODBC");
+
+SQLHENV Env() {
+    static SQLHENV env = [] {
+        SQLHENV h = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
+            rt::Raise(errOdbc, QStringLiteral("The ODBC driver manager cannot be loaded"), kSource);
+        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return h;
+    }();
+    return env;
+}
+
+// The first diagnostic record of a handle, as "SQLSTATE xxxxx: message".
+QString Diagnostic(SQLSMALLINT type, SQLHANDLE h, const QString& fallback) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLCHAR msg[1024] = {0};
+    SQLSMALLINT len = 0;
+    if (h != SQL_NULL_HANDLE && SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len))) {
+        return QStringLiteral("SQLSTATE %1: %2")
+            .arg(QString::fromLatin1(reinterpret_cast<char*>(state)), QString::fromUtf8(reinterpret_cast<char*>(msg)).trimmed());
+    }
+    return fallback;
+}
+
+[[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h, const QString& fallback) {
+    rt::Raise(errOdbc, Diagnostic(type, h, fallback), kSource);
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(type, h, QString::fromLatin1(what));
+}
+
+int AdoType(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+    case SQL_SMALLINT:
+    case SQL_TINYINT: return adSmallInt;
+    case SQL_INTEGER: return adInteger;
+    case SQL_BIGINT: return adBigInt;
+    case SQL_BIT: return adBoolean;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: return adDouble;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATETIME:
+    case SQL_TIMESTAMP: return adDate;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR: return adLongVarChar;
+    case SQL_CHAR:
+    case SQL_WCHAR: return adChar;
+    default: return adVarChar;
+    }
+}
+
+// A connection string as key=value pairs; a value in {} may hold ";".
+struct Pair {
+    QString key, value;
+    int start, end; // of the whole pair in the text
+    int valueStart;
+};
+
+QList<Pair> ParseConnectionString(const QString& cnn) {
+    QList<Pair> out;
+    int i = 0;
+    const int n = static_cast<int>(cnn.size());
+    while (i < n) {
+        const int start = i;
+        int eq = cnn.indexOf(QLatin1Char('='), i);
+        int semi = cnn.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            i = semi < 0 ? n : semi + 1;
+            continue;
+        }
+        int j = eq + 1;
+        while (j < n && cnn[j] == QLatin1Char(' ')) ++j;
+        const int valueStart = j;
+        if (j < n && cnn[j] == QLatin1Char('{')) {
+            ++j;
+            while (j < n) {
+                if (cnn[j] == QLatin1Char('}')) {
+                    if (j + 1 < n && cnn[j + 1] == QLatin1Char('}')) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            while (j < n && cnn[j] != QLatin1Char(';')) ++j;
+        } else {
+            while (j < n && cnn[j] != QLatin1Char(';')) ++j;
+        }
+        out.append({cnn.mid(start, eq - start).trimmed(), cnn.mid(valueStart, j - valueStart).trimmed(), start, j, valueStart});
+        i = j + 1;
+    }
+    return out;
+}
+
+QString ConnValue(const QString& cnn, const QString& key) {
+    for (const Pair& p : ParseConnectionString(cnn))
+        if (p.key.compare(key, Qt::CaseInsensitive) == 0) return p.value;
+    return {};
+}
+
+} // namespace
+
+struct ConnCore {
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    Dialect dialect = Dialect::SqlServer;
+    QString dbms;
+    bool inTrans = false;
+    std::vector<std::weak_ptr<StmtCore>> stmts;
+
+    ~ConnCore() { close(); }
+    void close();
+    void requireOpen() const {
+        if (dbc == SQL_NULL_HDBC)
+            rt::Raise(errOdbc, QStringLiteral("Operation is not allowed when the object is closed."), kSource);
+    }
+    std::shared_ptr<StmtCore> newStatement(const std::shared_ptr<ConnCore>& self);
+};
+
+struct StmtCore {
+    std::shared_ptr<ConnCore> conn; // keeps the connection alive while rows are read
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    QList<Field> fields;
+    QList<rt::Variant> row;
+    bool eof = true;
+    QByteArray buf;
+
+    ~StmtCore() { free(); }
+    void free() {
+        if (h != SQL_NULL_HSTMT) {
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+            h = SQL_NULL_HSTMT;
+        }
+        eof = true;
+        row.clear();
+    }
+    void describe();
+    void fetch();
+    rt::Variant readColumn(int i);
+};
+
+void ConnCore::close() {
+    for (auto& w : stmts)
+        if (auto s = w.lock()) s->free();
+    stmts.clear();
+    if (dbc != SQL_NULL_HDBC) {
+        if (inTrans) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        inTrans = false;
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        dbc = SQL_NULL_HDBC;
+    }
+}
+
+std::shared_ptr<StmtCore> ConnCore::newStatement(const std::shared_ptr<ConnCore>& self) {
+    requireOpen();
+    auto s = std::make_shared<StmtCore>();
+    s->conn = self;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s->h), SQL_HANDLE_DBC, dbc, "Cannot create a statement");
+    // Dropped handles of finished recordsets are not kept.
+    std::erase_if(stmts, [](const std::weak_ptr<StmtCore>& w) { return w.expired(); });
+    stmts.push_back(s);
+    return s;
+}
+
+void StmtCore::describe() {
+    fields.clear();
+    SQLSMALLINT n = 0;
+    Check(SQLNumResultCols(h, &n), SQL_HANDLE_STMT, h, "Cannot describe the result");
+    for (SQLSMALLINT i = 1; i <= n; ++i) {
+        SQLCHAR name[512] = {0};
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        Check(SQLDescribeCol(h, i, name, sizeof name, &nameLen, &type, &size, &digits, &nullable), SQL_HANDLE_STMT, h,
+              "Cannot describe a column");
+        Field f;
+        f.Name = QString::fromUtf8(reinterpret_cast<char*>(name));
+        f.SqlType = type;
+        f.Type = AdoType(type);
+        fields.append(f);
+    }
+}
+
+rt::Variant StmtCore::readColumn(int i) {
+    const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+    SQLLEN ind = 0;
+    switch (fields[i].Type) {
+    case adSmallInt:
+    case adInteger:
+    case adBigInt:
+    case adBoolean: {
+        SQLBIGINT v = 0;
+        Check(SQLGetData(h, col, SQL_C_SBIGINT, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "Cannot read a value");
+        if (ind == SQL_NULL_DATA) return rt::Variant::Null();
+        if (fields[i].Type == adSmallInt) return rt::Variant::Integer(static_cast<int16_t>(v));
+        if (fields[i].Type == adInteger) return rt::Variant(static_cast<int>(v));
+        if (fields[i].Type == adBoolean) return rt::Variant(v != 0);
+        return rt::Variant(static_cast<long long>(v));
+    }
+    case adDouble: {
+        double v = 0;
+        Check(SQLGetData(h, col, SQL_C_DOUBLE, &v, sizeof v, &ind), SQL_HANDLE_STMT, h, "Cannot read a value");
+        if (ind == SQL_NULL_DATA) return rt::Variant::Null();
+        return rt::Variant(v);
+    }
+    case adDate: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        Check(SQLGetData(h, col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind), SQL_HANDLE_STMT, h, "Cannot read a value");
+        if (ind == SQL_NULL_DATA) return rt::Variant::Null();
+        return rt::Variant(QDateTime(QDate(ts.year, ts.month, ts.day),
+                                     QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000000))));
+    }
+    default: break;
+    }
+    // Text in pieces: a long value comes back over several calls.
+    if (buf.size() < 4096) buf.resize(4096);
+    QByteArray out;
+    for (;;) {
+        const SQLRETURN rc = SQLGetData(h, col, SQL_C_CHAR, buf.data(), buf.size(), &ind);
+        if (rc == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot read a value"));
+        if (ind == SQL_NULL_DATA) return rt::Variant::Null();
+        if (rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= buf.size())) {
+            out.append(buf.constData(), std::strlen(buf.constData()));
+            continue;
+        }
+        out.append(buf.constData(), static_cast<qsizetype>(ind));
+        break;
+    }
+    return rt::Variant(QString::fromUtf8(out));
+}
+
+void StmtCore::fetch() {
+    row.clear();
+    if (h == SQL_NULL_HSTMT) {
+        eof = true;
+        return;
+    }
+    const SQLRETURN rc = SQLFetch(h);
+    if (rc == SQL_NO_DATA) {
+        eof = true;
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot read the next row"));
+    eof = false;
+    row.reserve(fields.size());
+    for (int i = 0; i < fields.size(); ++i) row.append(readColumn(i));
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::Recordset(std::shared_ptr<StmtCore> core) : core_(std::move(core)) {}
+Recordset::~Recordset() = default;
+
+int Recordset::FieldCount() const { return static_cast<int>(core_->fields.size()); }
+
+const Field& Recordset::FieldAt(int index) const {
+    if (index < 0 || index >= core_->fields.size())
+        rt::Raise(3265, QStringLiteral("Item cannot be found in the collection"), kSource);
+    return core_->fields[index];
+}
+
+int Recordset::FieldIndex(const QString& name) const {
+    for (int i = 0; i < core_->fields.size(); ++i)
+        if (rt::TextCompare(core_->fields[i].Name, name) == 0) return i;
+    return -1;
+}
+
+const rt::Variant& Recordset::Value(int index) const {
+    FieldAt(index);
+    if (core_->eof)
+        rt::Raise(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."), kSource);
+    return core_->row[index];
+}
+
+const rt::Variant& Recordset::Value(const QString& name) const {
+    const int i = FieldIndex(name);
+    if (i < 0) rt::Raise(3265, QStringLiteral("Item cannot be found in the collection: %1").arg(name), kSource);
+    return Value(i);
+}
+
+bool Recordset::EOF_() const { return core_->eof; }
+
+void Recordset::MoveNext() {
+    if (core_->eof)
+        rt::Raise(3021, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."), kSource);
+    core_->fetch();
+}
+
+void Recordset::Close() { core_->free(); }
+bool Recordset::IsOpen() const { return core_->h != SQL_NULL_HSTMT; }
+
+// --------------------------------------------------------------- Connection
+
+Connection::Connection() : core_(std::make_shared<ConnCore>()) {}
+Connection::~Connection() { Close(); }
+
+void Connection::Open(const QString& connectionString, const QString& user, const QString& password) {
+    if (!connectionString.isEmpty()) ConnectionString = connectionString;
+    Close();
+    if (ConnectionString.trimmed().isEmpty())
+        rt::Raise(errOdbc,
+                  QStringLiteral("SQLSTATE IM002: [unixODBC][Driver Manager]Data source name not found and no "
+                                 "default driver specified"),
+                  kSource);
+    QString cnn = ConnectionString;
+    if (!user.isEmpty()) cnn += QStringLiteral(";UID=") + user;
+    if (!password.isEmpty()) cnn += QStringLiteral(";PWD=") + password;
+    // The SQLite driver makes an empty file for a name that does not exist;
+    // a mistyped path must fail instead.
+    if (ConnValue(cnn, QStringLiteral("Driver")).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive) &&
+        ConnValue(cnn, QStringLiteral("NoCreat")).isEmpty())
+        cnn += QStringLiteral(";NoCreat=1");
+
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, Env(), &dbc), SQL_HANDLE_ENV, Env(), "Cannot create a connection");
+    const QByteArray in = cnn.toUtf8();
+    SQLCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in.constData())),
+                                          static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    std::memset(out, 0, sizeof out); // the completed string may carry the password
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString msg = Diagnostic(SQL_HANDLE_DBC, dbc, QStringLiteral("The connection cannot be opened"));
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        rt::Raise(errOdbc, msg, kSource);
+    }
+    core_->dbc = dbc;
+    SQLCHAR name[256] = {0};
+    SQLSMALLINT nameLen = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &nameLen)))
+        core_->dbms = QString::fromUtf8(reinterpret_cast<char*>(name));
+    core_->dialect = core_->dbms.contains(QLatin1String("SQLite"), Qt::CaseInsensitive) ? Dialect::Sqlite : Dialect::SqlServer;
+}
+
+void Connection::Close() { core_->close(); }
+bool Connection::IsOpen() const { return core_->dbc != SQL_NULL_HDBC; }
+Dialect Connection::GetDialect() const { return core_->dialect; }
+QString Connection::DbmsName() const { return core_->dbms; }
+bool Connection::InTransaction() const { return core_->inTrans; }
+
+int Connection::BeginTrans() {
+    core_->requireOpen();
+    if (core_->inTrans) rt::Raise(errOdbc, QStringLiteral("Only one transaction can be open on a connection"), kSource);
+    Check(SQLSetConnectAttr(core_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0), SQL_HANDLE_DBC,
+          core_->dbc, "Cannot start a transaction");
+    core_->inTrans = true;
+    return 1;
+}
+
+namespace {
+void EndTrans(ConnCore& c, SQLSMALLINT how) {
+    c.requireOpen();
+    if (!c.inTrans) rt::Raise(errOdbc, QStringLiteral("No transaction is active."), kSource);
+    c.inTrans = false;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, c.dbc, how);
+    SQLSetConnectAttr(c.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    Check(rc, SQL_HANDLE_DBC, c.dbc, "Cannot end the transaction");
+}
+} // namespace
+
+void Connection::CommitTrans() { EndTrans(*core_, SQL_COMMIT); }
+void Connection::RollbackTrans() { EndTrans(*core_, SQL_ROLLBACK); }
+
+RecordsetPtr Connection::Execute(const QString& sql, int* recordsAffected) {
+    // No shared_ptr to this object exists here, so a temporary command holds
+    // an aliasing one that does not own it.
+    Command cmd;
+    cmd.ActiveConnection = ConnectionPtr(ConnectionPtr(), this);
+    cmd.CommandText = sql;
+    return cmd.Execute(recordsAffected);
+}
+
+QStringList Connection::Tables() {
+    auto s = core_->newStatement(core_);
+    SQLCHAR types[] = "TABLE,VIEW";
+    Check(SQLTables(s->h, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS), SQL_HANDLE_STMT, s->h, "Cannot list the tables");
+    s->describe();
+    QStringList out;
+    for (s->fetch(); !s->eof; s->fetch()) out << s->row.value(2).ToString();
+    return out;
+}
+
+QList<Field> Connection::Columns(const QString& table) {
+    auto s = core_->newStatement(core_);
+    const QByteArray t = table.toUtf8();
+    Check(SQLColumns(s->h, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>(t.constData())),
+                     static_cast<SQLSMALLINT>(t.size()), nullptr, 0),
+          SQL_HANDLE_STMT, s->h, "Cannot list the columns");
+    s->describe();
+    QList<Field> out;
+    for (s->fetch(); !s->eof; s->fetch()) {
+        Field f;
+        f.Name = s->row.value(3).ToString();
+        f.SqlType = s->row.value(4).ToInt();
+        f.Type = AdoType(static_cast<SQLSMALLINT>(f.SqlType));
+        out << f;
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ Command
+
+Parameter Command::CreateParameter(const QString& name, int type, int direction, int size, const rt::Variant& value) {
+    Parameter p;
+    p.Name = name;
+    p.Type = type;
+    p.Direction = direction;
+    p.Size = size;
+    p.Value = value;
+    return p;
+}
+
+namespace {
+// Bound values must stay put until the statement has run.
+struct Bound {
+    QByteArray text;
+    SQLBIGINT big = 0;
+    SQLINTEGER i32 = 0;
+    SQLSMALLINT i16 = 0;
+    double dbl = 0;
+    SQL_TIMESTAMP_STRUCT ts{};
+    SQLLEN ind = 0;
+};
+
+void Bind(SQLHSTMT h, int pos, const Parameter& p, Bound& b) {
+    if (p.Direction != adParamInput)
+        rt::Raise(errOdbc, QStringLiteral("Only input parameters are supported (%1)").arg(p.Name), kSource);
+    const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(pos);
+    const bool isNull = p.Value.IsNull() || p.Value.IsEmpty();
+    b.ind = 0;
+    SQLRETURN rc = SQL_SUCCESS;
+    auto number = [&](auto convert) {
+        try {
+            return convert();
+        } catch (const rt::Error& e) {
+            rt::Raise(e.Number(), QStringLiteral("%1 (parameter %2)").arg(e.Description(), p.Name), kSource);
+        }
+    };
+    switch (p.Type) {
+    case adSmallInt:
+        if (isNull)
+            b.ind = SQL_NULL_DATA;
+        else
+            b.i16 = number([&] { return p.Value.ToInt(); });
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &b.i16, 0, &b.ind);
+        break;
+    case adInteger:
+        if (isNull)
+            b.ind = SQL_NULL_DATA;
+        else
+            b.i32 = number([&] { return p.Value.ToLong(); });
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.i32, 0, &b.ind);
+        break;
+    case adBigInt:
+        if (isNull)
+            b.ind = SQL_NULL_DATA;
+        else
+            b.big = number([&] { return p.Value.ToLongLong(); });
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.big, 0, &b.ind);
+        break;
+    case adBoolean:
+        if (isNull)
+            b.ind = SQL_NULL_DATA;
+        else
+            b.i16 = number([&] { return p.Value.ToBool(); }) ? 1 : 0;
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_BIT, 0, 0, &b.i16, 0, &b.ind);
+        break;
+    case adDouble:
+        if (isNull)
+            b.ind = SQL_NULL_DATA;
+        else
+            b.dbl = number([&] { return p.Value.ToDouble(); });
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.dbl, 0, &b.ind);
+        break;
+    case adDate: {
+        if (isNull) {
+            b.ind = SQL_NULL_DATA;
+        } else {
+            const QDateTime dt = number([&] { return p.Value.ToDateTime(); });
+            b.ts.year = static_cast<SQLSMALLINT>(dt.date().year());
+            b.ts.month = static_cast<SQLUSMALLINT>(dt.date().month());
+            b.ts.day = static_cast<SQLUSMALLINT>(dt.date().day());
+            b.ts.hour = static_cast<SQLUSMALLINT>(dt.time().hour());
+            b.ts.minute = static_cast<SQLUSMALLINT>(dt.time().minute());
+            b.ts.second = static_cast<SQLUSMALLINT>(dt.time().second());
+            b.ts.fraction = static_cast<SQLUINTEGER>(dt.time().msec()) * 1000000u;
+        }
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &b.ts, 0, &b.ind);
+        break;
+    }
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar: {
+        const QString text = isNull ? QString() : p.Value.ToString();
+        if (p.Size > 0 && text.size() > p.Size)
+            rt::Raise(errOdbc, QStringLiteral("The value of parameter %1 is longer than its size %2").arg(p.Name).arg(p.Size),
+                      kSource);
+        b.text = text.toUtf8();
+        b.ind = isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(b.text.size());
+        const SQLULEN column = std::max<SQLULEN>(1, std::max<SQLULEN>(p.Size, b.text.size()));
+        rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_CHAR, p.Type == adLongVarChar ? SQL_LONGVARCHAR : SQL_VARCHAR, column,
+                              0, b.text.data(), static_cast<SQLLEN>(b.text.size()), &b.ind);
+        break;
+    }
+    default:
+        rt::Raise(errOdbc, QStringLiteral("Parameter %1 has a type the layer does not bind (%2)").arg(p.Name).arg(p.Type),
+                  kSource);
+    }
+    Check(rc, SQL_HANDLE_STMT, h, "Cannot bind a parameter");
+}
+} // namespace
+
+RecordsetPtr Command::Execute(int* recordsAffected) {
+    if (!ActiveConnection) rt::Raise(errOdbc, QStringLiteral("The command has no connection."), kSource);
+    if (CommandType != adCmdText) rt::Raise(errOdbc, QStringLiteral("Only text commands are supported"), kSource);
+    ConnCore& c = *ActiveConnection->core_;
+    auto s = c.newStatement(ActiveConnection->core_);
+    const QByteArray sql = TranslateTSql(CommandText, c.dialect).toUtf8();
+    Check(SQLPrepare(s->h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.constData())), static_cast<SQLINTEGER>(sql.size())),
+          SQL_HANDLE_STMT, s->h, "Cannot prepare the statement");
+    std::vector<Bound> bound(static_cast<size_t>(Parameters.size()));
+    for (int i = 0; i < Parameters.size(); ++i) Bind(s->h, i + 1, Parameters[i], bound[static_cast<size_t>(i)]);
+    const SQLRETURN rc = SQLExecute(s->h);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, s->h, QStringLiteral("The statement failed"));
+    if (recordsAffected) {
+        SQLLEN n = -1;
+        SQLRowCount(s->h, &n);
+        *recordsAffected = static_cast<int>(n);
+    }
+    s->describe();
+    if (s->fields.isEmpty()) {
+        s->free();
+        return nullptr;
+    }
+    s->fetch();
+    return RecordsetPtr(new Recordset(s));
+}
+
+QString RedactConnectionString(const QString& cnn) {
+    QString out = cnn;
+    const QList<Pair> pairs = ParseConnectionString(cnn);
+    for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
+        if (it->key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+            it->key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            out.replace(it->valueStart, it->end - it->valueStart, QStringLiteral("***"));
+    }
+    return out;
+}
+
+} // namespace odbc
