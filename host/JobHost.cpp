@@ -16,6 +16,7 @@
 #include "lib/mdlProperties.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Factory.h"
+#include "platform/com/Server.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
@@ -50,7 +51,9 @@ const char* kInitHelp =
     "  common documents, registry file), the manager documents folder with\n"
     "  marbrin.cfg and AddIns.xml, the host settings file Marbrin.ini with\n"
     "  Machine.xml beside it, a job database with machines and jobs, job and NC\n"
-    "  folders with files. The add-ins found beside jobhost are registered.\n"
+    "  folders with files, job A100's office documents in D:\\Docs. The add-ins found\n"
+    "  beside jobhost and the office stand-ins of Servers/ are registered, with their\n"
+    "  logs and states in FOLDER/Servers.\n"
     "  FOLDER must be new or empty; --force lays the sample into a folder that holds\n"
     "  files, replacing only the files init writes. A failure leaves FOLDER as it was.\n"
     "  Then: export NCSUITE_PLATFORM=FOLDER/platform.ini\n";
@@ -470,13 +473,48 @@ void layOutDncSample(const QString& folder, const QString& dbName, const QString
     writeOrFail(hostFile(settings + QStringLiteral("Yorvane.ini")), ansi(QStringLiteral("[Configuration]\nDncDateUpdate=1\n")));
 }
 
+void layOutErpFileSample(const QString& managerDocs);
+
+// The office programs' stand-ins of binDir/Servers, each with its log and
+// state file under <final folder>/Servers, and job A100's sample document,
+// workbook and mail template under D:\Docs.
+void layOutOffice(const QString& folder, const QString& finalFolder, const QString& binDir, QStringList* registered,
+                  QStringList* notes) {
+    QDir().mkpath(folder + QStringLiteral("/Servers"));
+    const struct {
+        const char* cls;
+        const char* lib;
+    } servers[] = {
+        {"Word.Application", "WordServer"}, {"Excel.Application", "ExcelServer"}, {"Outlook.Application", "OutlookServer"}};
+    for (const auto& s : servers) {
+        const QString cls = QString::fromLatin1(s.cls);
+        const QString lib = binDir + QStringLiteral("/Servers/") + QString::fromLatin1(s.lib) + QStringLiteral(".so");
+        com::ServerFiles files;
+        files.logFile = finalFolder + QStringLiteral("/Servers/") + cls + QStringLiteral(".log");
+        files.stateFile = finalFolder + QStringLiteral("/Servers/") + cls + QStringLiteral(".state");
+        try {
+            com::RegisterServerClass(lib, cls, files);
+            registered->append(cls);
+        } catch (const rt::Error& e) { notes->append(QStringLiteral("Not registered: %1 (%2)").arg(cls, e.Description())); }
+    }
+    writeOrFail(hostFile(QStringLiteral("D:\\Docs\\A100.doc")),
+                ansi(QStringLiteral("; sample document of job A100: its form fields in order\n[FormFields]\nMATERIAL=\n"
+                                    "OrderNumber=\nMaterial1=keeps its text\nName=\nMachine=\nTorvoDirectory=\n")));
+    writeOrFail(hostFile(QStringLiteral("D:\\Docs\\A100.xls")),
+                ansi(QStringLiteral("; sample workbook of job A100: its defined names and the cells they refer to\n[Names]\n"
+                                    "Sheet1!Material=Sheet1!$B$2\nOrderNumber=Sheet1!$B$3\nCreateDate=Sheet1!$B$4\n"
+                                    "Machine=Sheet1!$B$5\n")));
+    writeOrFail(hostFile(QStringLiteral("D:\\Docs\\A100.oft")),
+                ansi(QStringLiteral("To: shop-$(Machine)@example.com\nCC:\nBCC:\nSubject: Order $(OrderNumber) for $(Material)\n"
+                                    "Read-Receipt: yes\n\nJob $(Filename), order $(ORDERNUMBER): $(Name) in $(Material), "
+                                    "$(Materialthickness) mm.\nCustomer: $(Customer)\n")));
+}
+
 // Lays the sample out in folder, which is empty and only this process's.
 // Every folder value of the platform settings is relative to the settings
 // file, so the finished folder can move to its place as a whole.
-void layOutErpFileSample(const QString& managerDocs);
-
-void layOutSample(const QString& folder, const QString& binDir, QStringList* jobsOut, QStringList* registeredOut,
-                  QStringList* notes) {
+void layOutSample(const QString& folder, const QString& finalFolder, const QString& binDir, QStringList* jobsOut,
+                  QStringList* registeredOut, QStringList* notes) {
     const QString platform = folder + QStringLiteral("/platform.ini");
     const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
     const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
@@ -567,6 +605,7 @@ void layOutSample(const QString& folder, const QString& binDir, QStringList* job
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
+    layOutOffice(folder, finalFolder, binDir, &registered, notes);
     *jobsOut = jobs;
     *registeredOut = registered;
 }
@@ -622,7 +661,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     const QByteArray previousPlatform = qgetenv("NCSUITE_PLATFORM");
     QStringList jobs, registered, notes;
     try {
-        layOutSample(stage.path(), binDir, &jobs, &registered, &notes);
+        layOutSample(stage.path(), folder, binDir, &jobs, &registered, &notes);
     } catch (...) {
         qputenv("NCSUITE_PLATFORM", previousPlatform);
         throw;
@@ -644,6 +683,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         }
     }
 
+    // The stand-ins write their logs and states there.
+    QDir().mkpath(folder + QStringLiteral("/Servers"));
     const QString platform = folder + QStringLiteral("/platform.ini");
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(platform));
     const QString hostIni = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
@@ -664,6 +705,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         << "\n";
     out << "  ERP import orders:   " << hostFile(QStringLiteral("D:\\Erp")) << "  (Dornik.ini in "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
+    out << "  office documents:    " << hostFile(QStringLiteral("D:\\Docs")) << "  (A100.doc, A100.xls, A100.oft of job A100)\n";
+    out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";
     return platform;

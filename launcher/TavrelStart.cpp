@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "launcher/Links.h"
 #include "launcher/mdlMain.h"
 #include "lib/mdlHelp.h"
 #include "platform/rt/App.h"
@@ -22,6 +23,7 @@ int TavrelStart(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallSessionPrompter();
     mdlHelp::InstallHelpKey();
+    InstallLinks();
     // The command line is the arguments joined by one blank.
     mdlMain::Main(app.arguments().mid(1).join(u' '));
     if (!ConfigurationRunning()) return ui::ScriptExitCode(0);

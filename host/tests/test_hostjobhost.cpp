@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -75,8 +76,15 @@ QString JobHostTest::install_, JobHostTest::initOut_;
 
 TEST_F(JobHostTest, InitLaysOutTheInstallation) {
     for (const char* f : {"platform.ini", "registry.reg", "D/Marbrin/Marbrin.ini", "D/Marbrin/Machine.xml", "D/Marbrin/Jobs.mdb",
-                          "D/Shop/Jobs/A100.job", "D/Shop/Nc/A100.nc"})
+                          "D/Shop/Jobs/A100.job", "D/Shop/Nc/A100.nc", "D/Docs/A100.doc", "D/Docs/A100.xls", "D/Docs/A100.oft"})
         EXPECT_TRUE(QFile::exists(install_ + "/" + f)) << f;
+    // the office stand-ins, with their log and state files in the installation
+    EXPECT_TRUE(QFileInfo(install_ + "/Servers").isDir());
+    const QString reg = QString::fromUtf8(testkit::ReadAll(install_ + "/registry.reg"));
+    for (const char* cls : {"Word.Application", "Excel.Application", "Outlook.Application"}) {
+        EXPECT_TRUE(initOut_.contains(cls)) << cls;
+        EXPECT_TRUE(reg.contains(QString("\"LogFile\"=\"%1/Servers/%2.log\"").arg(install_, cls))) << cls;
+    }
     EXPECT_TRUE(initOut_.contains("TestAddIn.IFace")) << initOut_.toStdString();
     EXPECT_TRUE(initOut_.contains("marbrin.cfg"));
     // a second init into the same folder refuses and keeps what is there

@@ -60,10 +60,10 @@ TEST(TavrelProgram, StartsOnTheJobManagersInstallation) {
     EXPECT_EQ(testkit::ReadAnsi(settings + "/Tavrel.ini"),
               "[Tavrel]\r\nCountry=044\r\nAutoConfig=1\r\n\r\n[FSO]\r\nActive=1\r\nFoldersActive=1\r\n");
 
-    // the checks pass; the arguments are joined by one blank; no Word link yet: Main's box
+    // the checks pass; the Word link reaches the stand-in, which cannot find the document
     Outcome word = run({"word;C:\\job\\a.doc;4711"}, platform);
-    EXPECT_TRUE(word.err.contains("[Tavrel - [Main]] 5\r\n")) << qPrintable(word.err);
-    EXPECT_TRUE(word.err.contains("mdlWord.WordAppDocumentOpen"));
+    EXPECT_TRUE(word.err.contains("[Tavrel - [WordAppDocumentOpen]] 5174\r\n")) << qPrintable(word.err);
+    EXPECT_TRUE(word.err.contains("(C:\\job\\a.doc)"));
     Outcome unknown = run({"Unknown;x", "y"}, platform);
     EXPECT_TRUE(unknown.err.contains("[Tavrel - Information] The program key or program type 'Unknown' is not known."))
         << qPrintable(unknown.err);

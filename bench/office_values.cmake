@@ -1,0 +1,1 @@
+suite_bench(office_values DEPS launcher_lib host_jobdb platform_dao)

@@ -1,0 +1,21 @@
+#pragma once
+// What the application links share: their place in the program-type table,
+// the error box of an opener and the attach-or-create of an application.
+#include <QString>
+#include <exception>
+
+#include "platform/rt/Variant.h"
+
+namespace launcher {
+
+// Puts the openers and detectors of the links built into this program into
+// the program-type table (Tavrel's start does it before Main).
+void InstallLinks();
+// The opener's box: error number, CR LF, description; critical,
+// system-modal, titled "<program> - [<procedure>]".
+void ShowLinkError(const std::exception& e, const QString& procedure);
+// The running object of the class, else a new one; the creation's error
+// reaches the caller.
+rt::Variant AttachOrCreate(const QString& className);
+
+} // namespace launcher

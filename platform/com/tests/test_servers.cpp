@@ -1,0 +1,187 @@
+// The office stand-ins on the server base: their models over real document
+// files, script rules that override the model, the state file that a later
+// connection attaches to, and damaged states.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/Factory.h"
+#include "platform/com/Server.h"
+#include "platform/rt/Error.h"
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+class Servers : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+    QString d = dir.Mkdir("d");
+    testkit::PlatformSettings ps{dir, "[Drives]\nD=" + d + "\n"};
+
+    void reg(const QString& cls, const QString& lib, const QString& script = {}) {
+        com::ServerFiles f;
+        f.logFile = dir.File(cls + ".log");
+        f.stateFile = dir.File(cls + ".state");
+        if (!script.isEmpty()) f.scriptFile = dir.Write(cls + ".script", script.toUtf8());
+        com::RegisterServerClass(com::ServerLibrary(lib), cls, f);
+    }
+    QStringList log(const QString& cls) {
+        return QString::fromUtf8(testkit::ReadAll(dir.File(cls + ".log"))).split('\n', Qt::SkipEmptyParts);
+    }
+    QJsonObject state(const QString& cls) { return QJsonDocument::fromJson(testkit::ReadAll(dir.File(cls + ".state"))).object(); }
+    static QString errorText(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const rt::Error& e) { return QString::number(e.Number()) + " " + e.Description(); }
+        return {};
+    }
+};
+
+TEST_F(Servers, WordOpensDocumentsFillsFieldsAndALaterConnectionAttaches) {
+    reg("Word.Application", "WordServer");
+    dir.WriteAnsi("d/Docs/A100.doc", "[FormFields]\nMATERIAL=\nOrderNumber=old\nMaterial1=keep\n");
+    EXPECT_EQ(testkit::ErrorOf([] { com::GetObject("", "Word.Application"); }), rt::errCannotCreateObject);
+
+    rt::Variant w = com::CreateObject("Word.Application");
+    EXPECT_FALSE(com::Get(w, "Visible").ToBool());
+    com::Put(w, "Visible", true);
+    EXPECT_EQ(com::Get(w, "Caption").ToString(), "Word");
+    rt::Variant docs = com::Get(w, "Documents");
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(docs, "Open", {"D:\\Docs\\missing.doc"}); }), 5174);
+    EXPECT_TRUE(errorText([&] { com::Call(docs, "Open", {"D:\\Docs\\missing.doc"}); }).contains("D:\\Docs\\missing.doc"));
+    rt::Variant doc = com::Call(docs, "Open", {"D:\\Docs\\A100.doc"});
+    EXPECT_EQ(com::Get(doc, "Name").ToString(), "A100.doc");
+    QStringList names;
+    for (const rt::Variant& f : com::Items(com::Get(doc, "FormFields"))) names << com::Get(f, "Name").ToString();
+    EXPECT_EQ(names, QStringList({"MATERIAL", "OrderNumber", "Material1"}));
+    com::Put(com::Call(com::Get(doc, "FormFields"), "Item", {"material"}), "Result", "S235");
+    EXPECT_EQ(com::Get(com::Call(com::Get(doc, "FormFields"), "Item", {2}), "Result").ToString(), "old");
+    // the file stays as it was
+    EXPECT_EQ(testkit::ReadAnsi(d + "/Docs/A100.doc"), "[FormFields]\r\nMATERIAL=\r\nOrderNumber=old\r\nMaterial1=keep\r\n");
+
+    // a later connection (as from another process) finds the instance with its document
+    rt::Variant again = com::GetObject("", "word.application");
+    EXPECT_TRUE(com::Get(again, "Visible").ToBool());
+    rt::Variant docs2 = com::Get(again, "Documents");
+    ASSERT_EQ(com::Get(docs2, "Count").ToLong(), 1);
+    rt::Variant first = com::Items(docs2).value(0);
+    EXPECT_EQ(com::Get(first, "FullName").ToString(), "D:\\Docs\\A100.doc");
+    com::Call(first, "Activate");
+    // opening it again gives the open document, not a second one
+    com::Call(docs2, "Open", {"d:\\docs\\a100.DOC"});
+    EXPECT_EQ(com::Get(docs2, "Count").ToLong(), 1);
+
+    const QJsonObject st = state("Word.Application");
+    EXPECT_TRUE(st["Running"].toBool());
+    const QJsonArray fields = st["Documents"].toArray()[0].toObject()["FormFields"].toArray();
+    EXPECT_EQ(fields[0].toObject()["Result"].toString(), "S235");
+    EXPECT_EQ(fields[2].toObject()["Result"].toString(), "keep");
+
+    const QStringList lines = log("Word.Application");
+    EXPECT_EQ(lines.value(0), "GET Word.Application.Visible");
+    EXPECT_TRUE(lines.contains("CALL Word.Application.Documents.Open(\"D:\\Docs\\A100.doc\")"));
+    EXPECT_TRUE(lines.contains("GET Word.Application.Documents(\"A100.doc\").FormFields._NewEnum"));
+    EXPECT_TRUE(lines.contains("PUT Word.Application.Documents(\"A100.doc\").FormFields(\"MATERIAL\").Result = \"S235\""));
+}
+
+TEST_F(Servers, ScriptRulesOverrideTheModel) {
+    reg("Word.Application", "WordServer",
+        "CALL Documents.Open => !5174 This file could not be found.\n"
+        "GET FormFields(\"Material1\").Result => \"from the script\"\n"
+        "PUT FormFields.Result => !4605 This command is not available.\n");
+    dir.WriteAnsi("d/a.doc", "[FormFields]\nMaterial=\nMaterial1=x\n");
+    rt::Variant w = com::CreateObject("Word.Application");
+    rt::Variant docs = com::Get(w, "Documents");
+    // the file exists, the rule still refuses it
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(docs, "Open", {"D:\\a.doc"}); }), 5174);
+    EXPECT_EQ(com::Get(docs, "Count").ToLong(), 0);
+
+    // a test prepared the instance with the document open
+    QJsonObject st = state("Word.Application");
+    QJsonObject doc{{"Id", 7},
+                    {"FullName", "D:\\a.doc"},
+                    {"Name", "a.doc"},
+                    {"FormFields", QJsonArray{QJsonObject{{"Name", "Material"}, {"Result", ""}},
+                                              QJsonObject{{"Name", "Material1"}, {"Result", "x"}}}}};
+    st["Documents"] = QJsonArray{doc};
+    dir.Write("Word.Application.state", QJsonDocument(st).toJson());
+    rt::Variant fields = com::Get(com::Items(docs).value(0), "FormFields");
+    const QList<rt::Variant> items = com::Items(fields);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(com::Get(items[1], "Result").ToString(), "from the script");
+    EXPECT_EQ(com::Get(items[0], "Result").ToString(), "");
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Put(items[0], "Result", "S235"); }), 4605);
+    EXPECT_EQ(state("Word.Application")["Documents"].toArray()[0].toObject()["FormFields"].toArray()[0].toObject()["Result"], "");
+}
+
+TEST_F(Servers, DamagedStateIsAnAutomationError) {
+    reg("Excel.Application", "ExcelServer");
+    const QByteArray damaged = "{\"Running\": true, \"Workbooks\": [";
+    dir.Write("Excel.Application.state", damaged);
+    for (auto f : {std::function<void()>([] { com::GetObject("", "Excel.Application"); }),
+                   std::function<void()>([] { com::CreateObject("Excel.Application"); })}) {
+        const QString e = errorText(f);
+        EXPECT_FALSE(e.isEmpty());
+        if (!e.startsWith("429")) EXPECT_TRUE(e.contains("damaged")) << qPrintable(e);
+    }
+    EXPECT_TRUE(errorText([] { com::CreateObject("Excel.Application"); }).startsWith(QString::number(com::errAutomation)));
+    EXPECT_EQ(testkit::ReadAll(dir.File("Excel.Application.state")), damaged);
+
+    // damaged while attached: the call fails, the object stays usable after a repair
+    dir.Write("Excel.Application.state", "{\"Running\": true, \"hWnd\": 4711, \"Workbooks\": []}");
+    rt::Variant x = com::GetObject("", "Excel.Application");
+    EXPECT_EQ(com::Get(x, "hWnd").ToLong(), 4711);
+    dir.Write("Excel.Application.state", "[1, 2");
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(x, "Visible"); }), com::errAutomation);
+    dir.Write("Excel.Application.state", "{\"Running\": true, \"Visible\": true, \"Workbooks\": []}");
+    EXPECT_TRUE(com::Get(x, "Visible").ToBool());
+}
+
+TEST_F(Servers, ExcelNamesTakeValuesAndNamesWithoutCellsRaise1004) {
+    reg("Excel.Application", "ExcelServer");
+    dir.WriteAnsi("d/a.xls", "[Names]\nSheet1!Material=Sheet1!$B$2\nBroken=#REF!\nOrderNumber=Sheet1!$B$3\n");
+    rt::Variant x = com::CreateObject("Excel.Application");
+    rt::Variant books = com::Get(x, "Workbooks");
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(books, "Open", {"D:\\none.xls"}); }), 1004);
+    rt::Variant book = com::Call(books, "Open", {"D:\\a.xls"});
+    const QList<rt::Variant> names = com::Items(com::Get(book, "Names"));
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(com::Get(names[0], "Name").ToString(), "Sheet1!Material");
+    com::Put(names[0], "RefersToRange", "S235");
+    EXPECT_EQ(com::Get(com::Get(names[0], "RefersToRange"), "Value").ToString(), "S235");
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Put(names[1], "RefersToRange", "x"); }), 1004);
+    const QJsonArray stored = state("Excel.Application")["Workbooks"].toArray()[0].toObject()["Names"].toArray();
+    EXPECT_EQ(stored[0].toObject()["Value"].toString(), "S235");
+    EXPECT_EQ(stored[1].toObject()["Value"].toString(), "");
+    EXPECT_EQ(com::Get(x, "hWnd").ToLong(), 0);
+}
+
+TEST_F(Servers, OutlookItemsFromTemplatesAndNew) {
+    reg("Outlook.Application", "OutlookServer");
+    dir.WriteAnsi("d/m.oft", "To: a@b\nCC:\nBCC: c@d\nSubject: Order $(OrderNumber)\nRead-Receipt: yes\n\nLine 1\nLine 2\n");
+    rt::Variant o = com::CreateObject("Outlook.Application");
+    const QString e = errorText([&] { com::Call(o, "CreateItemFromTemplate", {"D:\\none.oft"}); });
+    EXPECT_TRUE(e.contains("D:\\none.oft")) << qPrintable(e);
+    rt::Variant item = com::Call(o, "CreateItemFromTemplate", {"D:\\m.oft"});
+    EXPECT_EQ(com::Get(item, "To").ToString(), "a@b");
+    EXPECT_EQ(com::Get(item, "CC").ToString(), "");
+    EXPECT_EQ(com::Get(item, "BCC").ToString(), "c@d");
+    EXPECT_EQ(com::Get(item, "Subject").ToString(), "Order $(OrderNumber)");
+    EXPECT_EQ(com::Get(item, "Body").ToString(), "Line 1\r\nLine 2");
+    EXPECT_TRUE(com::Get(item, "ReadReceiptRequested").ToBool());
+    com::Put(item, "ReadReceiptRequested", false);
+    com::Call(item, "Display");
+    rt::Variant blank = com::Call(o, "CreateItem", {0});
+    EXPECT_EQ(com::Get(blank, "Subject").ToString(), "");
+    const QJsonArray items = state("Outlook.Application")["Items"].toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].toObject()["Displayed"].toBool());
+    EXPECT_FALSE(items[0].toObject()["ReadReceiptRequested"].toBool());
+    EXPECT_FALSE(items[1].toObject()["Displayed"].toBool());
+    EXPECT_TRUE(log("Outlook.Application").contains("CALL Outlook.Application.MailItem(1).Display()"));
+}
+
+} // namespace
