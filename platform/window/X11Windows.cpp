@@ -90,7 +90,7 @@ private:
     int saved_;
 };
 
-constexpr int kWaitMs = 1000;
+constexpr int kWaitMs = 2000;
 constexpr int kDropWaitMs = 3000;
 
 } // namespace

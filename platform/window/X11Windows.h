@@ -32,9 +32,9 @@ public:
     bool IsMainWindow(Handle h) override;
     bool IsMinimized(Handle h) override;
     qint64 ProcessId(Handle h) override;
-    // Waits (a second at most) until the window manager has mapped it again.
+    // Waits (two seconds at most) until the window manager has mapped it again.
     bool Restore(Handle h) override;
-    // Waits (a second at most) until the window manager reports it active.
+    // Waits (two seconds at most) until the window manager reports it active.
     bool Activate(Handle h) override;
     Handle DesktopWindow() override;
     // True when the target took the drop and reported it finished.
