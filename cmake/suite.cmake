@@ -46,7 +46,7 @@ function(suite_tests prefix)
     target_link_libraries(${t} PRIVATE ${A_DEPS} suite_testsupport GTest::gtest GTest::gmock)
     add_test(NAME ${t} COMMAND ${t})
     set_tests_properties(${t} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NCSUITE_SCREENSHOTS=${NCSUITE_SCREENSHOT_DIR};NCSUITE_BUILD_DIR=${CMAKE_BINARY_DIR};NCSUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;NCSUITE_SCREENSHOTS=${NCSUITE_SCREENSHOT_DIR};NCSUITE_BUILD_DIR=${CMAKE_BINARY_DIR};NCSUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
       TIMEOUT 300)
   endforeach()
 endfunction()

@@ -33,7 +33,9 @@ bool clsKeyedList<T>::add(const QString& key, std::shared_ptr<T> item) {
 template class clsKeyedList<clsDocument>;
 template class clsKeyedList<clsApplication>;
 
-void clsDocuments::Requery(win::Handle hWnd) {
+void clsDocuments::Requery(win::Handle hWnd) { Requery(hWnd, {}); }
+
+void clsDocuments::Requery(win::Handle hWnd, const QString& knownTitle) {
     clear();
     const win::Handle client = win::FindChildByClass(hWnd, QStringLiteral("MDIClient"));
     if (client) {
@@ -45,7 +47,7 @@ void clsDocuments::Requery(win::Handle hWnd) {
         }
         return;
     }
-    const QString title = win::WindowTitle(hWnd);
+    const QString title = knownTitle.isEmpty() ? win::WindowTitle(hWnd) : knownTitle;
     const qsizetype dash = title.indexOf(u'-');
     if (dash < 0) return;
     auto doc = std::make_shared<clsDocument>();
@@ -62,8 +64,10 @@ void clsApplications::Requery(const QString& Title, const QString& Path) {
     const QString wanted = win::CanonicalProgramFile(Path);
     for (win::Handle h : win::Windows()) {
         const QString title = win::WindowTitle(h);
-        if (title.isEmpty() || !win::IsMainWindow(h)) continue;
+        // the title tests before the window test, which costs more round trips
+        if (title.isEmpty()) continue;
         if (!Title.isEmpty() && !rt::TextEqual(rt::Left(title, static_cast<int>(Title.size())), Title)) continue;
+        if (!win::IsMainWindow(h)) continue;
         const qint64 pid = win::WindowProcessId(h);
         // The program file only for windows that passed the title test.
         const QString program = win::ProcessProgramFile(pid);
@@ -73,7 +77,7 @@ void clsApplications::Requery(const QString& Title, const QString& Path) {
         app->ProcessId = pid;
         app->Title = title;
         app->Path = program;
-        app->Documents.Requery(h);
+        app->Documents.Requery(h, title);
         add(QString::number(h), app);
     }
 }

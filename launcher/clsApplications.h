@@ -48,6 +48,9 @@ public:
     // after the first "-" of the main window's title (none without "-").
     // A second window of the same title is left out.
     void Requery(win::Handle hWnd);
+    // The same with the main window's title already read (a window read costs
+    // a round trip to the display).
+    void Requery(win::Handle hWnd, const QString& title);
 };
 
 class clsApplication {

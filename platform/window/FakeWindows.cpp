@@ -94,6 +94,13 @@ bool FakeWindows::SendKey(const KeyStroke& key) {
     return true;
 }
 
+bool FakeWindows::PostText(Handle h, const QString& text) {
+    if (!windows_.contains(h)) return false;
+    posted[h] += text;
+    log << QStringLiteral("post %1 ").arg(h) + text;
+    return true;
+}
+
 FakeWindowsScope::FakeWindowsScope() : fake_(std::make_shared<FakeWindows>()) { previous_ = SetBackend(fake_); }
 FakeWindowsScope::~FakeWindowsScope() { SetBackend(previous_); }
 

@@ -40,11 +40,12 @@ public:
     void Close(Handle h);
 
     // What the code did, in order: "activate <h>", "restore <h>", "drop <h>",
-    // "text <chars>", "key <code>/<shift>".
+    // "text <chars>", "key <code>/<shift>", "post <h> <chars>".
     QStringList log;
     QList<Drop> drops;
     QString typed;
     QList<KeyStroke> keys;
+    QHash<Handle, QString> posted; // characters posted, by window
     // Makes activation or restore fail, as for a window of another desktop.
     bool refuseActivation = false;
 
@@ -63,6 +64,7 @@ public:
     bool DropFiles(Handle h, const QStringList& hostPaths, QPoint point) override;
     bool SendText(const QString& text) override;
     bool SendKey(const KeyStroke& key) override;
+    bool PostText(Handle h, const QString& text) override;
     Handle ActiveWindow() override { return active_; }
 
     static constexpr Handle kDesktop = 1;

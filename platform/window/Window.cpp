@@ -5,6 +5,7 @@
 
 #include "platform/fs/HostPath.h"
 #include "platform/process/Process.h"
+#include "platform/window/X11Windows.h"
 
 namespace win {
 
@@ -29,6 +30,7 @@ public:
     bool DropFiles(Handle, const QStringList&, QPoint) override { return false; }
     bool SendText(const QString&) override { return false; }
     bool SendKey(const KeyStroke&) override { return false; }
+    bool PostText(Handle, const QString&) override { return false; }
     Handle ActiveWindow() override { return 0; }
 };
 
@@ -37,8 +39,12 @@ std::shared_ptr<Backend>& installed() {
     return b;
 }
 
+// The display of the session (DISPLAY) is opened once, on first use.
 Backend& session() {
-    static std::shared_ptr<Backend> b = MakeNoDisplayBackend();
+    static std::shared_ptr<Backend> b = [] {
+        std::shared_ptr<Backend> x = MakeX11Backend();
+        return x ? x : MakeNoDisplayBackend();
+    }();
     return *b;
 }
 
@@ -86,6 +92,15 @@ QString ProcessProgramFile(qint64 pid) { return Current().ProcessProgramFile(pid
 bool RestoreWindow(Handle h) { return WindowExists(h) && Current().Restore(h); }
 bool ActivateWindow(Handle h) { return WindowExists(h) && Current().Activate(h); }
 
+QList<Handle> ProcessWindows(qint64 pid) {
+    QList<Handle> out;
+    if (pid <= 0) return out;
+    Backend& b = Current();
+    for (Handle h : b.TopLevelWindows())
+        if (b.ProcessId(h) == pid) out << h;
+    return out;
+}
+
 Handle FindWindowByTitle(const QString& title) {
     Backend& b = Current();
     for (Handle h : b.TopLevelWindows())
@@ -109,6 +124,7 @@ bool DropFiles(Handle h, const QStringList& files, QPoint point) {
 
 bool SendText(const QString& text) { return Current().SendText(text); }
 bool SendKey(const KeyStroke& key) { return Current().SendKey(key); }
+bool PostText(Handle h, const QString& text) { return WindowExists(h) && Current().PostText(h, text); }
 
 QByteArray UriList(const QStringList& hostPaths) {
     QByteArray out;

@@ -2,9 +2,9 @@
 // Top-level windows of other programs: enumerate, read titles and owners,
 // find children by class, restore and activate, drop files, send characters
 // and keys. Every user goes through the functions below; what answers them is
-// the installed backend: an in-process fake that tests lay out and read back,
-// or the no-display backend (nothing found, every action fails). A backend for
-// a real display plugs in behind the same interface.
+// the backend in force: the X11 backend when a display opens (X11Windows.h),
+// else the no-display backend (nothing found, every action fails); tests
+// install an in-process fake that they lay out and read back.
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -55,6 +55,9 @@ public:
     // Characters and keys go to the active window.
     virtual bool SendText(const QString& text) = 0;
     virtual bool SendKey(const KeyStroke& key) = 0;
+    // Characters posted to one window as key events, whether it has the
+    // focus or not.
+    virtual bool PostText(Handle h, const QString& text) = 0;
     virtual Handle ActiveWindow() = 0;
 };
 
@@ -79,6 +82,8 @@ qint64 WindowProcessId(Handle h);
 QString ProcessProgramFile(qint64 pid);
 bool RestoreWindow(Handle h);
 bool ActivateWindow(Handle h);
+// The top-level windows of one process, in the order of Windows().
+QList<Handle> ProcessWindows(qint64 pid);
 // The first top-level window whose title equals title exactly; 0 for none.
 Handle FindWindowByTitle(const QString& title);
 Handle DesktopWindow();
@@ -87,6 +92,10 @@ Handle ActiveWindow();
 bool DropFiles(Handle h, const QStringList& files, QPoint point = QPoint(10, 10));
 bool SendText(const QString& text);
 bool SendKey(const KeyStroke& key);
+// Each character of text as a key press and release posted to the window
+// (a line feed is the character 10); false when the window is gone or a
+// character cannot be sent.
+bool PostText(Handle h, const QString& text);
 
 // The text/uri-list of the drop protocol for host paths (file URIs, CR LF after each).
 QByteArray UriList(const QStringList& hostPaths);

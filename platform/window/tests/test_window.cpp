@@ -65,11 +65,20 @@ TEST(WindowFake, ActsAndRecordsInOrder) {
     EXPECT_EQ(fake->drops[0].uriList, "file://" + QUrl::toPercentEncoding(dir.Path() + "/d/Jobs/A 1.dwg", "/") + "\r\n");
     EXPECT_EQ(fake->drops[0].point, QPoint(10, 10));
 
+    // posted to one window, whether active or not; a process's windows in order
+    const win::Handle third = fake->AddWindow("Third", 2);
+    EXPECT_TRUE(win::PostText(third, "ab\n"));
+    EXPECT_EQ(fake->posted.value(third), "ab\n");
+    EXPECT_EQ(fake->log.last(), QString("post %1 ab\n").arg(third));
+    EXPECT_EQ(win::ProcessWindows(2), (QList<win::Handle>{second, third}));
+    EXPECT_TRUE(win::ProcessWindows(0).isEmpty());
+
     // a window that went away fails every call
     fake->Close(first);
     EXPECT_FALSE(win::ActivateWindow(first));
     EXPECT_FALSE(win::RestoreWindow(first));
     EXPECT_FALSE(win::DropFiles(first, {"D:\\x"}));
+    EXPECT_FALSE(win::PostText(first, "x"));
     // a drive the table does not know cannot be dropped
     EXPECT_FALSE(win::DropFiles(second, {"Q:\\x"}));
 }

@@ -1,0 +1,121 @@
+// clsApplications.Requery over 100 windows of the test window program on a
+// display of its own (Xvfb, openbox), against a plain Xlib loop that reads
+// the client list and each window's name and process id, alternately in one
+// run: at most twice the plain loop. Half the windows pass the title test;
+// only those have their process's program file looked up. The time per
+// window must not grow with the number of windows (100 against 50).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "bench/BenchSettings.h"
+#include "bench/BenchTiming.h"
+#include "launcher/clsApplications.h"
+#include "platform/window/TestDisplay.h"
+
+namespace {
+
+constexpr double kMaxRatio = 2.0;
+constexpr double kMaxGrowth = 1.5;
+constexpr int kPerProcess = 25;
+
+// What a plain client reads: the list, then name and pid of each window.
+size_t plainLoop(Display* dpy, Atom list, Atom name, Atom utf8, Atom pid) {
+    size_t seen = 0;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), list, 0, 0x10000, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
+        return 0;
+    const Window* windows = reinterpret_cast<const Window*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        unsigned char* v = nullptr;
+        unsigned long n = 0;
+        if (XGetWindowProperty(dpy, windows[i], name, 0, 0x10000, False, utf8, &type, &format, &n, &after, &v) == Success && v) {
+            seen += v[0] != 0;
+            XFree(v);
+        }
+        v = nullptr;
+        if (XGetWindowProperty(dpy, windows[i], pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &v) == Success && v)
+            XFree(v);
+    }
+    XFree(data);
+    return seen;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    bench::UseOwnPlatformSettings(dir.path());
+    if (win::TestDisplay::XvfbMissing()) {
+        std::printf("skipped: Xvfb is not installed (scripts/setup installs it)\n");
+        return 0;
+    }
+    auto display = std::make_unique<win::TestDisplay>();
+    if (!display->Ok()) {
+        std::printf("no test display: %s\n", qPrintable(display->Error()));
+        return 1;
+    }
+    // the program looked for and another one, both the test window program
+    const QString prog = dir.path() + "/prog", other = dir.path() + "/other";
+    QFile::copy(TEST_WINDOW_EXE, prog);
+    QFile::copy(TEST_WINDOW_EXE, other);
+    std::vector<std::unique_ptr<win::TestWindowProgram>> programs;
+    int expected = 0;
+    for (int p = 0; p < 4; ++p) {
+        const bool wanted = p % 2 == 0;
+        QStringList titles;
+        for (int i = 0; i < kPerProcess; ++i)
+            titles << (wanted ? QStringLiteral("Prog - part%1_%2.ipt").arg(p).arg(i)
+                              : QStringLiteral("Editor %1_%2").arg(p).arg(i));
+        programs.push_back(std::make_unique<win::TestWindowProgram>());
+        if (!programs.back()->Start(*display, wanted ? prog : other, titles) ||
+            programs.back()->WaitWindows(kPerProcess, 60000).size() != kPerProcess) {
+            std::printf("the test windows did not come up\n");
+            return 1;
+        }
+        expected += wanted ? kPerProcess : 0;
+    }
+
+    Display* dpy = XOpenDisplay(display->Name().toLocal8Bit().constData());
+    if (!dpy) return 1;
+    const Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", False), name = XInternAtom(dpy, "_NET_WM_NAME", False),
+               utf8 = XInternAtom(dpy, "UTF8_STRING", False), pid = XInternAtom(dpy, "_NET_WM_PID", False);
+
+    clsApplications apps;
+    auto requery = [&] {
+        apps.Requery(QStringLiteral("Prog"), prog);
+        if (apps.Count() != expected) std::abort();
+    };
+    auto plain = [&] {
+        if (plainLoop(dpy, list, name, utf8, pid) == 0) std::abort();
+    };
+    for (int i = 0; i < 5; ++i) requery(), plain(); // warm up both
+    const bench::Paired t100 = bench::PairedMedianMs(requery, plain, 31);
+
+    // half the windows: one process of each program ends
+    programs[2]->Stop();
+    programs[3]->Stop();
+    expected = kPerProcess;
+    win::WaitFor([&] { return win::Windows().size() == 2 * kPerProcess; }, 10000);
+    for (int i = 0; i < 5; ++i) requery();
+    const double t50 = bench::MedianMs(requery, 31);
+
+    bool ok = bench::Report("Requery, 100 windows vs plain Xlib loop", t100, kMaxRatio);
+    ok = bench::Report("Requery per window: 100 vs 50 windows", {t100.ours / 100.0, t50 / 50.0}, kMaxGrowth, "ms") && ok;
+    XCloseDisplay(dpy);
+    programs.clear();
+    display.reset();
+    return ok ? 0 : 1;
+}
