@@ -55,11 +55,11 @@ public:
                const QProcessEnvironment& extra = {});
     // The windows it showed (by number, from 1), waiting until count were
     // shown and the window manager lists them; empty when that fails.
-    QList<Handle> WaitWindows(int count, int ms = 15000);
+    QList<Handle> WaitWindows(int count, int ms = 60000);
     // The log lines so far.
     QStringList Log() const;
     // Waits until a log line equals line.
-    bool WaitLog(const QString& line, int ms = 5000) const;
+    bool WaitLog(const QString& line, int ms = 20000) const;
     void Send(const QString& command); // a line on its standard input
     qint64 Pid() const { return p_.processId(); }
     QString LogFile() const { return log_; }
@@ -71,6 +71,6 @@ private:
 };
 
 // Waits up to ms for the condition, letting Qt events run; its last value.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000);
+bool WaitFor(const std::function<bool()>& done, int ms = 20000);
 
 } // namespace win

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -163,18 +165,26 @@ TEST(Registry, KeysDeeperThanWindowsAllowsAreRefusedAndChangeNothing) {
 // binary value took seconds. Now it is a few dozen milliseconds; the bound
 // leaves room for a loaded machine and sanitizers.
 TEST(Registry, LongBinaryValuesParseInLinearTime) {
-    Hive h;
-    QByteArray data(1 << 20, '\0');
-    for (int i = 0; i < data.size(); ++i) data[i] = char(i * 131);
-    h.SetValue(Root::CurrentUser, "Blob", "b", BinaryValue(data));
-    const QByteArray text = h.ToText();
-    EXPECT_GT(text.count('\n'), 40000) << "the value spans many continuation lines";
-    QElapsedTimer t;
-    t.start();
-    const Hive back = Hive::Parse(text);
-    const qint64 ms = t.elapsed();
-    EXPECT_EQ(back.GetValue(Root::CurrentUser, "Blob", "b")->data, data);
-    EXPECT_LT(ms, 2000);
+    // Processor time of one parse of a fresh text at two sizes, so neither
+    // load on the machine nor memory kept from an earlier run decides.
+    auto parseMs = [](int bytes) {
+        Hive h;
+        QByteArray data(bytes, '\0');
+        for (int i = 0; i < data.size(); ++i) data[i] = char(i * 131 + bytes);
+        h.SetValue(Root::CurrentUser, "Blob", "b", BinaryValue(data));
+        const QByteArray text = h.ToText();
+        EXPECT_GT(text.count('\n'), bytes / 32) << "the value spans many continuation lines";
+        timespec a{}, b{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+        const Hive back = Hive::Parse(text);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+        EXPECT_EQ(back.GetValue(Root::CurrentUser, "Blob", "b")->data, data);
+        return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+    };
+    const double small = parseMs(1 << 20);
+    const double large = parseMs(1 << 22);
+    // Four times the bytes: linear gives 4, quadratic 16.
+    EXPECT_LT(large, 8 * std::max(small, 1.0)) << small << " ms for 1 MB, " << large << " ms for 4 MB";
 }
 
 TESTKIT_CHILD(RegistryWriter) {
