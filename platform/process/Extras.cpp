@@ -85,8 +85,12 @@ SingleInstance::SingleInstance(const QString& name) {
     for (QChar& c : safe)
         if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('_') && c != QLatin1Char('-'))
             c = QLatin1Char('_');
-    d_ = std::make_unique<Impl>(QDir::tempPath() + QStringLiteral("/ncsuite-") + qEnvironmentVariable("USER") + QLatin1Char('-') +
-                                safe + QStringLiteral(".lock"));
+    // The session's own runtime folder where there is one: one instance per
+    // user and session, and a test's private folder keeps parallel runs apart.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
+    d_ = std::make_unique<Impl>(folder + QStringLiteral("/ncsuite-") + qEnvironmentVariable("USER") + QLatin1Char('-') + safe +
+                                QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() {
