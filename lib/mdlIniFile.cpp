@@ -11,6 +11,14 @@ QString ReadIni(const QString& File, const QString& Section, const QString& Key)
     return ini::GetProfileString(host, Section, Key, {}, kReadIniBuffer);
 }
 
+QString ReadIni(const QString& File, const QString& Section, const QString& Key, const ReadForm& Form) {
+    const QString host = fs::HostPath(File);
+    if (host.isEmpty()) return {};
+    QString v = ini::GetProfileString(host, Section, Key, {}, Form.buffer);
+    if (Form.returnMacro) v.replace(QStringLiteral("$(Return)"), QStringLiteral("\r\n"), Qt::CaseInsensitive);
+    return v;
+}
+
 bool WriteIni(const QString& File, const QString& Section, const QString& Key, const QString& Value) {
     const QString host = fs::HostPath(File);
     if (host.isEmpty()) return false;

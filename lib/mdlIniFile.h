@@ -11,6 +11,13 @@ constexpr int kReadIniBuffer = 600;
 // The key's value, at most 599 characters; empty for a missing file, section
 // or key (and for a path whose drive is not mapped).
 QString ReadIni(const QString& File, const QString& Section, const QString& Key);
+// Reader forms that some deliverables use in place of the 600-character one.
+struct ReadForm {
+    int buffer = kReadIniBuffer; // the value keeps at most buffer - 1 characters
+    bool returnMacro = false;    // "$(Return)" (any letter case) becomes CR LF
+};
+constexpr ReadForm kLongReturnForm{6000, true};
+QString ReadIni(const QString& File, const QString& Section, const QString& Key, const ReadForm& Form);
 // Writes QuoteIniValue(Value), creating the file and the section when
 // missing (not the folder). Callers may ignore the result; false means the
 // file could not be written and is unchanged.
