@@ -3,6 +3,7 @@
 // see platform/ini/Profile.h).
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace mdlIniFile {
 
@@ -32,5 +33,20 @@ QStringList ReadIniSection(const QString& File, const QString& Section);
 QStringList ReadIniSectionNames(const QString& File);
 // Key names of a section in file order.
 QStringList ReadIniKeys(const QString& File, const QString& Section);
+
+// ---- the small tools' form ----------------------------------------------
+// Values of at most 254 characters, written as they stand.
+constexpr ReadForm kSmallToolForm{255, false};
+bool WriteIniUnquoted(const QString& File, const QString& Section, const QString& Key, const QString& Value);
+// <settings folder>\<program>.ini
+QString GetDefaultIniFile();
+// The language section that ReadIniText reads; set once at start.
+void SetTextLanguage(const QString& Language);
+QString TextLanguage();
+// Text <Number> of the language section of the default settings file: "%R"
+// becomes CR LF and "%T" a tab (any case), then "%<n>" becomes Args[n - 1]
+// in one pass (a value is never read again for placeholders; a number
+// beyond the values stays as written). "" when the text is missing.
+QString ReadIniText(int32_t Number, const QStringList& Args = {});
 
 } // namespace mdlIniFile

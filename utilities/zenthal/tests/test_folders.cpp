@@ -56,3 +56,30 @@ TEST(LongIniReader, KeepsLongValuesAndTurnsReturnMarksIntoLineBreaks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SmallToolFolders, NumberedTextsResolveEscapesAndPlaceholders) {
+    mdlProperties::SetAddInPathOverride(dir.Path() + "/inst/Marbrin/AddIns/Mobrelle");
+    mdlProperties::SetExeNameOverride("Mobrelle");
+    dir.WriteAnsi("Docs/Marbrin/AddIns/Mobrelle/Mobrelle.ini",
+                  "[044]\n1=Line%rTwo%TTab\n2=%1 and %1, not %2\n3=%2-%1-%10\n4=" + QString(300, u'x') + "\n");
+    mdlIniFile::SetTextLanguage("044");
+    EXPECT_EQ(QDir::fromNativeSeparators(mdlIniFile::GetDefaultIniFile()),
+              dir.Path() + "/Docs/Marbrin/AddIns/Mobrelle/Mobrelle.ini");
+    EXPECT_EQ(mdlIniFile::ReadIniText(1), "Line\r\nTwo\tTab");
+    EXPECT_EQ(mdlIniFile::ReadIniText(2, {"v"}), "v and v, not %2");
+    // one pass: a value is never read for placeholders again
+    EXPECT_EQ(mdlIniFile::ReadIniText(3, {"%2", "b"}), "b-%2-%10");
+    EXPECT_EQ(mdlIniFile::ReadIniText(4).size(), 254);
+    EXPECT_EQ(mdlIniFile::ReadIniText(99), "");
+    mdlIniFile::SetTextLanguage("049"); // no such section: empty texts
+    EXPECT_EQ(mdlIniFile::ReadIniText(1), "");
+    // written as they stand, no quotes added
+    ASSERT_TRUE(mdlIniFile::WriteIniUnquoted(mdlIniFile::GetDefaultIniFile(), "Config", "DSN", "\"Parts\""));
+    EXPECT_TRUE(testkit::ReadAnsi(mdlIniFile::GetDefaultIniFile()).contains("DSN=\"Parts\"\r\n"));
+    mdlProperties::SetExeNameOverride({});
+    mdlIniFile::SetTextLanguage({});
+}
+
+} // namespace
