@@ -1,0 +1,17 @@
+// Zenthal: layout save and restore, driven by its command line.
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "lib/mdlProperties.h"
+#include "platform/rt/App.h"
+#include "utilities/zenthal/Zenthal.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    rt::App().title = QStringLiteral("Zenthal");
+    // the small-tool form: the settings folder is only computed
+    mdlProperties::GetOptions().createSettingsFolder = false;
+    QStringList args = app.arguments();
+    args.removeFirst();
+    return zenthal::Run(args.join(u' '));
+}
