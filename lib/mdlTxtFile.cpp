@@ -59,4 +59,13 @@ QString TxtFileReadValue(const QString& sFile, const QString& sKey) {
     return {};
 }
 
+QString TxtFileRead(const QString& FileName) {
+    if (!mdlProperties::GetFso().FileExists(FileName)) return {};
+    QFile f(fs::HostPath(FileName));
+    if (!f.open(QIODevice::ReadOnly)) pathError(FileName, f.errorString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFile::NoError) pathError(FileName, f.errorString());
+    return rt::FromAnsi(bytes);
+}
+
 } // namespace mdlTxtFile

@@ -18,5 +18,8 @@ void TxtFileAppend(const QString& sFile, const QString& sText);
 // blanks; empty when no line does or the file does not exist. An existing
 // file that cannot be read raises rt::Error 75.
 QString TxtFileReadValue(const QString& sFile, const QString& sKey);
+// The whole file as text (bytes as they stand); empty when it does not
+// exist. An existing file that cannot be read raises rt::Error 75.
+QString TxtFileRead(const QString& FileName);
 
 } // namespace mdlTxtFile

@@ -1,0 +1,19 @@
+// Gastrell: imports the ready SAP orders of the watched folders as jobs, has
+// Torvo program them and ends by itself.
+#include <QApplication>
+
+#include "platform/ui/FormScript.h"
+#include "sap/frmMain.h"
+
+int main(int argc, char** argv) {
+    ui::PrepareScriptPlatform();
+    QApplication app(argc, argv);
+    ui::InstallPrompter();
+    gastrell::StartProgram();
+    auto* form = new gastrell::frmMain;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
+    form->ShowModeless();
+    const int code = app.exec();
+    return ui::ScriptExitCode(code);
+}
