@@ -213,12 +213,12 @@ dlgReplace::dlgReplace() : ui::Form(QStringLiteral("dlgReplace")) {
     Label1->SetCaption(QStringLiteral("Spalte:"));
     Label2->SetCaption(QStringLiteral("Suche nach:"));
     Label3->SetCaption(QStringLiteral("Ersetzen mit:"));
-    place(Label1, 120, 165, 1095, 315);
-    place(Combo1, 1320, 120, 2895, 315);
-    place(Label2, 120, 645, 1095, 315);
-    place(Text1, 1320, 600, 2895, 315);
-    place(Label3, 120, 1125, 1095, 315);
-    place(Text2, 1320, 1080, 2895, 315);
+    place(Label1, 120, 165, 1215, 315);
+    place(Combo1, 1440, 120, 2775, 315);
+    place(Label2, 120, 645, 1215, 315);
+    place(Text1, 1440, 600, 2775, 315);
+    place(Label3, 120, 1125, 1215, 315);
+    place(Text2, 1440, 1080, 2775, 315);
     place(OKButton, 120, 1560, 1215, 375);
     place(CancelButton, 1560, 1560, 1215, 375);
     QObject::connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
