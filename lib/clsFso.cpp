@@ -50,6 +50,12 @@ QString clsFso::PurgePath(const QString& Path) const {
     return Path.left(2) + rest;
 }
 
+QString clsFso::BackslashRemoveBehindLocal(const QString& sValue) const {
+    qsizetype n = sValue.size();
+    while (n > 0 && sValue[n - 1] == u'\\') --n;
+    return sValue.left(n);
+}
+
 rt::Collection clsFso::GetFileParts(const QString& Path) const {
     rt::Collection c;
     c.Add(Path, QStringLiteral("FullFile"));

@@ -42,6 +42,8 @@ public:
     // Doubled backslashes collapsed to one, again until none is left; the
     // first two characters stay as they are (a network path's "\\").
     QString PurgePath(const QString& Path) const;
+    // Without any trailing backslash ("\\" only gives "").
+    QString BackslashRemoveBehindLocal(const QString& sValue) const;
 
     // ---- existence, drives, folders ---------------------------------------
     // True when the folder exists afterwards; empty path: False. Creation

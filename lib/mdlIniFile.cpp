@@ -27,6 +27,16 @@ bool WriteIni(const QString& File, const QString& Section, const QString& Key, c
     return ini::WriteProfileString(host, Section, Key, QuoteIniValue(Value));
 }
 
+QString ReadIni(const QString& File, const QString& Section, const QString& Key, ValueForm form) {
+    return form == ValueForm::Plain ? ReadIni(File, Section, Key) : ReadIni(File, Section, Key, kLongReturnForm);
+}
+
+bool WriteIni(const QString& File, const QString& Section, const QString& Key, const QString& Value, ValueForm form) {
+    if (form == ValueForm::Plain) return WriteIni(File, Section, Key, Value);
+    QString v = Value;
+    return WriteIni(File, Section, Key, v.replace(QStringLiteral("\r\n"), QStringLiteral("$(Return)")));
+}
+
 QString QuoteIniValue(const QString& Value) {
     if (!Value.isEmpty() && (Value.front() == u'"' || Value.back() == u'"')) return u'"' + Value + u'"';
     return Value;

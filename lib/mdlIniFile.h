@@ -9,6 +9,10 @@ namespace mdlIniFile {
 
 constexpr int kReadIniBuffer = 600;
 
+// How a single value is stored. Breaks: a CR LF of the value stands as
+// "$(Return)" in the file, read back by kLongReturnForm.
+enum class ValueForm { Plain, Breaks };
+
 // The key's value, at most 599 characters; empty for a missing file, section
 // or key (and for a path whose drive is not mapped).
 QString ReadIni(const QString& File, const QString& Section, const QString& Key);
@@ -23,6 +27,8 @@ QString ReadIni(const QString& File, const QString& Section, const QString& Key,
 // missing (not the folder). Callers may ignore the result; false means the
 // file could not be written and is unchanged.
 bool WriteIni(const QString& File, const QString& Section, const QString& Key, const QString& Value);
+QString ReadIni(const QString& File, const QString& Section, const QString& Key, ValueForm form);
+bool WriteIni(const QString& File, const QString& Section, const QString& Key, const QString& Value, ValueForm form);
 // A non-empty value that starts or ends with a double quote gets one more pair.
 QString QuoteIniValue(const QString& Value);
 // The raw lines of a section in file order (trimmed, blank lines left out).
