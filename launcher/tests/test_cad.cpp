@@ -1,0 +1,236 @@
+// The AutoCAD and Mastercam links: detection from a REGEDIT4 registry file,
+// the configuration file rewrite on real files, the openers against fake
+// windows and a real started process that logs its arguments.
+#include <QFile>
+#include <QThread>
+#include <sys/stat.h>
+
+#include "LauncherFixture.h"
+#include "launcher/Links.h"
+#include "launcher/mdlAcad.h"
+#include "launcher/mdlMasterCam.h"
+#include "platform/rt/Error.h"
+#include "platform/window/FakeWindows.h"
+
+namespace {
+
+class Cad : public LauncherTest {
+protected:
+    win::FakeWindowsScope fake;
+    QString log = dir.File("argv.log");
+
+    void SetUp() override {
+        LauncherTest::SetUp();
+        qputenv("TAVREL_TEST_LOG", QFile::encodeName(log));
+    }
+    void TearDown() override {
+        qunsetenv("TAVREL_TEST_LOG");
+        LauncherTest::TearDown();
+    }
+    void registry(const QString& body) { dir.Write("registry.reg", ("REGEDIT4\r\n\r\n" + body).toUtf8()); }
+    // A copy of the logging program under a suite path on drive D.
+    void program(const QString& relative) {
+        const QString host = d + "/" + relative;
+        QDir().mkpath(QFileInfo(host).absolutePath());
+        ASSERT_TRUE(QFile::copy(ARGV_LOG, host));
+    }
+    QStringList logged() {
+        QByteArray text;
+        for (int i = 0; i < 300; ++i) {
+            text = testkit::ReadAll(log);
+            if (text.contains("style")) break;
+            QThread::msleep(10);
+        }
+        QFile::remove(log);
+        return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+    }
+    static QStringList rows(const clsPrograms& list) {
+        QStringList out;
+        for (const auto& p : list)
+            out << p->Key() + "|" + p->ProgramType() + "|" + p->Path() + "|" + p->Title() + "|" + p->ClassName() + "|" +
+                       QString::number(p->WinStyle());
+        return out;
+    }
+};
+
+TEST_F(Cad, AcadDetectionByProductIdFamilyAndProgramFile) {
+    program("Acad R1/acad.exe");
+    program("Acad2/acad.exe");
+    program("Lt/aclt.exe");
+    registry(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\R1\\ACAD-1:409]\r\n\"ProductId\"=\"ACAD-1003\"\r\n"
+        "\"AcadLocation\"=\"D:\\\\Acad R1\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\R2\\ACAD-2:409]\r\n\"ProductId\"=\"ACAD-2002\"\r\n"
+        "\"Location\"=\"D:\\\\Acad2\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\R3\\ACAD-3:409]\r\n\"ProductId\"=\"ACAD-3003\"\r\n"
+        "\"AcadLocation\"=\"D:\\\\Missing\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD LT\\R9\\LT:409]\r\n\"ProductId\"=\"LT-9001\"\r\n"
+        "\"AcadLocation\"=\"D:\\\\Lt\"\r\n");
+    clsPrograms list;
+    mdlAcad::AcadAppDataImport(list);
+    const QString q = "\"D:\\Acad R1\\acad.exe\"";
+    EXPECT_EQ(
+        rows(list),
+        (QStringList{"Acad_R1|Acad|" + q + " /p <<VANILLA>> \"$(FullFile)\"|AutoCAD|AutoCAD.Application|1",
+                     "AM_R1|Acad|" + q + " /p <<ACADMPP>> \"$(FullFile)\"|AutoCAD Mechanical|AutoCAD.Application|1",
+                     "MDT_R1|Acad|" + q + " /p <<MCAD>> \"$(FullFile)\"|Mechanical Desktop|AutoCAD.Application|1",
+                     "MDTPP_R1|Acad|" + q + " /p <<MCADPP>> \"$(FullFile)\"|Mechanical Desktop|AutoCAD.Application|1",
+                     "Acad_R2|Acad|D:\\Acad2\\acad.exe /p <<VANILLA>> \"$(FullFile)\"|AutoCAD|AutoCAD.Application|1",
+                     "AM_R2|Acad|D:\\Acad2\\acad.exe /p <<ACADMPP>> \"$(FullFile)\"|AutoCAD Mechanical|AutoCAD.Application|1",
+                     "AcLt_R9|AcLt|D:\\Lt\\aclt.exe \"$(FullFile)\"|AutoCAD LT||1"}));
+
+    // a damaged registry file ends the detection with its error; records stay
+    dir.Write("registry.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\r\n\"x\"=\r\n");
+    EXPECT_THROW(mdlAcad::AcadAppDataImport(list), rt::Error);
+    EXPECT_EQ(list.Count(), 7);
+}
+
+TEST_F(Cad, AcadOpenerActivatesDropsOrStartsWithTheDocumentAsOneArgument) {
+    program("Acad/acad.exe");
+    auto p = std::make_shared<clsProgram>();
+    p->SetKey("Acad_R1");
+    p->SetProgramType("Acad");
+    p->SetPath("D:\\Acad\\acad.exe /p <<VANILLA>> \"$(FullFile)\"");
+    p->SetTitle("AutoCAD");
+    p->SetClassName("AutoCAD.Application");
+    p->SetWinStyle(5);
+
+    // nothing runs: the start command, the document one argument, style 1
+    const QString doc = "D:\\Jobs\\A 1\" /evil.dwg";
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, doc));
+    EXPECT_EQ(logged(), (QStringList{"[/p]", "[<<VANILLA>>]", "[" + doc + "]", "style 1"}));
+
+    // a running window of the program showing the drawing: only activated
+    const win::Handle w = fake->AddWindow("AutoCAD - [D:\\Jobs\\B.dwg]", 42);
+    fake->SetProgramFile(42, d + "/Acad/acad.exe");
+    fake->log.clear();
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, "d:\\jobs\\b.DWG"));
+    EXPECT_TRUE(fake->log.contains("activate " + QString::number(w))) << qPrintable(fake->log.join('\n'));
+    EXPECT_FALSE(QFile::exists(log));
+
+    // another drawing: no automation server runs, so the file is dropped
+    fake->log.clear();
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, "D:\\Jobs\\C.dwg"));
+    EXPECT_TRUE(fake->log.join('\n').contains("drop")) << qPrintable(fake->log.join('\n'));
+    EXPECT_FALSE(QFile::exists(log));
+
+    // without a document a found window comes to the front
+    fake->log.clear();
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, QString()));
+    EXPECT_TRUE(fake->log.contains("activate " + QString::number(w)));
+}
+
+class MasterCam : public Cad {
+protected:
+    QString cfgHost = d + "/Mcam/Prog1.cfg";
+    QString backupHost = d + "/Mcam/Prog1.cfg_ORG";
+    const QByteArray original =
+        "# config\r\n414. NC folder ? C:\\OLD\\\r\n4140. other ? x\r\n414.5 half ? y\r\n"
+        "414 no mark\r\n\t414 tabbed ? z\r\n900 last";
+    void SetUp() override {
+        Cad::SetUp();
+        program("Mcam/Prog1.exe");
+        dir.Write("d/Mcam/Prog1.cfg", original);
+        dir.Mkdir("d/JOBS/NC");
+    }
+    QByteArray patched(const QByteArray& folder) {
+        return "# config\r\n414. NC folder ? " + folder +
+               "\\\r\n4140. other ? x\r\n414.5 half ? y\r\n414 no mark\r\n"
+               "\t414 tabbed ? " +
+               folder + "\\\r\n900 last\r\n";
+    }
+};
+
+TEST_F(MasterCam, DetectionListsProgramsWithAConfigurationFileOnce) {
+    program("Mcam/NoCfg.exe");
+    program("Mcam2/Prog1.exe");
+    dir.Write("d/Mcam2/Prog1.cfg", "x");
+    registry(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\CNC Software, Inc.\\A]\r\n\"Directory\"=\"D:\\\\Mcam\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\CNC Software, Inc.\\B]\r\n\"Directory\"=\"d:\\\\MCAM\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\CNC Software, Inc.\\C]\r\n\"Directory\"=\"D:\\\\Mcam2\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\CNC Software, Inc.\\D]\r\n\"Directory\"=\"D:\\\\Gone\"\r\n");
+    clsPrograms list;
+    mdlMasterCam::MasterCamAppDataImport(list);
+    EXPECT_EQ(rows(list), (QStringList{"Prog1|MasterCam|D:\\Mcam2\\Prog1.exe D:\\Mcam2\\Prog1.cfg \"$(FullFile)\"|||1"}));
+    const auto rec = list.Item("Prog1");
+    EXPECT_EQ(rec->ExeFile(), "D:\\Mcam2\\Prog1.exe");
+    EXPECT_EQ(rec->CfgFile(), "D:\\Mcam2\\Prog1.cfg");
+}
+
+TEST_F(MasterCam, RewriteFromTheBackupAndBadInputLosesNothing) {
+    EXPECT_TRUE(mdlMasterCam::MasterCamAppCfgPatch("D:\\Mcam\\Prog1.cfg", "D:\\JOBS\\NC"));
+    EXPECT_EQ(testkit::ReadAll(backupHost), original);
+    EXPECT_EQ(testkit::ReadAll(cfgHost), patched("D:\\JOBS\\NC"));
+
+    // later launches regenerate from the backup: a change of the file lasts
+    // until then, a change of the backup stays
+    dir.Write("d/Mcam/Prog1.cfg", "edited\r\n");
+    EXPECT_TRUE(mdlMasterCam::MasterCamAppCfgPatch("D:\\Mcam\\Prog1.cfg", "D:\\JOBS\\NC\\"));
+    EXPECT_EQ(testkit::ReadAll(cfgHost), patched("D:\\JOBS\\NC\\"));
+
+    // missing folder or file: nothing changes
+    const QByteArray before = testkit::ReadAll(cfgHost);
+    EXPECT_FALSE(mdlMasterCam::MasterCamAppCfgPatch("D:\\Mcam\\Prog1.cfg", ""));
+    EXPECT_FALSE(mdlMasterCam::MasterCamAppCfgPatch("D:\\Mcam\\Prog1.cfg", "D:\\NoSuch"));
+    EXPECT_FALSE(mdlMasterCam::MasterCamAppCfgPatch("D:\\Mcam\\None.cfg", "D:\\JOBS\\NC"));
+    EXPECT_EQ(testkit::ReadAll(cfgHost), before);
+
+    // a file that cannot be written: the error, it and its backup as they were
+    QFile::remove(backupHost);
+    ASSERT_EQ(::chmod(QFile::encodeName(cfgHost).constData(), 0444), 0);
+    EXPECT_THROW(mdlMasterCam::MasterCamAppCfgPatch("D:\\Mcam\\Prog1.cfg", "D:\\JOBS\\NC"), rt::Error);
+    EXPECT_EQ(testkit::ReadAll(cfgHost), before);
+    EXPECT_FALSE(QFile::exists(backupHost));
+}
+
+TEST_F(MasterCam, OpenerPatchesThenStartsOrShowsARunningDocument) {
+    auto p = std::make_shared<clsProgram>();
+    p->SetKey("Prog1");
+    p->SetProgramType("MasterCam");
+    p->SetPath("D:\\Mcam\\Prog1.exe D:\\Mcam\\Prog1.cfg \"$(FullFile)\"");
+    p->SetWinStyle(7);
+    const QString doc = "D:\\Jobs\\P 1.mcx";
+    EXPECT_TRUE(mdlMasterCam::MasterCamAppDocumentOpen(*p, doc, "D:\\JOBS\\NC"));
+    EXPECT_EQ(logged(), (QStringList{"[D:\\Mcam\\Prog1.cfg]", "[" + doc + "]", "style 1"}));
+    EXPECT_EQ(testkit::ReadAll(cfgHost), patched("D:\\JOBS\\NC"));
+
+    // a running window shows the document: to the front, the file untouched
+    dir.Write("d/Mcam/Prog1.cfg", "kept\r\n");
+    const win::Handle w = fake->AddWindow("Mastercam - P 1.mcx", 77);
+    fake->SetProgramFile(77, d + "/Mcam/Prog1.exe");
+    EXPECT_TRUE(mdlMasterCam::MasterCamAppDocumentOpen(*p, "p 1.MCX", "D:\\JOBS\\NC"));
+    EXPECT_TRUE(fake->log.contains("activate " + QString::number(w))) << qPrintable(fake->log.join('\n'));
+    EXPECT_EQ(testkit::ReadAll(cfgHost), "kept\r\n");
+    EXPECT_FALSE(QFile::exists(log));
+
+    // empty NC folder, nothing running: no rewrite, a normal start without document
+    {
+        win::FakeWindowsScope none;
+        EXPECT_TRUE(mdlMasterCam::MasterCamAppDocumentOpen(*p, QString(), QString()));
+        EXPECT_EQ(logged(), (QStringList{"[D:\\Mcam\\Prog1.cfg]", "style 1"}));
+        EXPECT_EQ(testkit::ReadAll(cfgHost), "kept\r\n");
+    }
+}
+
+TEST_F(MasterCam, TheLaunchReachesTheOpenerThroughTheTable) {
+    programsXml(row("Prog1", "MasterCam", "D:\\Mcam\\Prog1.exe D:\\Mcam\\Prog1.cfg \"$(FullFile)\""));
+    launcher::InstallLinks();
+    mdlMain::Main("Prog1;D:\\Jobs\\P1.mcx;D:\\JOBS\\NC");
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(logged(), (QStringList{"[D:\\Mcam\\Prog1.cfg]", "[D:\\Jobs\\P1.mcx]", "style 1"}));
+    EXPECT_EQ(testkit::ReadAll(cfgHost), patched("D:\\JOBS\\NC"));
+
+    // a configuration file that cannot be written: Main's box, nothing started
+    QFile::remove(backupHost);
+    dir.Write("d/Mcam/Prog1.cfg", original);
+    ASSERT_EQ(::chmod(QFile::encodeName(cfgHost).constData(), 0444), 0);
+    mdlMain::Main("Prog1;D:\\Jobs\\P1.mcx;D:\\JOBS\\NC");
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Tavrel - [Main]|")) << qPrintable(shown[0]);
+    EXPECT_EQ(testkit::ReadAll(cfgHost), original);
+    EXPECT_FALSE(QFile::exists(backupHost));
+}
+
+} // namespace
