@@ -2,6 +2,9 @@
 // the configuration file rewrite on real files, the openers against fake
 // windows and a real started process that logs its arguments.
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <sys/stat.h>
 
@@ -9,6 +12,7 @@
 #include "launcher/Links.h"
 #include "launcher/mdlAcad.h"
 #include "launcher/mdlMasterCam.h"
+#include "platform/com/Server.h"
 #include "platform/rt/Error.h"
 #include "platform/window/FakeWindows.h"
 
@@ -118,6 +122,95 @@ TEST_F(Cad, AcadOpenerActivatesDropsOrStartsWithTheDocumentAsOneArgument) {
     fake->log.clear();
     EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, QString()));
     EXPECT_TRUE(fake->log.contains("activate " + QString::number(w)));
+}
+
+class AcadServer : public Cad {
+protected:
+    void SetUp() override {
+        Cad::SetUp();
+        com::ServerFiles f;
+        f.logFile = dir.File("acad.log");
+        f.stateFile = dir.File("acad.state");
+        com::RegisterServerClass(com::ServerLibrary("AutoCADServer"), "AutoCAD.Application", f);
+        dir.Write("d/Jobs/A.dwg", "a");
+        dir.Write("d/Jobs/B.dwg", "b");
+        program("Acad/acad.exe");
+    }
+    void running(const QString& caption, const QString& version, bool single, const QStringList& docs) {
+        QJsonArray list;
+        int id = 0;
+        for (const QString& doc : docs)
+            list.append(QJsonObject{{"Id", ++id}, {"FullName", doc}, {"Name", doc.section('\\', -1)}});
+        const QJsonObject st{{"Running", true},    {"Visible", true}, {"Caption", caption},
+                             {"Version", version}, {"hWnd", 0},       {"SingleDocumentMode", single},
+                             {"Documents", list},  {"Active", 1},     {"NextId", id + 1}};
+        dir.Write("acad.state", QJsonDocument(st).toJson());
+        QFile::remove(dir.File("acad.log"));
+    }
+    QString calls() {
+        QStringList out;
+        for (const QString& l : QString::fromUtf8(testkit::ReadAll(dir.File("acad.log"))).split('\n'))
+            if (l.startsWith("CALL")) out << l;
+        return out.join('\n');
+    }
+    QJsonArray docs() {
+        return QJsonDocument::fromJson(testkit::ReadAll(dir.File("acad.state"))).object()["Documents"].toArray();
+    }
+    std::shared_ptr<clsProgram> record() {
+        auto p = std::make_shared<clsProgram>();
+        p->SetKey("Acad_R1");
+        p->SetProgramType("Acad");
+        p->SetPath("D:\\Acad\\acad.exe \"$(FullFile)\"");
+        p->SetTitle("AutoCAD");
+        p->SetClassName("AutoCAD.Application");
+        p->SetWinStyle(1);
+        return p;
+    }
+};
+
+TEST_F(AcadServer, AutomationOpensActivatesOrReplacesByVersionAndMode) {
+    auto p = record();
+    // several drawings: the open one is activated, another one opened
+    running("AutoCAD 2000 - [A.dwg]", "15.0", false, {"D:\\Jobs\\A.dwg"});
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, "d:\\jobs\\a.DWG"));
+    EXPECT_EQ(calls(), "CALL AutoCAD.Application.Documents(\"A.dwg\").Activate()");
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, "D:\\Jobs\\B.dwg"));
+    EXPECT_TRUE(calls().endsWith("CALL AutoCAD.Application.Documents.Open(\"D:\\Jobs\\B.dwg\")")) << qPrintable(calls());
+    EXPECT_EQ(docs().size(), 2);
+    EXPECT_FALSE(QFile::exists(log));
+
+    // single-document mode (and release 14): the active drawing is replaced
+    for (const auto& [version, single] : {std::pair{"15.0", true}, std::pair{"14.01", false}}) {
+        running("AutoCAD", version, single, {"D:\\Jobs\\A.dwg"});
+        EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, "D:\\Jobs\\B.dwg")) << version;
+        EXPECT_EQ(calls(), "CALL AutoCAD.Application.Documents(\"A.dwg\").Open(\"D:\\Jobs\\B.dwg\")") << version;
+        ASSERT_EQ(docs().size(), 1);
+        EXPECT_EQ(docs()[0].toObject()["FullName"].toString(), "D:\\Jobs\\B.dwg");
+    }
+
+    // a caption without the title, or a release below 14: not used, the start follows
+    for (const auto& [caption, version] : {std::pair{"Other CAD", "15.0"}, std::pair{"AutoCAD", "13.0"}}) {
+        running(caption, version, false, {});
+        EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, "D:\\Jobs\\B.dwg"));
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(logged(), (QStringList{"[D:\\Jobs\\B.dwg]", "style 1"})) << caption;
+    }
+}
+
+TEST_F(AcadServer, WithoutDocumentOrCommandTheApplicationIsCreated) {
+    auto p = record();
+    p->SetPath("\"$(FullFile)\"");
+    EXPECT_TRUE(mdlAcad::AcadAppDocumentOpen(*p, QString()));
+    const QJsonObject st = QJsonDocument::fromJson(testkit::ReadAll(dir.File("acad.state"))).object();
+    EXPECT_TRUE(st["Running"].toBool());
+    EXPECT_TRUE(st["Visible"].toBool());
+    EXPECT_TRUE(boxes().isEmpty());
+
+    // a class nobody serves: the box of CreateAcadApp
+    EXPECT_FALSE(CreateAcadApp("NoSuch.Application"));
+    const QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Tavrel - [CreateAcadApp]|")) << qPrintable(shown[0]);
 }
 
 class MasterCam : public Cad {
