@@ -4,7 +4,9 @@
 #include "launcher/mdlAcad.h"
 #include "launcher/mdlMasterCam.h"
 #include "launcher/mdlExcel.h"
+#include "launcher/mdlInventor.h"
 #include "launcher/mdlOutlook.h"
+#include "launcher/mdlSolidEdge.h"
 #include "launcher/mdlWord.h"
 #include "lib/TrappedError.h"
 #include "platform/com/Factory.h"
@@ -30,6 +32,12 @@ void InstallLinks() {
     ProgramType* mastercam = t.Find(QStringLiteral("MasterCam"));
     mastercam->openDocumentArgument = mdlMasterCam::MasterCamAppDocumentOpen;
     mastercam->detect = mdlMasterCam::MasterCamAppDataImport;
+    ProgramType* inventor = t.Find(QStringLiteral("Inventor"));
+    inventor->openDocument = mdlInventor::InventorAppDocumentOpen;
+    inventor->detect = mdlInventor::InventorAppDataImport;
+    ProgramType* solidEdge = t.Find(QStringLiteral("SolidEdge"));
+    solidEdge->openDocument = mdlSolidEdge::SolidEdgeAppDocumentOpen;
+    solidEdge->detect = mdlSolidEdge::SolidEdgeAppDataImport;
 }
 
 void ShowLinkError(const std::exception& e, const QString& procedure) {

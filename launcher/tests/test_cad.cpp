@@ -11,7 +11,9 @@
 #include "LauncherFixture.h"
 #include "launcher/Links.h"
 #include "launcher/mdlAcad.h"
+#include "launcher/mdlInventor.h"
 #include "launcher/mdlMasterCam.h"
+#include "launcher/mdlSolidEdge.h"
 #include "platform/com/Server.h"
 #include "platform/rt/Error.h"
 #include "platform/window/FakeWindows.h"
@@ -211,6 +213,104 @@ TEST_F(AcadServer, WithoutDocumentOrCommandTheApplicationIsCreated) {
     const QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("Tavrel - [CreateAcadApp]|")) << qPrintable(shown[0]);
+}
+
+class PartModellers : public Cad {
+protected:
+    void SetUp() override {
+        Cad::SetUp();
+        for (const char* cls : {"Inventor.Application", "SolidEdge.Application"}) {
+            com::ServerFiles f;
+            f.logFile = dir.File(QString(cls) + ".log");
+            f.stateFile = dir.File(QString(cls) + ".state");
+            com::RegisterServerClass(com::ServerLibrary("PartServer"), cls, f);
+        }
+        dir.Write("d/Jobs/A.ipt", "a");
+    }
+    QJsonObject state(const QString& cls) { return QJsonDocument::fromJson(testkit::ReadAll(dir.File(cls + ".state"))).object(); }
+    QString calls(const QString& cls) {
+        QStringList out;
+        for (const QString& l : QString::fromUtf8(testkit::ReadAll(dir.File(cls + ".log"))).split('\n'))
+            if (l.startsWith("CALL") || l.startsWith("PUT")) out << l;
+        QFile::remove(dir.File(cls + ".log"));
+        return out.join('\n');
+    }
+    static std::shared_ptr<clsProgram> record(const QString& type, const QString& cls) {
+        auto p = std::make_shared<clsProgram>();
+        p->SetKey(type);
+        p->SetProgramType(type);
+        p->SetClassName(cls);
+        return p;
+    }
+};
+
+TEST_F(PartModellers, OpenersBringUpOpenAndActivate) {
+    const struct {
+        const char* type;
+        const char* cls;
+        bool (*open)(clsProgram&, const QString&);
+    } cases[] = {{"Inventor", "Inventor.Application", mdlInventor::InventorAppDocumentOpen},
+                 {"SolidEdge", "SolidEdge.Application", mdlSolidEdge::SolidEdgeAppDocumentOpen}};
+    for (const auto& c : cases) {
+        // the Inventor opener takes its class from nowhere but itself
+        auto p = record(c.type, QString(c.type) == "Inventor" ? "Edited.Class" : c.cls);
+        EXPECT_TRUE(c.open(*p, QString())) << c.type;
+        EXPECT_TRUE(state(c.cls)["Visible"].toBool()) << c.type;
+        EXPECT_EQ(calls(c.cls), QString("PUT %1.Visible = True").arg(c.cls));
+
+        EXPECT_TRUE(c.open(*p, "D:\\Jobs\\A.ipt"));
+        EXPECT_TRUE(calls(c.cls).endsWith(QString("CALL %1.Documents.Open(\"D:\\Jobs\\A.ipt\")").arg(c.cls)));
+        EXPECT_TRUE(c.open(*p, "d:\\JOBS\\a.IPT"));
+        EXPECT_TRUE(calls(c.cls).endsWith(QString("CALL %1.Documents(\"A.ipt\").Activate()").arg(c.cls)));
+        EXPECT_EQ(state(c.cls)["Documents"].toArray().size(), 1);
+        EXPECT_TRUE(boxes().isEmpty()) << c.type;
+    }
+
+    // a missing file: Solid Edge opens nothing and says nothing, Inventor shows its box
+    auto se = record("SolidEdge", "SolidEdge.Application");
+    EXPECT_TRUE(mdlSolidEdge::SolidEdgeAppDocumentOpen(*se, "D:\\Jobs\\None.par"));
+    EXPECT_FALSE(calls("SolidEdge.Application").contains("Open("));
+    EXPECT_TRUE(boxes().isEmpty());
+    auto inv = record("Inventor", "Inventor.Application");
+    EXPECT_FALSE(mdlInventor::InventorAppDocumentOpen(*inv, "D:\\Jobs\\None.ipt"));
+    QStringList shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Tavrel - [InventorAppDocumentOpen]|")) << qPrintable(shown[0]);
+
+    // a Solid Edge record without a class: one box
+    se->SetClassName(QString());
+    EXPECT_FALSE(mdlSolidEdge::SolidEdgeAppDocumentOpen(*se, "D:\\Jobs\\A.ipt"));
+    shown = boxes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("Tavrel - [SolidEdgeAppDocumentOpen]|")) << qPrintable(shown[0]);
+}
+
+TEST_F(PartModellers, SolidEdgeRestoresAMinimisedDocumentWindowFirst) {
+    auto se = record("SolidEdge", "SolidEdge.Application");
+    ASSERT_TRUE(mdlSolidEdge::SolidEdgeAppDocumentOpen(*se, "D:\\Jobs\\A.ipt"));
+    QJsonObject st = state("SolidEdge.Application");
+    QJsonArray docs = st["Documents"].toArray();
+    QJsonObject d = docs[0].toObject();
+    d["WindowState"] = 1;
+    docs[0] = d;
+    st["Documents"] = docs;
+    dir.Write("SolidEdge.Application.state", QJsonDocument(st).toJson());
+    calls("SolidEdge.Application");
+    EXPECT_TRUE(mdlSolidEdge::SolidEdgeAppDocumentOpen(*se, "D:\\Jobs\\A.ipt"));
+    const QString doc = "SolidEdge.Application.Documents(\"A.ipt\")";
+    EXPECT_EQ(calls("SolidEdge.Application"), "PUT SolidEdge.Application.Visible = True\nCALL " + doc + ".Windows.Item(1)\nPUT " +
+                                                  doc + ".Windows(1).WindowState = 2\nCALL " + doc + ".Activate()");
+    EXPECT_EQ(state("SolidEdge.Application")["Documents"].toArray()[0].toObject()["WindowState"].toInt(), 2);
+}
+
+TEST_F(PartModellers, DetectorsReplaceTheirRecord) {
+    clsPrograms list;
+    for (int i = 0; i < 2; ++i) {
+        mdlInventor::InventorAppDataImport(list);
+        mdlSolidEdge::SolidEdgeAppDataImport(list);
+    }
+    EXPECT_EQ(rows(list),
+              (QStringList{"Inventor|Inventor|||Inventor.Application|1", "SolidEdge|SolidEdge|||SolidEdge.Application|1"}));
 }
 
 class MasterCam : public Cad {
