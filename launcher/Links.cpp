@@ -1,13 +1,18 @@
 #include "launcher/Links.h"
 
 #include "launcher/ProgramTypes.h"
+#include "launcher/mdlAcad.h"
+#include "launcher/mdlMasterCam.h"
 #include "launcher/mdlExcel.h"
+#include "launcher/mdlInventor.h"
 #include "launcher/mdlOutlook.h"
+#include "launcher/mdlSolidEdge.h"
 #include "launcher/mdlWord.h"
 #include "lib/TrappedError.h"
 #include "platform/com/Factory.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
+#include "platform/rt/Text.h"
 
 namespace launcher {
 
@@ -20,6 +25,19 @@ void InstallLinks() {
     excel->openDocumentArgument = mdlExcel::ExcelAppDocumentOpen;
     excel->detect = mdlExcel::ExcelAppDataImport;
     t.Find(QStringLiteral("Outlook"))->openDocumentArgument = mdlOutlook::OutlookAppDocumentOpen;
+    ProgramType* acad = t.Find(QStringLiteral("Acad"));
+    acad->openDocument = mdlAcad::AcadAppDocumentOpen;
+    acad->detect = mdlAcad::AcadAppDataImport;
+    t.Find(QStringLiteral("AcLt"))->openDocument = mdlAcad::AcadAppDocumentOpen;
+    ProgramType* mastercam = t.Find(QStringLiteral("MasterCam"));
+    mastercam->openDocumentArgument = mdlMasterCam::MasterCamAppDocumentOpen;
+    mastercam->detect = mdlMasterCam::MasterCamAppDataImport;
+    ProgramType* inventor = t.Find(QStringLiteral("Inventor"));
+    inventor->openDocument = mdlInventor::InventorAppDocumentOpen;
+    inventor->detect = mdlInventor::InventorAppDataImport;
+    ProgramType* solidEdge = t.Find(QStringLiteral("SolidEdge"));
+    solidEdge->openDocument = mdlSolidEdge::SolidEdgeAppDocumentOpen;
+    solidEdge->detect = mdlSolidEdge::SolidEdgeAppDataImport;
 }
 
 void ShowLinkError(const std::exception& e, const QString& procedure) {
@@ -36,6 +54,13 @@ rt::Variant AttachOrCreate(const QString& className) {
     try {
         return com::GetObject(QString(), className);
     } catch (const rt::Error&) { return com::CreateObject(className); }
+}
+
+QString StartCommandWithoutDocument(const QString& path) {
+    const QString placeholder = QStringLiteral("$(FullFile)");
+    QString out = rt::Replace(path, u'"' + placeholder + u'"', QString(), 1, -1, rt::Compare::Text);
+    out = rt::Replace(out, placeholder, QString(), 1, -1, rt::Compare::Text);
+    return rt::Trim(out);
 }
 
 } // namespace launcher

@@ -17,5 +17,8 @@ void ShowLinkError(const std::exception& e, const QString& procedure);
 // The running object of the class, else a new one; the creation's error
 // reaches the caller.
 rt::Variant AttachOrCreate(const QString& className);
+// A record's Path without its document: every "$(FullFile)" in double quotes
+// with the quotes, then every other one (any case), blanks trimmed.
+QString StartCommandWithoutDocument(const QString& path);
 
 } // namespace launcher
