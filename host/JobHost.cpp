@@ -37,7 +37,8 @@ const char* kUsage =
     "Usage:\n"
     "  jobhost [--install FOLDER] init FOLDER [--force]\n"
     "  jobhost [--install FOLDER] run CLASS|ADDIN-KEY [--ini FILE] [--job FILENAME] [--select FILENAME,...]\n"
-    "                                 [--col NAME] [--parameter TEXT] [--fullfile PATH] [--ui FILE [--ui-log FILE]]\n"
+    "                                 [--col NAME] [--parameter TEXT] [--fullfile PATH] [--files PATH,...]\n"
+    "                                 [--ui FILE [--ui-log FILE]]\n"
     "  jobhost [--install FOLDER] call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
     "  jobhost [--install FOLDER] register LIBRARY [CLASS...]\n"
     "  jobhost COMMAND --help\n"
@@ -51,7 +52,8 @@ const char* kInitHelp =
     "  common documents, registry file), the manager documents folder with\n"
     "  marbrin.cfg and AddIns.xml, the host settings file Marbrin.ini with\n"
     "  Machine.xml beside it, a job database with machines and jobs, job and NC\n"
-    "  folders with files, job A100's office documents in D:\\Docs. The add-ins found\n"
+    "  folders with files, job A100's office documents in D:\\Docs, export targets of\n"
+    "  both record schemas in D:\\Export. The add-ins found\n"
     "  beside jobhost and the office stand-ins of Servers/ are registered, with their\n"
     "  logs and states in FOLDER/Servers.\n"
     "  FOLDER must be new or empty; --force lays the sample into a folder that holds\n"
@@ -70,6 +72,7 @@ const char* kRunHelp =
     "  --col NAME         the grid's current column (default: none)\n"
     "  --parameter TEXT   the Parameter value\n"
     "  --fullfile PATH    the FullFile value (default: the job's file)\n"
+    "  --files F1,F2      the CSelFiles list (default: the selected jobs' files)\n"
     "  --ui FILE          plays the window script FILE on the add-in's windows and\n"
     "                     dialogs (sets NCSUITE_UI_SCRIPT); unattended, offscreen\n"
     "                     without a display\n"
@@ -245,8 +248,8 @@ QString expandCallLine(const QString& db, const QString& job, const QString& lin
 
 struct RunArgs {
     QString what, ini, job, parameter, fullFile, uiScript, uiLog, col;
-    QStringList select;
-    bool selectGiven = false, fullFileGiven = false;
+    QStringList select, files;
+    bool selectGiven = false, fullFileGiven = false, filesGiven = false;
 };
 
 int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
@@ -275,9 +278,9 @@ int runAddIn(const RunArgs& a, QTextStream& out, QTextStream& err) {
         grid->SelectRow(grid->Row());
     }
     QString job = grid->Row() >= 0 ? CellTextOf(grid->Bookmark()) : QString();
-    QStringList files;
+    QStringList files = a.files;
     QString fullFile = a.fullFile;
-    for (const rt::Variant& bm : grid->SelBookmarks()) {
+    for (const rt::Variant& bm : a.filesGiven ? QList<rt::Variant>() : grid->SelBookmarks()) {
         JobFiles jf = jobFiles(db, bm.ToString());
         for (const QString& f : {jf.fullFileJob, jf.fullFileNc})
             if (!f.isEmpty() && QFileInfo(hostFile(f)).isFile()) files << f;
@@ -474,6 +477,7 @@ void layOutDncSample(const QString& folder, const QString& dbName, const QString
 }
 
 void layOutErpFileSample(const QString& managerDocs);
+void layOutExportSample(const QString& binDir, const QString& managerDocs);
 
 // The office programs' stand-ins of binDir/Servers, each with its log and
 // state file under <final folder>/Servers, and job A100's sample document,
@@ -603,12 +607,44 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
         ini.replace("Text2(0).Text=\r\n", "Text2(0).Text=D:\\Customers\r\n");
         writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Pramwell/Pramwell.ini")), ini);
     }
+    layOutExportSample(binDir, managerDocs);
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
     layOutOffice(folder, finalFolder, binDir, &registered, notes);
     *jobsOut = jobs;
     *registeredOut = registered;
+}
+
+// Export targets of both record schemas under D:\Export with a machine each,
+// and Norvik's settings as shipped naming them in [Databases].
+void layOutExportSample(const QString& binDir, const QString& managerDocs) {
+    const QString current = QStringLiteral("D:\\Export\\Current.mdb");
+    const QString old = QStringLiteral("D:\\Export\\Old.mdb");
+    QDir().mkpath(hostFile(QStringLiteral("D:\\Export")));
+    CreateJobDatabase(current);
+    {
+        auto db = dao::DBEngine().OpenDatabase(current);
+        db->Execute(
+            QStringLiteral("INSERT INTO MACHINE (Machine, DirectoryType, TorvoDirectory, TorvoFileExtension, NcDirectory, "
+                           "NcFileExtension, DatFileExtension) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {QStringLiteral("EX1"), rt::Variant::Integer(0), QStringLiteral("D:\\Export\\Current\\Jobs"), QStringLiteral("job"),
+             QStringLiteral("D:\\Export\\Current\\NC"), QStringLiteral("nc"), QStringLiteral("dat")});
+        db->Close();
+    }
+    CreateOldJobDatabase(old);
+    {
+        auto db = dao::DBEngine().OpenDatabase(old);
+        db->Execute(QStringLiteral("INSERT INTO NC_MACHINE (machine, torvodirectory, ncdirectory) VALUES (?, ?, ?)"),
+                    {QStringLiteral("OLD1"), QStringLiteral("D:\\Export\\Old\\Jobs"), QStringLiteral("D:\\Export\\Old\\NC")});
+        db->Close();
+    }
+    QByteArray ini;
+    QFile shipped(binDir + QStringLiteral("/AddIns/Norvik/Norvik.ini"));
+    if (shipped.open(QIODevice::ReadOnly)) ini = shipped.readAll();
+    if (!ini.contains("[Databases]")) ini += "\r\n[Databases]\r\n";
+    ini += ansi(QStringLiteral("Current=%1\r\nOld=%2\r\n").arg(current, old));
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Norvik/Norvik.ini")), ini);
 }
 
 // The ERP file import add-in's settings file in its settings folder and the
@@ -783,6 +819,9 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                 else if (o == QLatin1String("--fullfile")) {
                     a.fullFile = value();
                     a.fullFileGiven = true;
+                } else if (o == QLatin1String("--files")) {
+                    a.files = value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+                    a.filesGiven = true;
                 } else if (o == QLatin1String("--ui"))
                     a.uiScript = value();
                 else if (o == QLatin1String("--ui-log"))

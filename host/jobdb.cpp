@@ -17,6 +17,10 @@ const char kSchema[] =
 #include "host/jobdb_sql.inc"
     ;
 
+const char kOldSchema[] =
+#include "host/jobdb_old_sql.inc"
+    ;
+
 const QString kSource = QStringLiteral("host.jobdb");
 
 QString join(const QString& root, const QString& rel) {
@@ -31,8 +35,10 @@ QString join(const QString& root, const QString& rel) {
 } // namespace
 
 const char* JobDatabaseSchema() { return kSchema; }
+const char* OldJobDatabaseSchema() { return kOldSchema; }
 
-void CreateJobDatabase(const QString& path) {
+namespace {
+void createFrom(const QString& path, const char* schema) {
     const QString target = fs::HostPath(path);
     if (QFileInfo::exists(target)) throw rt::Error(dao::errDatabaseExists, QStringLiteral("Database already exists."), kSource);
     // Built beside the target and renamed when complete, so that a failure
@@ -44,7 +50,7 @@ void CreateJobDatabase(const QString& path) {
     QString error;
     if (rc == SQLITE_OK) {
         char* err = nullptr;
-        QByteArray script = QByteArray("BEGIN;\n") + kSchema + "\nCOMMIT;\n";
+        QByteArray script = QByteArray("BEGIN;\n") + schema + "\nCOMMIT;\n";
         rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &err);
         if (rc != SQLITE_OK) error = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
@@ -61,6 +67,10 @@ void CreateJobDatabase(const QString& path) {
         throw rt::Error(dao::errCannotOpen, QStringLiteral("Cannot create the job database '%1'.").arg(path), kSource);
     }
 }
+} // namespace
+
+void CreateJobDatabase(const QString& path) { createFrom(path, kSchema); }
+void CreateOldJobDatabase(const QString& path) { createFrom(path, kOldSchema); }
 
 void AddSampleData(dao::Database& db, const QString& root) {
     using rt::Variant;

@@ -13,6 +13,11 @@ const char* JobDatabaseSchema();
 // triggers. Error 3204 when the file exists; a failed creation leaves no file.
 void CreateJobDatabase(const QString& path);
 
+// An export target of the old record schema (jobdb_old.sql: NC_DATA and
+// NC_MACHINE, no table Data); same rules as CreateJobDatabase.
+const char* OldJobDatabaseSchema();
+void CreateOldJobDatabase(const QString& path);
+
 // Adds the sample machines M1 (job and NC base folders apart), M2 (one
 // sub-folder per job, folders shared) and LASER (optimised NC folder), and the
 // jobs A100..A104 (A104 is an electrode reference to A101). Folders lie under

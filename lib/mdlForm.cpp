@@ -1,5 +1,7 @@
 #include "lib/mdlForm.h"
 
+#include <cmath>
+
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
 #include "lib/mdlIniFile.h"
@@ -84,12 +86,20 @@ void LoadFormPosition(ui::Form& form, const QString& iniFile) {
     }
 }
 
-void SaveFormPosition(ui::Form& form, const QString& iniFile) {
+void SaveFormPosition(ui::Form& form, const QString& iniFile, PlacementStore store) {
     const QString file = layoutFile(iniFile);
     const QString section = form.Name();
     const int state = form.WindowState();
     write(file, section, QStringLiteral("WindowState"), QString::number(state));
     if (state != ui::vbNormal) return;
+    if (store == PlacementStore::AddInSettings) {
+        auto number = [](double v) { return rt::Str(std::round(v)); };
+        write(file, section, QStringLiteral("Top"), number(form.Top()));
+        write(file, section, QStringLiteral("Left"), number(form.Left()));
+        write(file, section, QStringLiteral("Height"), number(form.Height()));
+        write(file, section, QStringLiteral("Width"), number(form.Width()));
+        return;
+    }
     write(file, section, QStringLiteral("Top"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Top()))));
     write(file, section, QStringLiteral("Left"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Left()))));
     write(file, section, QStringLiteral("Height"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Height()))));

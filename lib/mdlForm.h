@@ -21,10 +21,16 @@ struct TranslateOptions {
 void TranslateForm(ui::Form& form, const TranslateOptions& options = {});
 inline void TranslateFormLauncher(ui::Form& form) { TranslateForm(form, TranslateOptions{true, false}); }
 
+// How SaveFormPosition writes the numbers.
+enum class PlacementStore {
+    Layout,       // the user layout file's form
+    AddInSettings // an add-in's own settings file: whole numbers, a leading blank when not negative
+};
+
 // Section = the window's name in the user layout file (GetUserIniFile, or
 // the file given). No error trap: errors reach the caller.
 void LoadFormPosition(ui::Form& form, const QString& iniFile = {});
-void SaveFormPosition(ui::Form& form, const QString& iniFile = {});
+void SaveFormPosition(ui::Form& form, const QString& iniFile = {}, PlacementStore store = PlacementStore::Layout);
 
 // Name of the window that holds the control (at least one step up).
 QString GetParentFormName(const ui::Control& control);

@@ -114,6 +114,26 @@ TEST_F(FormTest, SaveFormPositionWritesTheExactKeysInTwips) {
     EXPECT_EQ(ReadLayout(), "[frmMain]\r\nWindowState=2\r\nTop=600\r\nLeft=1200\r\nHeight=4500\r\nWidth=6000\r\n");
 }
 
+TEST_F(FormTest, AddInSettingsStoreWritesNumbersWithALeadingBlankAndReadsThemBack) {
+    const QString file = layoutDir + "AddIn.ini";
+    {
+        frmMain f;
+        f.SetLeft(1200);
+        f.SetTop(600);
+        f.SetWidth(6000);
+        f.SetHeight(4500);
+        mdlForm::SaveFormPosition(f, file, mdlForm::PlacementStore::AddInSettings);
+        EXPECT_EQ(mdlIniFile::ReadIni(file, "frmMain", "WindowState"), "0");
+        // The blank is in the file; profile reads trim it.
+        EXPECT_EQ(testkit::ReadAnsi(Host(file)),
+                  "[frmMain]\r\nWindowState=0\r\nTop= 600\r\nLeft= 1200\r\nHeight= 4500\r\nWidth= 6000\r\n");
+    }
+    frmMain g;
+    mdlForm::LoadFormPosition(g, file);
+    EXPECT_EQ(g.Left(), 1200);
+    EXPECT_EQ(g.Width(), 6000);
+}
+
 TEST_F(FormTest, LoadFormPositionAppliesOnlyPositiveValuesOfANormalWindow) {
     frmMain f;
     f.SetLeft(300);

@@ -1,6 +1,7 @@
 #include "platform/ui/PropertiesList.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +33,20 @@ QLineEdit* lineOf(QWidget* editor) {
 rt::Variant PropertyItem::Value() const { return value_; }
 
 void PropertyItem::SetValue(const rt::Variant& v) {
+    if (kind_ == plChoice) {
+        chosen_ = -1;
+        if (!v.IsNull() && !v.IsEmpty()) {
+            const QString t = rt::CStr(v);
+            for (size_t i = 0; i < choices_.size(); ++i)
+                if (rt::CStr(choices_[i].value) == t) {
+                    chosen_ = static_cast<int>(i);
+                    break;
+                }
+        }
+        value_ = chosen_ >= 0 ? choices_[static_cast<size_t>(chosen_)].value : v;
+        if (list_) list_->showValue(*this);
+        return;
+    }
     switch (kind_) {
     case plYesNo: value_ = rt::Variant(v.IsEmpty() || v.IsNull() ? false : rt::CBool(v)); break;
     case plNumber: value_ = rt::Variant(v.IsEmpty() || v.IsNull() ? 0.0 : rt::Val(rt::CStr(v))); break;
@@ -57,12 +72,68 @@ void PropertyItem::SetKeyMark(bool b) {
 
 void PropertyItem::SetEditable(bool b) {
     editable_ = b;
-    if (editor_) editor_->setEnabled(b);
+    if (editor_) editor_->setEnabled(b && enabled_);
+}
+
+QStringList PropertyItem::Choices() const {
+    QStringList r;
+    for (const Choice& c : choices_) r << c.display;
+    return r;
 }
 
 void PropertyItem::SetChoices(const QStringList& c) {
-    choices_ = c;
+    choices_.clear();
+    for (const QString& t : c) choices_.push_back({t, rt::Variant(t)});
+    chosen_ = -1;
     if (list_ && !group_) list_->makeEditor(*this);
+}
+
+void PropertyItem::ClearChoices() {
+    choices_.clear();
+    chosen_ = -1;
+    if (list_ && !group_) list_->makeEditor(*this);
+}
+
+void PropertyItem::AddChoice(const QString& display, const rt::Variant& value) {
+    choices_.push_back({display, value});
+    if (list_ && !group_) list_->makeEditor(*this);
+}
+
+bool PropertyItem::ChooseText(const QString& display) {
+    for (size_t i = 0; i < choices_.size(); ++i)
+        if (choices_[i].display == display) {
+            chosen_ = static_cast<int>(i);
+            value_ = choices_[i].value;
+            if (list_) list_->showValue(*this);
+            return true;
+        }
+    return false;
+}
+
+void PropertyItem::SetHighlight(bool on, uint32_t back, uint32_t fore) {
+    highlight_ = on;
+    back_ = back;
+    fore_ = fore;
+    applyLook();
+}
+
+void PropertyItem::SetEnabled(bool b) {
+    enabled_ = b;
+    if (editor_) editor_->setEnabled(editable_ && enabled_);
+    applyLook();
+}
+
+void PropertyItem::applyLook() {
+    if (!item_) return;
+    auto colour = [](uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); };
+    if (highlight_) {
+        item_->setBackground(0, colour(back_));
+        item_->setForeground(0, colour(fore_));
+    } else {
+        item_->setData(0, Qt::BackgroundRole, QVariant());
+        item_->setData(0, Qt::ForegroundRole, QVariant());
+    }
+    if (!enabled_) item_->setForeground(0, QColor(Qt::gray));
 }
 
 // ---- PropertiesList -------------------------------------------------------------
@@ -101,6 +172,22 @@ void PropertiesList::Clear() {
     byKey_.clear();
     lastGroup_ = nullptr;
     description_->clear();
+}
+
+void PropertiesList::SetColumnHeading(const QString& column, const QString& text) {
+    const int i = column.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    tree_->headerItem()->setText(i, text);
+}
+
+QString PropertiesList::ColumnHeading(const QString& column) const {
+    return tree_->headerItem()->text(column.compare(QLatin1String("value"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+}
+
+void PropertiesList::SetYesNoTexts(const QString& yes, const QString& no) {
+    yes_ = yes;
+    no_ = no;
+    for (auto& p : items_)
+        if (p->kind_ == plYesNo) showValue(*p);
 }
 
 void PropertiesList::SetRedraw(bool on) {
@@ -171,7 +258,13 @@ void PropertiesList::Commit() {
         if (p->kind_ == plYesNo) {
             if (auto* c = qobject_cast<QCheckBox*>(p->editor_)) p->value_ = rt::Variant(c->isChecked());
         } else if (p->kind_ == plChoice) {
-            if (auto* c = qobject_cast<QComboBox*>(p->editor_)) p->value_ = rt::Variant(c->currentText());
+            if (auto* c = qobject_cast<QComboBox*>(p->editor_)) {
+                const int i = c->currentIndex();
+                if (i >= 0 && i < p->ChoiceCount()) {
+                    p->chosen_ = i;
+                    p->value_ = p->choices_[static_cast<size_t>(i)].value;
+                }
+            }
         } else if (QLineEdit* l = lineOf(p->editor_)) {
             p->value_ = p->kind_ == plNumber ? rt::Variant(rt::Val(l->text())) : rt::Variant(l->text());
         }
@@ -204,22 +297,29 @@ void PropertiesList::ClickButton(PropertyItem& p) {
 
 void PropertiesList::makeEditor(PropertyItem& p) {
     if (p.editor_) {
+        p.editor_->hide(); // Qt deletes the replaced widget later
         tree_->removeItemWidget(p.item_, 1);
         p.editor_ = nullptr;
     }
     QWidget* ed = nullptr;
     if (p.kind_ == plYesNo) {
         auto* c = new QCheckBox(tree_);
-        connect(c, &QCheckBox::toggled, this, [this, &p](bool on) {
+        connect(c, &QCheckBox::toggled, this, [this, &p, c](bool on) {
             p.value_ = rt::Variant(on);
+            c->setText(on ? yes_ : no_);
             emit ValueChanged(&p);
         });
         ed = c;
     } else if (p.kind_ == plChoice) {
         auto* c = new QComboBox(tree_);
-        c->addItems(p.choices_);
-        connect(c, &QComboBox::activated, this, [this, &p, c](int) {
-            p.value_ = rt::Variant(c->currentText());
+        for (const auto& e : p.choices_) c->addItem(e.display);
+        connect(c, &QComboBox::activated, this, [this, &p, c](int i) {
+            if (i >= 0 && i < p.ChoiceCount()) {
+                p.chosen_ = i;
+                p.value_ = p.choices_[static_cast<size_t>(i)].value;
+            } else {
+                p.value_ = rt::Variant(c->currentText());
+            }
             emit ValueChanged(&p);
         });
         ed = c;
@@ -252,11 +352,12 @@ void PropertiesList::makeEditor(PropertyItem& p) {
             ed = line;
         }
     }
-    ed->setEnabled(p.editable_);
+    ed->setEnabled(p.editable_ && p.enabled_);
     ed->setAutoFillBackground(true);
     p.editor_ = ed;
     tree_->setItemWidget(p.item_, 1, ed);
     showValue(p);
+    p.applyLook();
 }
 
 void PropertiesList::showValue(PropertyItem& p) {
@@ -265,12 +366,17 @@ void PropertiesList::showValue(PropertyItem& p) {
         if (auto* c = qobject_cast<QCheckBox*>(p.editor_)) {
             QSignalBlocker b(c);
             c->setChecked(p.value_.ToBool());
+            c->setText(p.value_.ToBool() ? yes_ : no_);
         }
     } else if (p.kind_ == plChoice) {
         if (auto* c = qobject_cast<QComboBox*>(p.editor_)) {
             QSignalBlocker b(c);
-            const QString t = rt::CStr(p.value_);
-            int i = c->findText(t);
+            const QString t = p.value_.IsNull() ? QString() : rt::CStr(p.value_);
+            int i = p.chosen_;
+            if (i < 0) {
+                // a value no entry has is shown as it is, after the entries
+                while (c->count() > p.ChoiceCount()) c->removeItem(c->count() - 1);
+            }
             if (i < 0 && !t.isEmpty()) {
                 c->addItem(t);
                 i = c->count() - 1;
@@ -312,7 +418,7 @@ QStringList PropertiesList::UiScript(const QString& verb, const QString& item, c
         return ScriptOk(p->kind_ == plYesNo ? QString::number(p->value_.ToBool() ? 1 : 0) : rt::CStr(p->value_));
     }
     if (p->group_) return ScriptError(QStringLiteral("row %1 is a group").arg(item));
-    if (!p->editable_) return ScriptError(QStringLiteral("row %1 cannot be edited").arg(item));
+    if (!p->editable_ || !p->enabled_) return ScriptError(QStringLiteral("row %1 cannot be edited").arg(item));
     if (verb == QLatin1String("click")) {
         if (!(p->button_ || p->kind_ == plFile || p->kind_ == plFolder))
             return ScriptError(QStringLiteral("row %1 has no button").arg(item));

@@ -56,8 +56,23 @@ public:
     void SetKeyMark(bool b);
     bool Editable() const { return editable_; }
     void SetEditable(bool b);
-    QStringList Choices() const { return choices_; }
-    void SetChoices(const QStringList& c);
+    // Choice rows: entries of a display text and a value. The row's value is
+    // the chosen entry's value; a value set that no entry has leaves no
+    // entry chosen (Chosen() -1) and keeps the value as given.
+    QStringList Choices() const;           // display texts
+    void SetChoices(const QStringList& c); // each text its own value
+    void ClearChoices();
+    void AddChoice(const QString& display, const rt::Variant& value);
+    int ChoiceCount() const { return static_cast<int>(choices_.size()); }
+    int Chosen() const { return chosen_; }
+    // False when no entry has that display text (nothing changes then).
+    bool ChooseText(const QString& display);
+    // Emphasis with back and text colours (COLORREF 0x00BBGGRR).
+    bool Highlight() const { return highlight_; }
+    void SetHighlight(bool on, uint32_t back = 0xE0E0E0, uint32_t fore = 0x800000);
+    // A disabled row shows greyed and takes no edits; read back by the window.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool b);
 
 private:
     friend class PropertiesList;
@@ -65,7 +80,15 @@ private:
     QTreeWidgetItem* item_ = nullptr;
     QWidget* editor_ = nullptr;
     QString key_, caption_, description_, filter_;
-    QStringList choices_;
+    struct Choice {
+        QString display;
+        rt::Variant value;
+    };
+    std::vector<Choice> choices_;
+    int chosen_ = -1;
+    bool highlight_ = false, enabled_ = true;
+    uint32_t back_ = 0, fore_ = 0;
+    void applyLook();
     int kind_ = plText;
     int dialogKind_ = 0;
     bool group_ = false, button_ = false, keyMark_ = false, editable_ = true;
@@ -79,6 +102,13 @@ public:
     ~PropertiesList() override;
 
     void Clear();
+    // Headings of the columns "name" and "value".
+    void SetColumnHeading(const QString& column, const QString& text);
+    QString ColumnHeading(const QString& column) const;
+    // Texts of yes/no rows (shown beside their check box).
+    void SetYesNoTexts(const QString& yes, const QString& no);
+    const QString& YesText() const { return yes_; }
+    const QString& NoText() const { return no_; }
     bool Redraw() const { return redraw_; }
     void SetRedraw(bool on);
     // A group row (group true or kind -1) starts a group; value rows go into
@@ -90,7 +120,8 @@ public:
     PropertyItem* Find(const QString& key) const;
     PropertyItem* Current() const;
     void SetCurrent(const QString& key);
-    // Takes what the editors show into the rows' values.
+    // Takes what the editors show into the rows' values (finishes the edit).
+    // Values set by the program raise no ValueChanged; only edits do.
     void Commit();
     // Runs a row's button as the user's click.
     void ClickButton(PropertyItem& item);
@@ -114,6 +145,7 @@ private:
     QHash<QString, PropertyItem*> byKey_;
     QTreeWidgetItem* lastGroup_ = nullptr;
     bool redraw_ = true;
+    QString yes_ = QStringLiteral("Yes"), no_ = QStringLiteral("No");
 };
 
 } // namespace ui
