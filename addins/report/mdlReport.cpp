@@ -11,7 +11,7 @@
 #include "addins/report/clsReportField.h"
 #include "addins/report/clsWistralRecord.h"
 #include "addins/report/dlgDialogs.h"
-#include "addins/report/mdlTableExists.h"
+#include "lib/mdlExport.h"
 #include "lib/IFace.h"
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
@@ -493,7 +493,7 @@ int16_t Report(int16_t mode) {
         // step 13
         for (const Database& db : dbs) {
             dao::DatabasePtr d = dao::DBEngine().OpenDatabase(db.path);
-            const bool currentSchema = TableExists(*d, QStringLiteral("Data"));
+            const bool currentSchema = mdlExport::TableExists(*d, QStringLiteral("Data"));
             const int options = RunRecordsetOptions();
             QString countSql, readSql;
             dao::Params params;
