@@ -60,8 +60,11 @@ void PropertyItem::SetEditable(bool b) {
     if (editor_) editor_->setEnabled(b);
 }
 
-void PropertyItem::SetChoices(const QStringList& c) {
-    choices_ = c;
+void PropertyItem::SetChoices(const QStringList& c) { SetChoices(c, {}); }
+
+void PropertyItem::SetChoices(const QStringList& texts, const QStringList& values) {
+    choices_ = texts;
+    choiceValues_ = values;
     if (list_ && !group_) list_->makeEditor(*this);
 }
 
@@ -171,7 +174,8 @@ void PropertiesList::Commit() {
         if (p->kind_ == plYesNo) {
             if (auto* c = qobject_cast<QCheckBox*>(p->editor_)) p->value_ = rt::Variant(c->isChecked());
         } else if (p->kind_ == plChoice) {
-            if (auto* c = qobject_cast<QComboBox*>(p->editor_)) p->value_ = rt::Variant(c->currentText());
+            if (auto* c = qobject_cast<QComboBox*>(p->editor_))
+                p->value_ = rt::Variant(c->currentData().isValid() ? c->currentData().toString() : c->currentText());
         } else if (QLineEdit* l = lineOf(p->editor_)) {
             p->value_ = p->kind_ == plNumber ? rt::Variant(rt::Val(l->text())) : rt::Variant(l->text());
         }
@@ -204,6 +208,8 @@ void PropertiesList::ClickButton(PropertyItem& p) {
 
 void PropertiesList::makeEditor(PropertyItem& p) {
     if (p.editor_) {
+        // The view deletes it later; until then it must not show.
+        p.editor_->hide();
         tree_->removeItemWidget(p.item_, 1);
         p.editor_ = nullptr;
     }
@@ -217,9 +223,10 @@ void PropertiesList::makeEditor(PropertyItem& p) {
         ed = c;
     } else if (p.kind_ == plChoice) {
         auto* c = new QComboBox(tree_);
-        c->addItems(p.choices_);
+        for (int i = 0; i < p.choices_.size(); ++i)
+            c->addItem(p.choices_[i], i < p.choiceValues_.size() ? QVariant(p.choiceValues_[i]) : QVariant());
         connect(c, &QComboBox::activated, this, [this, &p, c](int) {
-            p.value_ = rt::Variant(c->currentText());
+            p.value_ = rt::Variant(c->currentData().isValid() ? c->currentData().toString() : c->currentText());
             emit ValueChanged(&p);
         });
         ed = c;
@@ -270,7 +277,7 @@ void PropertiesList::showValue(PropertyItem& p) {
         if (auto* c = qobject_cast<QComboBox*>(p.editor_)) {
             QSignalBlocker b(c);
             const QString t = rt::CStr(p.value_);
-            int i = c->findText(t);
+            int i = p.choiceValues_.isEmpty() ? c->findText(t) : c->findData(t.trimmed());
             if (i < 0 && !t.isEmpty()) {
                 c->addItem(t);
                 i = c->count() - 1;

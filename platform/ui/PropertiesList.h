@@ -58,6 +58,10 @@ public:
     void SetEditable(bool b);
     QStringList Choices() const { return choices_; }
     void SetChoices(const QStringList& c);
+    // Choices whose stored value differs from the text shown ("0" shown as
+    // "Move"); the row's value is the value of the chosen text.
+    void SetChoices(const QStringList& texts, const QStringList& values);
+    QStringList ChoiceValues() const { return choiceValues_; }
 
 private:
     friend class PropertiesList;
@@ -65,7 +69,7 @@ private:
     QTreeWidgetItem* item_ = nullptr;
     QWidget* editor_ = nullptr;
     QString key_, caption_, description_, filter_;
-    QStringList choices_;
+    QStringList choices_, choiceValues_;
     int kind_ = plText;
     int dialogKind_ = 0;
     bool group_ = false, button_ = false, keyMark_ = false, editable_ = true;
