@@ -616,8 +616,8 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Tavrel/Tavrel.ini")),
                 ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
     layOutErpFileSample(managerDocs);
-    layOutTransferSample(dbName, managerDocs);
     layOutDncSample(folder, dbName, managerDocs);
+    layOutTransferSample(dbName, managerDocs);
     // Pramwell's settings as shipped beside it, pointed at the sample's
     // address tree D:\Customers\<address>\<order number>.
     QFile shipped(binDir + QStringLiteral("/AddIns/Pramwell/Pramwell.ini"));
