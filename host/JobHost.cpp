@@ -479,6 +479,29 @@ void layOutDncSample(const QString& folder, const QString& dbName, const QString
 void layOutErpFileSample(const QString& managerDocs);
 void layOutExportSample(const QString& binDir, const QString& managerDocs);
 
+// The transfer import add-in's settings and two ready transfer groups in
+// D:\Pdm: a contour group with two contours and a step-file group.
+void layOutTransferSample(const QString& dbName, const QString& managerDocs) {
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Selvath/Selvath.ini")),
+                ansi(QStringLiteral("[General]\nFolder=D:\\Pdm\nNumberFormat=\nCopy=1\nFilter=\n\n"
+                                    "[FSO]\nActive=1\nFoldersActive=1\n")));
+    for (const char* f : {"4711_top.dxf", "4711_bottom.dxf", "4711.par", "4712_top.dxf", "5200.stp"})
+        writeOrFail(hostFile(QStringLiteral("D:\\Pdm\\") + QLatin1String(f)),
+                    ansi(QStringLiteral("sample %1\n").arg(QLatin1String(f))));
+    auto db = dao::DBEngine().OpenDatabase(dbName);
+    const QString sql = QStringLiteral(
+        "INSERT INTO transfer (GruppeID, PDMID, Objekt, Version, Modus, Name, GruppeUebertragen, TorvoKonturNummer, "
+        "TorvoKonturOben, TorvoKonturUnten, TorvoParameter, Stepdatei) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)");
+    const rt::Variant none = rt::Variant::Null();
+    db->Execute(sql, {101, QStringLiteral("PDM-101"), QStringLiteral("4711"), QStringLiteral("B"), 1, QStringLiteral("Ann"), 1,
+                      QStringLiteral("4711_top.dxf"), QStringLiteral("4711_bottom.dxf"), QStringLiteral("4711.par"), none});
+    db->Execute(sql, {101, QStringLiteral("PDM-101"), QStringLiteral("4711"), QStringLiteral("B"), 1, QStringLiteral("Ann"), 2,
+                      QStringLiteral("4712_top.dxf"), none, none, none});
+    db->Execute(sql, {102, QStringLiteral("PDM-102"), QStringLiteral("5200"), QStringLiteral("A"), 2, QStringLiteral("Ben"), 1,
+                      none, none, none, QStringLiteral("5200.stp")});
+    db->Close();
+}
+
 // The office programs' stand-ins of binDir/Servers, each with its log and
 // state file under <final folder>/Servers, and job A100's sample document,
 // workbook and mail template under D:\Docs.
@@ -599,6 +622,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
                 ansi(QStringLiteral("[Tavrel]\nCountry=044\nAutoConfig=1\n\n[FSO]\nActive=1\nFoldersActive=1\n")));
     layOutErpFileSample(managerDocs);
     layOutDncSample(folder, dbName, managerDocs);
+    layOutTransferSample(dbName, managerDocs);
     // Pramwell's settings as shipped beside it, pointed at the sample's
     // address tree D:\Customers\<address>\<order number>.
     QFile shipped(binDir + QStringLiteral("/AddIns/Pramwell/Pramwell.ini"));

@@ -74,7 +74,12 @@ bool IDsXpCommandBarLoadAddIn(ui::DockStudio& ds, const DsXpBarSpec& spec) {
                 ui::DsCommandBar& bar = ds.AddToolbar(spec.toolbar);
                 for (const DsXpCommandSpec& c : spec.commands) bar.AddCommand(c.key, c.groupStart);
                 if (!spec.statusPanes.isEmpty()) {
-                    for (const QString& p : spec.statusPanes) ds.AddStatusText(p, QString());
+                    for (const QString& p : spec.statusPanes) {
+                        if (spec.progressPanes.contains(p))
+                            ds.AddProgress(p);
+                        else
+                            ds.AddStatusText(p, QString());
+                    }
                     ui::DsCommandBar& status = ds.AddStatusBar(spec.statusBar);
                     for (const QString& p : spec.statusPanes) status.AddCommand(p);
                 }

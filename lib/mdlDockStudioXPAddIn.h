@@ -31,7 +31,8 @@ struct DsXpBarSpec {
     QList<DsXpCommandSpec> commands; // toolbar order
     QString toolbar = QStringLiteral("tbTools");
     QString category = QStringLiteral("catTools");
-    QStringList statusPanes; // none: no status bar
+    QStringList statusPanes;   // none: no status bar
+    QStringList progressPanes; // those of statusPanes that are progress bars
     QString statusBar = QStringLiteral("StatusBar");
     QString pictureFile; // empty: <ResPic>\tb_24x24.bmp
 };

@@ -81,6 +81,11 @@ QStringList PropertyItem::Choices() const {
     return r;
 }
 
+void PropertyItem::SetChoices(const QStringList& texts, const QStringList& values) {
+    ClearChoices();
+    for (int i = 0; i < texts.size(); ++i) AddChoice(texts[i], rt::Variant(i < values.size() ? values[i] : texts[i]));
+}
+
 void PropertyItem::SetChoices(const QStringList& c) {
     choices_.clear();
     for (const QString& t : c) choices_.push_back({t, rt::Variant(t)});

@@ -73,6 +73,9 @@ public:
     // A disabled row shows greyed and takes no edits; read back by the window.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool b);
+    // Entries whose stored value differs from the text shown ("0" shown as
+    // "Move"); values beyond the texts' count are the texts themselves.
+    void SetChoices(const QStringList& texts, const QStringList& values);
 
 private:
     friend class PropertiesList;

@@ -1,0 +1,573 @@
+#include "addins/transfer/frmErp.h"
+
+#include <cmath>
+
+#include "addins/transfer/mdlErpConfig.h"
+#include "lib/IFace.h"
+#include "lib/TrappedError.h"
+#include "lib/clsFso.h"
+#include "lib/clsResStrs.h"
+#include "lib/clsRsData.h"
+#include "lib/frmErpConfig.h"
+#include "lib/frmErpMachine.h"
+#include "lib/mdlDockStudioXP.h"
+#include "lib/mdlDockStudioXPAddIn.h"
+#include "lib/mdlForm.h"
+#include "lib/mdlIniFile.h"
+#include "lib/mdlProperties.h"
+#include "lib/mdlPropertiesAddIn.h"
+#include "lib/mdlPublic.h"
+#include "lib/mdlSSDataWidgets.h"
+#include "platform/com/Dispatch.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Prompter.h"
+#include "platform/rt/Text.h"
+#include "platform/ui/DockStudio.h"
+#include "platform/ui/DropDown.h"
+#include "platform/ui/Grid.h"
+
+namespace Selvath {
+
+dao::DatabasePtr& JobDatabase() {
+    static dao::DatabasePtr db;
+    return db;
+}
+
+namespace {
+
+const QString kForm = QStringLiteral("frmErp");
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+class RedrawOff {
+public:
+    explicit RedrawOff(ui::SSDBGrid& g) : g_(g) { g_.SetRedraw(false); }
+    ~RedrawOff() {
+        try {
+            g_.SetRedraw(true);
+        } catch (...) {}
+    }
+
+private:
+    ui::SSDBGrid& g_;
+};
+
+class Hourglass {
+public:
+    explicit Hourglass(ui::Form& f) : f_(f) { f_.SetMousePointer(ui::vbHourglass); }
+    ~Hourglass() { f_.SetMousePointer(ui::vbDefault); }
+
+private:
+    ui::Form& f_;
+};
+
+const char* const kColumns[] = {"GruppeID", "PDMID", "Objekt", "Version", "Modus", "Name", "Filename", "machine"};
+
+QString settingsValue(const char* key) {
+    return mdlIniFile::ReadIni(mdlProperties::GetIniFile(), S("General"), QLatin1String(key));
+}
+
+} // namespace
+
+frmErp::frmErp() : ui::Form(kForm) {
+    DockStudio1 = new ui::DockStudio(this, S("DockStudio1"));
+    SSDBGrid1 = new ui::SSDBGrid(this, S("SSDBGrid1"));
+    SSDBGrid1->SetDataMode(ui::ssDataModeAddItem);
+    SSDBDropDown1 = new ui::SSDBDropDown(this, S("SSDBDropDown1"));
+    SSDBDropDown1->hide();
+    QObject::connect(DockStudio1, &ui::DockStudio::CommandClick, this,
+                     [this](ui::DsCommand* c) { DockStudio1_CommandClick(c->Name()); });
+    QObject::connect(DockStudio1, &ui::DockStudio::ClientAreaChange, this,
+                     [this] { mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1); });
+    QObject::connect(SSDBGrid1, &ui::SSDBGrid::AfterUpdate, this, [this](int*) {
+        try {
+            const rt::Variant bm = SSDBGrid1->Bookmark();
+            GroupFieldSet(SSDBGrid1->Columns()[S("Filename")].CellText(bm), S("Machine"),
+                          SSDBGrid1->Columns()[S("machine")].CellText(bm));
+        } catch (const std::exception& e) { lib::ShowTrappedError(e, S("SSDBGrid1_AfterUpdate")); }
+    });
+    QObject::connect(SSDBGrid1, &ui::SSDBGrid::DblClick, this, [this] {
+        try {
+            FilterShow();
+        } catch (...) {}
+    });
+    QObject::connect(SSDBGrid1, &ui::SSDBGrid::MouseDown, this, [this](int button, int, double x, double y) {
+        try {
+            headerColumn_ = -1;
+            if (button != 1) return;
+            const int where = SSDBGrid1->WhereIs(x, y);
+            if (where == ui::ssWhereIsData && SSDBGrid1->DataChanged())
+                SSDBGrid1->Update();
+            else if (where == ui::ssWhereIsColumnHeader)
+                headerColumn_ = SSDBGrid1->ColContaining(x);
+        } catch (...) {}
+    });
+    QObject::connect(SSDBGrid1, &ui::SSDBGrid::RowColChange, this, [this](const rt::Variant&, int) { StatusRecordShow(); });
+    QObject::connect(SSDBGrid1, &ui::SSDBGrid::SelChange, this, [this](int, int*) { StatusRecordShow(); });
+    resize(900, 520);
+}
+
+frmErp::~frmErp() = default;
+
+// ---- start and end ---------------------------------------------------------------
+
+void frmErp::Form_Load() {
+    try {
+        clsResStrs::Shared().Load(mdlProperties::GetResourceFile());
+        const QString dbName = mdlProperties::GetDbName();
+        if (dbName.isEmpty())
+            rt::Raise(dao::errFileNotFound, QStringLiteral("Could not find file ''. ([MARBRIN] DbName is empty)"));
+        JobDatabase() = dao::DBEngine().OpenDatabase(dbName);
+        SetCaption(clsResStrs::Shared().Item(S("2920")));
+        mdlForm::LoadFormPosition(*this);
+        mdlDockStudioXP::IDsXpInitializeAddIn(*DockStudio1);
+        IDsXpCommandBarLoad();
+        rt::Variant rs = com::Get(addin::AddInState().Data, S("Recordset"));
+        if (com::Get(rs, S("RecordCount")).ToLong() > 0)
+            defaultMachine_ = rt::CStr(rt::Nz(com::Get(com::Get(rs, S("Fields"), {S("machine")}), S("Value"))));
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Load")); }
+    if (JobDatabase()) ErpColumnsLoad();
+    mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1);
+}
+
+void frmErp::Form_Unload(int&) {
+    try {
+        if (JobDatabase()) JobDatabase()->Close();
+        JobDatabase().reset();
+        mdlSSDataWidgets::SSDBGridLayoutSave(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
+        mdlDockStudioXP::IDsXpCommandBarSave(*DockStudio1);
+        mdlForm::SaveFormPosition(*this);
+        groups_.clear();
+        kinds_.clear();
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Unload")); }
+}
+
+void frmErp::IDsXpCommandBarLoad() {
+    mdlDockStudioXP::DsXpBarSpec spec;
+    spec.commands = {{S("ErpConfig"), 0, false},  {S("ErpLoad"), 1, true},       {S("ErpMachine"), 2, true},
+                     {S("RecordSave"), 3, false}, {S("RecordSelect"), 6, false}, {S("RecordRemove"), 11, false},
+                     {S("FilterOpen"), 4, true},  {S("FilterRemove"), 5, false}, {S("ErpImport"), 7, true},
+                     {S("Exit"), 8, true}};
+    spec.statusPanes = {S("StatusRecord"), S("StatusRecordSelected"), S("StatusProgress"), S("StatusFilter")};
+    spec.progressPanes = {S("StatusProgress")};
+    if (mdlDockStudioXP::IDsXpCommandBarLoadAddIn(*DockStudio1, spec)) ProgressInit(100);
+}
+
+void frmErp::setStatus(const QString& pane, const QString& text) {
+    if (ui::DsCommand* c = DockStudio1->FindCommand(pane)) c->SetText(text);
+}
+
+void frmErp::ProgressInit(int count) {
+    try {
+        if (ui::DsCommand* c = DockStudio1->FindCommand(S("StatusProgress"))) {
+            c->SetValue(0);
+            c->SetMax(count);
+            c->SetText(QString());
+        }
+    } catch (...) {}
+}
+
+void frmErp::ProgressStep(const QString& text) {
+    try {
+        if (ui::DsCommand* c = DockStudio1->FindCommand(S("StatusProgress"))) {
+            c->SetValue(c->Value() + 1 > c->Max() ? 0 : c->Value() + 1);
+            c->SetText(text);
+        }
+    } catch (...) {}
+}
+
+void frmErp::StatusRecordShow() {
+    try {
+        clsResStrs& res = clsResStrs::Shared();
+        const int rows = SSDBGrid1->Rows();
+        const int pos = rows > 0 ? SSDBGrid1->Row() + 1 : 0;
+        setStatus(S("StatusRecord"), res.Msg(S("MSG(StatusRecord)"), pos, rows));
+        setStatus(S("StatusRecordSelected"), res.Msg(S("MSG(StatusRecordSelected)"), SSDBGrid1->SelBookmarks().Count()));
+    } catch (...) {}
+}
+
+// ---- commands ----------------------------------------------------------------------
+
+void frmErp::DockStudio1_CommandClick(const QString& key) {
+    try {
+        auto is = [&](const char* k) { return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
+        if (is("ErpConfig")) {
+            ErpConfigShow();
+        } else if (is("ErpLoad")) {
+            ErpRecordsLoad();
+        } else if (is("ErpMachine")) {
+            MachineEdit();
+        } else if (is("RecordSave")) {
+            SSDBGrid1->Update();
+        } else if (is("RecordSelect")) {
+            mdlSSDataWidgets::SSDBGridSelectAll(*SSDBGrid1, nullptr);
+            StatusRecordShow();
+        } else if (is("RecordRemove")) {
+            RecordRemove();
+        } else if (is("FilterOpen")) {
+            FilterShow();
+        } else if (is("FilterRemove")) {
+            SetRecordFilter(QString());
+            ErpRecordsShow();
+        } else if (is("ErpImport")) {
+            if (ErpImport()) {
+                retVal_ = true;
+                Unload();
+            }
+        } else if (is("Exit")) {
+            Unload();
+        }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("DockStudio1_CommandClick")); }
+}
+
+void frmErp::ErpConfigShow() {
+    try {
+        bool changed = false;
+        {
+            frmErpConfig dialog(ErpConfigSpec(), this);
+            dialog.ShowModal(this);
+            changed = dialog.RetVal() != 0;
+        }
+        if (!changed) return;
+        SetRecordFilter(QString());
+        mdlSSDataWidgets::SSDBGridLayoutSave(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
+        ErpColumnsLoad();
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpConfigShow")); }
+}
+
+// ---- columns and groups ---------------------------------------------------------------
+
+void frmErp::ErpColumnsLoad() {
+    try {
+        kinds_.clear();
+        {
+            RedrawOff off(*SSDBGrid1);
+            SSDBGrid1->RemoveAll();
+            SSDBGrid1->Columns().RemoveAll();
+            for (const char* name : kColumns) {
+                ui::Column& c = SSDBGrid1->Columns().Add();
+                c.SetName(QLatin1String(name));
+                c.SetCaption(QLatin1String(name));
+            }
+            SSDBGrid1->Columns()[S("GruppeID")].SetVisible(false);
+            SSDBGrid1->Columns()[S("PDMID")].SetVisible(false);
+            // The key cell names the group record: it must keep the group key.
+            for (const char* name : {"Objekt", "Version", "Modus", "Name", "Filename"})
+                SSDBGrid1->Columns()[QLatin1String(name)].SetLocked(true);
+            SSDBDropDown1->RemoveAll();
+            auto rs = JobDatabase()->OpenRecordset(S("SELECT machine, machineextra01 from MACHINE Order by machine"),
+                                                   dao::dbOpenForwardOnly, mdlProperties::GetOpenRecordsetOptions());
+            while (!rs->EOF_()) {
+                const QString name = rt::CStr(rt::Nz(rs->Fields(0).Value()));
+                const rt::Variant kind = rs->Fields(1).Value();
+                SSDBDropDown1->AddItem(name);
+                kinds_.append({name, kind.IsNull() ? 1 : static_cast<int>(std::nearbyint(rt::Val(rt::CStr(kind))))});
+                rs->MoveNext();
+            }
+            rs->Close();
+            SSDBGrid1->Columns()[S("machine")].SetDropDown(SSDBDropDown1);
+            if (defaultMachine_.isEmpty() && !kinds_.isEmpty()) defaultMachine_ = kinds_.first().first;
+            clsResStrs& res = clsResStrs::Shared();
+            for (const char* name : kColumns) {
+                const QString caption =
+                    res.Item(S("frmErp.SSDBGrid1.Columns(") + QLatin1String(name) + QLatin1String(").Caption"));
+                if (!caption.isEmpty()) SSDBGrid1->Columns()[QLatin1String(name)].SetCaption(caption);
+            }
+        }
+        mdlSSDataWidgets::SSDBGridLayoutLoad(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
+        ErpRecordsLoad();
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpColumnsLoad")); }
+}
+
+void frmErp::ErpRecordsLoad() {
+    Hourglass busy(*this);
+    try {
+        const QList<int> modus = ModusList(settingsValue("Filter"));
+        groups_.clear();
+        QList<Group> loaded = GroupsLoad(*JobDatabase(), modus, mdlProperties::GetOpenRecordsetOptions());
+        for (Group& g : loaded) {
+            g.Machine = defaultMachine_;
+            GroupMachineAssign(g);
+            if (group(g.Key))
+                rt::Raise(
+                    rt::errKeyExists,
+                    QStringLiteral("This key is already associated with an element of this collection (%1)").arg(g.Filename));
+            groups_.append(g);
+        }
+        ErpRecordsShow();
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpRecordsLoad")); }
+}
+
+void frmErp::GroupMachineAssign(Group& g) {
+    try {
+        const QString m = MachineProposal(kinds_, g.Modus);
+        if (!m.isEmpty()) g.Machine = m;
+    } catch (...) {}
+}
+
+Group* frmErp::group(const QString& key) {
+    for (Group& g : groups_)
+        if (rt::TextEqual(g.Key, key)) return &g;
+    return nullptr;
+}
+
+void frmErp::GroupFieldSet(const QString& key, const QString& field, const QString& value) {
+    try {
+        if (Group* g = group(key)) g->Set(field, value);
+    } catch (...) {}
+}
+
+void frmErp::ErpRecordsShow() {
+    Hourglass busy(*this);
+    try {
+        QString field, pattern;
+        const QString f = RecordFilter();
+        if (!f.isEmpty()) {
+            const int at = f.indexOf(QLatin1Char(';'));
+            field = at < 0 ? f : f.left(at);
+            pattern = at < 0 ? QString() : f.mid(at + 1);
+        }
+        RedrawOff off(*SSDBGrid1);
+        SSDBGrid1->RemoveAll();
+        const int cols = SSDBGrid1->Columns().Count();
+        for (const Group& g : groups_) {
+            if (!f.isEmpty()) {
+                QString v;
+                if (!g.Item(field, v) || !rt::Like(v.toLower(), pattern.toLower())) continue;
+            }
+            QStringList cells;
+            for (int c = 0; c < cols; ++c) {
+                QString v;
+                g.Item(SSDBGrid1->Columns()[c].Name(), v);
+                cells << v;
+            }
+            SSDBGrid1->AddItem(cells.join(QLatin1Char('\t')));
+        }
+        if (SSDBGrid1->Rows() > 0) SSDBGrid1->SetRow(0);
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpRecordsShow")); }
+    StatusRecordShow();
+}
+
+// ---- machine and filter ------------------------------------------------------------------
+
+QList<rt::Variant> frmErp::rowsChosen(const QString& questionKey) {
+    bool selectedOnly = false;
+    if (SSDBGrid1->SelBookmarks().Count() > 0) {
+        clsResStrs& res = clsResStrs::Shared();
+        selectedOnly = rt::MsgBox(res.Msg(questionKey), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes;
+    }
+    QList<rt::Variant> rows;
+    if (selectedOnly)
+        for (int i = 0; i < SSDBGrid1->SelBookmarks().Count(); ++i) rows << SSDBGrid1->SelBookmarks().Item(i);
+    else
+        for (int i = 0; i < SSDBGrid1->Rows(); ++i) rows << SSDBGrid1->RowBookmark(i);
+    return rows;
+}
+
+void frmErp::MachineEdit() {
+    try {
+        if (SSDBGrid1->Rows() == 0) return;
+        {
+            frmErpMachine picker(JobDatabase(), this);
+            picker.SetMachine(defaultMachine_);
+            picker.ShowModal(this);
+            if (!picker.RetVal()) return;
+            defaultMachine_ = picker.Machine();
+        }
+        RedrawOff off(*SSDBGrid1);
+        const rt::Variant current = SSDBGrid1->Bookmark();
+        const QList<rt::Variant> rows = rowsChosen(S("4120"));
+        ui::Column& fcol = SSDBGrid1->Columns()[S("Filename")];
+        ui::Column& mcol = SSDBGrid1->Columns()[S("machine")];
+        for (const rt::Variant& bm : rows) {
+            SSDBGrid1->SetBookmark(bm);
+            GroupFieldSet(fcol.Text(), S("Machine"), defaultMachine_);
+            mcol.SetValue(defaultMachine_);
+            SSDBGrid1->Update();
+        }
+        if (!current.IsEmpty()) SSDBGrid1->SetBookmark(current);
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("MachineEdit")); }
+}
+
+QString frmErp::RecordFilter() {
+    if (filter_.isEmpty()) filter_ = mdlIniFile::ReadIni(mdlProperties::GetHostIniFile(), kForm, S("Filter"));
+    setStatus(S("StatusFilter"), clsResStrs::Shared().Item(filter_.isEmpty() ? S("3011") : S("3010")));
+    return filter_;
+}
+
+void frmErp::SetRecordFilter(const QString& value) {
+    filter_ = value;
+    if (!filter_.isEmpty() && rt::Val(settingsValue("FilterAppendix")) != 0) filter_ += QLatin1Char('*');
+    mdlIniFile::WriteIni(mdlProperties::GetHostIniFile(), kForm, S("Filter"), filter_);
+}
+
+void frmErp::FilterShow() {
+    try {
+        int c = SSDBGrid1->Col();
+        if (c < 0 || c >= SSDBGrid1->Columns().Count()) c = headerColumn_;
+        if (c < 0 || c >= SSDBGrid1->Columns().Count()) return;
+        ui::Column& col = SSDBGrid1->Columns()[c];
+        clsResStrs& res = clsResStrs::Shared();
+        QString prompt = col.Caption();
+        if (rt::TextEqual(col.Name(), S("Modus"))) prompt += S("\r\n\r\n") + res.Msg(S("2710"));
+        const QString value = SSDBGrid1->Rows() > 0 ? col.Text() : QString();
+        const QString answer = rt::InputBox(prompt, res.Item(S("2705")), value);
+        if (answer.isEmpty()) return;
+        SetRecordFilter(col.Name() + QLatin1Char(';') + answer);
+        ErpRecordsShow();
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("FilterShow")); }
+}
+
+// ---- removal -----------------------------------------------------------------------------
+
+void frmErp::RecordRemove() {
+    try {
+        if (SSDBGrid1->Rows() > 0 && SSDBGrid1->SelBookmarks().Count() > 0) {
+            clsResStrs& res = clsResStrs::Shared();
+            if (rt::MsgBox(res.Msg(S("4131")), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes) {
+                SetMousePointer(ui::vbHourglass);
+                {
+                    RedrawOff off(*SSDBGrid1);
+                    QList<rt::Variant> rows;
+                    for (int i = 0; i < SSDBGrid1->SelBookmarks().Count(); ++i) rows << SSDBGrid1->SelBookmarks().Item(i);
+                    ProgressInit(rows.size());
+                    const int options = mdlProperties::GetOpenRecordsetOptions();
+                    for (const rt::Variant& bm : rows) {
+                        const QString key = SSDBGrid1->Columns()[S("Filename")].CellText(bm);
+                        if (const Group* g = group(key))
+                            JobDatabase()->Execute(
+                                S("DELETE FROM transfer WHERE GruppeID = ? AND Modus = ?"),
+                                {g->GruppeID, rt::Variant::Integer(static_cast<int16_t>(ModusNumber(g->Modus)))}, options);
+                        SSDBGrid1->SetBookmark(bm);
+                    }
+                }
+                ErpRecordsLoad();
+            }
+        }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("RecordRemove")); }
+    try {
+        SSDBGrid1->SetRedraw(true);
+    } catch (...) {}
+    SetMousePointer(ui::vbDefault);
+    ProgressInit(1);
+}
+
+// ---- import ------------------------------------------------------------------------------
+
+bool frmErp::ErpImport() {
+    bool ok = true;
+    QString stopKey;
+    marked_.clear();
+    clsResStrs& res = clsResStrs::Shared();
+    try {
+        const QString folder = mdlProperties::ExpandPathMacros(settingsValue("Folder"));
+        if (!mdlProperties::GetFso().FolderExists(folder)) {
+            rt::MsgBox(res.Msg(S("4110"), folder), rt::vbInformation, res.Item(S("4001")));
+            ok = false;
+        } else if (SSDBGrid1->Rows() > 0) {
+            const QList<rt::Variant> rows = rowsChosen(S("4121"));
+            SetMousePointer(ui::vbHourglass);
+            ProgressInit(rows.size());
+            for (const rt::Variant& bm : rows) {
+                if (!ErpImportRecord(bm)) {
+                    SSDBGrid1->SetBookmark(bm);
+                    stopKey = SSDBGrid1->Columns()[S("Filename")].CellText(bm);
+                    ok = false;
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, S("ErpImport"));
+        ok = false;
+    }
+    try {
+        SSDBGrid1->SetRedraw(true);
+    } catch (...) {}
+    SetMousePointer(ui::vbDefault);
+    ProgressInit(1);
+    // The error mark is the import's only report of failed files: name them.
+    if (!marked_.isEmpty()) rt::MsgBox(res.Msg(S("4140"), marked_.join(S(", "))), rt::vbInformation, res.Item(S("4001")));
+    // The groups imported before a stop leave the list, so that a second run
+    // cannot make them jobs again; the grid stands on the stopping row.
+    if (!ok && !stopKey.isEmpty()) {
+        try {
+            ErpRecordsLoad();
+            for (int i = 0; i < SSDBGrid1->Rows(); ++i)
+                if (rt::TextEqual(SSDBGrid1->Columns()[S("Filename")].CellText(SSDBGrid1->RowBookmark(i)), stopKey)) {
+                    SSDBGrid1->SetRow(i);
+                    break;
+                }
+        } catch (...) {}
+    }
+    return ok;
+}
+
+bool frmErp::ErpImportRecord(const rt::Variant& bm) {
+    Group* g = nullptr;
+    clsResStrs& res = clsResStrs::Shared();
+    const int options = mdlProperties::GetOpenRecordsetOptions();
+    dao::Database& db = *JobDatabase();
+    CommandJob job;
+    try {
+        job.sourceDir = mdlProperties::ExpandPathMacros(settingsValue("Folder"));
+        const QString numberFormat = settingsValue("NumberFormat");
+        job.copy = rt::Val(settingsValue("Copy")) != 0;
+        g = group(SSDBGrid1->Columns()[S("Filename")].CellText(bm));
+        if (!g) return false;
+        const QString hostIni = mdlProperties::GetHostIniFile();
+        g->Filename = mdlPublic::ConvertKeyValueCase(g->Filename, hostIni);
+        g->Machine = mdlPublic::ConvertKeyValueCase(g->Machine, hostIni);
+        if (!numberFormat.isEmpty()) {
+            g->Filename = mdlPublic::ConvertKeyValueCase(NextNumber(db, numberFormat, options), hostIni);
+        } else if (g->Filename.contains(QLatin1Char('\\')) || g->Filename.contains(QLatin1Char('/')) ||
+                   g->Filename.contains(QLatin1Char(':'))) {
+            // The key becomes a file and folder name: no level of its own.
+            rt::MsgBox(res.Msg(S("4132"), g->Filename), rt::vbInformation, res.Item(S("4001")));
+            return false;
+        }
+        job.modus = ModusNumber(g->Modus);
+        {
+            auto rs = db.OpenRecordset(S("SELECT Count(*) FROM Data WHERE Filename = ?"), {g->Filename}, dao::dbOpenForwardOnly,
+                                       options);
+            const bool taken = rs->Fields(0).Value().ToLong() > 0;
+            rs->Close();
+            if (taken) {
+                rt::MsgBox(res.Msg(S("4130"), g->Filename), rt::vbInformation, res.Item(S("4001")));
+                return false;
+            }
+        }
+        ProgressStep(g->Filename);
+        JobRowsInsert(db, *g, mdlProperties::GetUserId(), options);
+    } catch (const std::exception& e) {
+        lib::ShowTrappedError(e, S("ErpImportRecord"));
+        return false;
+    }
+    QString lastSource;
+    try {
+        job.file = g->Filename;
+        job.gruppeId = g->GruppeID;
+        job.modusText = g->Modus;
+        {
+            clsRsData r;
+            r.Initialize(mdlProperties::GetDbName(), job.file, QString());
+            job.jobDir = r.DirJob();
+            job.ncDir = r.DirNc().isEmpty() ? job.jobDir : r.DirNc();
+        }
+        if (job.jobDir.isEmpty())
+            rt::Raise(rt::errPathNotFound, QStringLiteral("Path not found: the job %1 has no job folder").arg(job.file));
+        CommandFileWrite(db, mdlProperties::GetFso(), job, options, lastSource);
+    } catch (const std::exception& e) {
+        int number = 51;
+        QString text = QString::fromLocal8Bit(e.what());
+        if (const auto* re = dynamic_cast<const rt::Error*>(&e)) {
+            number = re->Number();
+            text = re->Description();
+        }
+        ErrorMarkWrite(db, job.file, number, text, lastSource, options);
+        marked_ << job.file;
+    }
+    return true;
+}
+
+} // namespace Selvath
