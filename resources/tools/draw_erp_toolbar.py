@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Draws Dornik's toolbar picture strip ResPic/tb_24x24.bmp: 11 cells of 24 x 24
-pixels in one row (settings, reload, machine, save, filter, filter off, select
-all, import, exit, open, protocol). The top-left pixel of each cell is the
+"""Draws the import windows' toolbar picture strips ResPic/tb_24x24.bmp: cells
+of 24 x 24 pixels (settings, reload, machine, save, filter, filter off, select
+all, import, exit, open, protocol), and for the transfer import a twelfth,
+remove (a bin with a red cross). The top-left pixel of each cell is the
 background colour that the picture strip makes transparent.
-    resources/tools/draw_dornik_toolbar.py resources/Dornik/ResPic/tb_24x24.bmp
+    resources/tools/draw_erp_toolbar.py Dornik resources/Dornik/ResPic/tb_24x24.bmp
+    resources/tools/draw_erp_toolbar.py Selvath resources/Selvath/ResPic/tb_24x24.bmp
 """
 import math
 import struct
 import sys
 
-N, W, H = 11, 24, 24
+REMOVE = sys.argv[1] == "Selvath"
+N, W, H = 12 if REMOVE else 11, 24, 24
 BG = (255, 0, 255)
 BLACK, WHITE, GREY, DARK = (0, 0, 0), (255, 255, 255), (192, 192, 192), (96, 96, 96)
 BLUE, NAVY, GREEN, RED, YELLOW, BROWN = (0, 90, 200), (0, 40, 120), (0, 150, 60), (200, 30, 30), (240, 200, 40), (150, 100, 20)
@@ -105,11 +108,19 @@ rect(10, 5, 2, 18, 21, WHITE)
 rect(10, 5, 2, 18, 21, DARK, False)
 for y in (6, 9, 12, 15, 18):
     line(10, 8, y, 15, y, NAVY)
+# 11 remove: a bin with a red cross
+if REMOVE:
+    rect(11, 5, 6, 18, 21, GREY)
+    rect(11, 5, 6, 18, 21, DARK, False)
+    rect(11, 3, 3, 20, 5, DARK)
+    rect(11, 9, 1, 14, 3, DARK)
+    line(11, 8, 10, 15, 18, RED, 3)
+    line(11, 15, 10, 8, 18, RED, 3)
 
 row = W * N
 pad = (4 - (row * 3) % 4) % 4
 data = b"".join(b"".join(bytes((b, g, r)) for (r, g, b) in px[y]) + b"\0" * pad for y in range(H - 1, -1, -1))
 head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
 info = struct.pack("<IiiHHIIiiII", 40, row, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-with open(sys.argv[1], "wb") as f:
+with open(sys.argv[2], "wb") as f:
     f.write(head + info + data)
