@@ -262,6 +262,28 @@ ServerObject::ServerObject(SessionPtr session, ObjectName name)
 
 bool ServerObject::HasMember(const QString& member) const { return AutoObject::HasMember(member); }
 
+void ServerObject::StateBool(const QString& name) {
+    Property(
+        name, [this, name](Args&) { return rt::Variant(S().State().value(name).toBool()); },
+        [this, name](Args&, const rt::Variant& v) {
+            const bool on = rt::CBool(v);
+            S().Change([&](QJsonObject& st) { st.insert(name, on); });
+        });
+}
+
+void ServerObject::StateText(const QString& name) {
+    Property(
+        name, [this, name](Args&) { return rt::Variant(S().State().value(name).toString()); },
+        [this, name](Args&, const rt::Variant& v) {
+            const QString t = rt::CStr(v);
+            S().Change([&](QJsonObject& st) { st.insert(name, t); });
+        });
+}
+
+void ServerObject::StateInt(const QString& name) {
+    Property(name, [this, name](Args&) { return rt::Variant(static_cast<int>(S().State().value(name).toInteger())); });
+}
+
 rt::Variant ServerObject::Invoke(const QString& member, Kind kind, Args& args) {
     const QString k = kind == Kind::Method ? QStringLiteral("CALL")
                       : kind == Kind::Get  ? QStringLiteral("GET")

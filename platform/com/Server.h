@@ -130,6 +130,11 @@ public:
 protected:
     Session& S() { return *session_; }
     const SessionPtr& SessionRef() const { return session_; }
+    // Members kept in the state under their own name: a Boolean and a text
+    // that callers may set, a whole number they only read.
+    void StateBool(const QString& name);
+    void StateText(const QString& name);
+    void StateInt(const QString& name);
     // The model's enumeration ("For Each"); error 438 unless overridden.
     virtual QList<rt::Variant> Items();
     // A member the model does not have: error 438 unless overridden.

@@ -106,25 +106,14 @@ public:
             });
             return;
         }
-        Property(
-            QStringLiteral("SingleDocumentMode"),
-            [this](Args&) { return Variant(S().State().value(QStringLiteral("SingleDocumentMode")).toBool()); },
-            [this](Args&, const Variant& v) {
-                const bool on = rt::CBool(v);
-                S().Change([&](QJsonObject& st) { st.insert(QStringLiteral("SingleDocumentMode"), on); });
-            });
+        StateBool(QStringLiteral("SingleDocumentMode"));
     }
 };
 
 class Application : public ServerObject {
 public:
     Application(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
-        Property(
-            QStringLiteral("Visible"), [this](Args&) { return Variant(S().State().value(QStringLiteral("Visible")).toBool()); },
-            [this](Args&, const Variant& v) {
-                const bool on = rt::CBool(v);
-                S().Change([&](QJsonObject& st) { st.insert(QStringLiteral("Visible"), on); });
-            });
+        StateBool(QStringLiteral("Visible"));
         Property(QStringLiteral("Caption"),
                  [this](Args&) { return Variant(S().State().value(QStringLiteral("Caption")).toString()); });
         Property(QStringLiteral("Version"),

@@ -214,20 +214,9 @@ private:
 class Application : public ServerObject {
 public:
     Application(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
-        Property(
-            QStringLiteral("Visible"), [this](Args&) { return Variant(S().State().value(QStringLiteral("Visible")).toBool()); },
-            [this](Args&, const Variant& v) {
-                const bool on = rt::CBool(v);
-                S().Change([&](QJsonObject& st) { st.insert(QStringLiteral("Visible"), on); });
-            });
-        Property(
-            QStringLiteral("Caption"), [this](Args&) { return Variant(S().State().value(QStringLiteral("Caption")).toString()); },
-            [this](Args&, const Variant& v) {
-                const QString c = rt::CStr(v);
-                S().Change([&](QJsonObject& st) { st.insert(QStringLiteral("Caption"), c); });
-            });
-        Property(QStringLiteral("hWnd"),
-                 [this](Args&) { return Variant(static_cast<int>(S().State().value(QStringLiteral("hWnd")).toInteger())); });
+        StateBool(QStringLiteral("Visible"));
+        StateText(QStringLiteral("Caption"));
+        StateInt(QStringLiteral("hWnd"));
         Property(kBooks, [this](Args&) { return Variant(std::make_shared<Workbooks>(SessionRef(), Name().Child(kBooks))); });
     }
 };

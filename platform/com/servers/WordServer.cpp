@@ -179,18 +179,8 @@ private:
 class Application : public ServerObject {
 public:
     Application(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
-        Property(
-            QStringLiteral("Visible"), [this](Args&) { return Variant(S().State().value(QStringLiteral("Visible")).toBool()); },
-            [this](Args&, const Variant& v) {
-                const bool on = rt::CBool(v);
-                S().Change([&](QJsonObject& st) { st.insert(QStringLiteral("Visible"), on); });
-            });
-        Property(
-            QStringLiteral("Caption"), [this](Args&) { return Variant(S().State().value(QStringLiteral("Caption")).toString()); },
-            [this](Args&, const Variant& v) {
-                const QString c = rt::CStr(v);
-                S().Change([&](QJsonObject& st) { st.insert(QStringLiteral("Caption"), c); });
-            });
+        StateBool(QStringLiteral("Visible"));
+        StateText(QStringLiteral("Caption"));
         Property(kDocs, [this](Args&) { return Variant(std::make_shared<Documents>(SessionRef(), Name().Child(kDocs))); });
     }
 };
