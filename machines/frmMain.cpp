@@ -54,12 +54,6 @@ struct NoRedraw {
     ~NoRedraw() { t.SetRedraw(was); }
 };
 
-struct BusyPointer {
-    ui::Form& f;
-    explicit BusyPointer(ui::Form& form) : f(form) { f.SetMousePointer(ui::vbHourglass); }
-    ~BusyPointer() { f.SetMousePointer(ui::vbDefault); }
-};
-
 QString moduleKeyOf(const SSNode& n) {
     SSNode m = n;
     while (m && m.Level() > 1) m = m.Parent();
@@ -261,7 +255,7 @@ void frmMain::Timer1_Timer() {
 // ---- commands ---------------------------------------------------------------------------
 
 void frmMain::CommandClick(const QString& key) {
-    BusyPointer busy(*this);
+    ui::BusyPointer busy(*this);
     try {
         auto is = [&](const char* k) { return rt::TextEqual(key, QString::fromLatin1(k)); };
         bool reread = true;
@@ -289,7 +283,7 @@ void frmMain::CommandClick(const QString& key) {
 
 void frmMain::onCommandChange(ui::DsCommand* cmd) {
     if (!rt::TextEqual(cmd->Name(), QStringLiteral("Filter"))) return;
-    BusyPointer busy(*this);
+    ui::BusyPointer busy(*this);
     try {
         bool reread = false;
         DataLoad(reread, cmd->Text());

@@ -46,29 +46,6 @@ const QString kForm = QStringLiteral("frmErp");
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-// Turns the drawing off for a scope and on again at every exit.
-class RedrawOff {
-public:
-    explicit RedrawOff(ui::SSDBGrid& g) : g_(g) { g_.SetRedraw(false); }
-    ~RedrawOff() {
-        try {
-            g_.SetRedraw(true);
-        } catch (...) {}
-    }
-
-private:
-    ui::SSDBGrid& g_;
-};
-
-class Hourglass {
-public:
-    explicit Hourglass(ui::Form& f) : f_(f) { f_.SetMousePointer(ui::vbHourglass); }
-    ~Hourglass() { f_.SetMousePointer(ui::vbDefault); }
-
-private:
-    ui::Form& f_;
-};
-
 // The mapped value of a cell by the NCDATA field's type.
 rt::Variant convertCell(const QString& cell, int fieldType) {
     switch (fieldType) {
@@ -224,7 +201,7 @@ void frmErp::ErpColumnsLoad() {
         iniRemove_ = rt::Val(read("Ini", "Remove")) != 0;
 
         {
-            RedrawOff off(*SSDBGrid1);
+            ui::RedrawOff off(*SSDBGrid1);
             SSDBGrid1->RemoveAll();
             SSDBGrid1->Columns().RemoveAll();
             mapping_.clear();
@@ -274,7 +251,7 @@ void frmErp::ErpColumnsLoad() {
 }
 
 void frmErp::ErpRecordsLoad() {
-    Hourglass busy(*this);
+    ui::BusyPointer busy(*this);
     try {
         orders_ = ClsErps();
         auto gather = [&](const QString& folder, const QString& ext, bool graphic) {
@@ -329,7 +306,7 @@ void frmErp::ErpRecordsLoad() {
 }
 
 void frmErp::ErpRecordsShow() {
-    Hourglass busy(*this);
+    ui::BusyPointer busy(*this);
     try {
         QString field = S("filename"), pattern = S("*");
         const QString f = RecordFilter();
@@ -339,7 +316,7 @@ void frmErp::ErpRecordsShow() {
             pattern = at < 0 ? QString() : f.mid(at + 1);
         }
         {
-            RedrawOff off(*SSDBGrid1);
+            ui::RedrawOff off(*SSDBGrid1);
             SSDBGrid1->RemoveAll();
             const int cols = SSDBGrid1->Columns().Count();
             for (const ClsErpPtr& order : orders_.Records()) {
@@ -407,7 +384,7 @@ void frmErp::MachineEdit() {
             machine = picker.Machine();
         }
         defaultMachine_ = machine;
-        RedrawOff off(*SSDBGrid1);
+        ui::RedrawOff off(*SSDBGrid1);
         const rt::Variant current = SSDBGrid1->Bookmark();
         QList<rt::Variant> rows;
         bool selectedOnly = false;

@@ -39,28 +39,6 @@ const QString kForm = QStringLiteral("frmErp");
 
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-class RedrawOff {
-public:
-    explicit RedrawOff(ui::SSDBGrid& g) : g_(g) { g_.SetRedraw(false); }
-    ~RedrawOff() {
-        try {
-            g_.SetRedraw(true);
-        } catch (...) {}
-    }
-
-private:
-    ui::SSDBGrid& g_;
-};
-
-class Hourglass {
-public:
-    explicit Hourglass(ui::Form& f) : f_(f) { f_.SetMousePointer(ui::vbHourglass); }
-    ~Hourglass() { f_.SetMousePointer(ui::vbDefault); }
-
-private:
-    ui::Form& f_;
-};
-
 const char* const kColumns[] = {"GruppeID", "PDMID", "Objekt", "Version", "Modus", "Name", "Filename", "machine"};
 
 QString settingsValue(const char* key) {
@@ -241,7 +219,7 @@ void frmErp::ErpColumnsLoad() {
     try {
         kinds_.clear();
         {
-            RedrawOff off(*SSDBGrid1);
+            ui::RedrawOff off(*SSDBGrid1);
             SSDBGrid1->RemoveAll();
             SSDBGrid1->Columns().RemoveAll();
             for (const char* name : kColumns) {
@@ -280,7 +258,7 @@ void frmErp::ErpColumnsLoad() {
 }
 
 void frmErp::ErpRecordsLoad() {
-    Hourglass busy(*this);
+    ui::BusyPointer busy(*this);
     try {
         const QList<int> modus = ModusList(settingsValue("Filter"));
         groups_.clear();
@@ -318,7 +296,7 @@ void frmErp::GroupFieldSet(const QString& key, const QString& field, const QStri
 }
 
 void frmErp::ErpRecordsShow() {
-    Hourglass busy(*this);
+    ui::BusyPointer busy(*this);
     try {
         QString field, pattern;
         const QString f = RecordFilter();
@@ -327,7 +305,7 @@ void frmErp::ErpRecordsShow() {
             field = at < 0 ? f : f.left(at);
             pattern = at < 0 ? QString() : f.mid(at + 1);
         }
-        RedrawOff off(*SSDBGrid1);
+        ui::RedrawOff off(*SSDBGrid1);
         SSDBGrid1->RemoveAll();
         const int cols = SSDBGrid1->Columns().Count();
         for (const Group& g : groups_) {
@@ -374,7 +352,7 @@ void frmErp::MachineEdit() {
             if (!picker.RetVal()) return;
             defaultMachine_ = picker.Machine();
         }
-        RedrawOff off(*SSDBGrid1);
+        ui::RedrawOff off(*SSDBGrid1);
         const rt::Variant current = SSDBGrid1->Bookmark();
         const QList<rt::Variant> rows = rowsChosen(S("4120"));
         ui::Column& fcol = SSDBGrid1->Columns()[S("Filename")];
@@ -427,7 +405,7 @@ void frmErp::RecordRemove() {
             if (rt::MsgBox(res.Msg(S("4131")), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes) {
                 SetMousePointer(ui::vbHourglass);
                 {
-                    RedrawOff off(*SSDBGrid1);
+                    ui::RedrawOff off(*SSDBGrid1);
                     QList<rt::Variant> rows;
                     for (int i = 0; i < SSDBGrid1->SelBookmarks().Count(); ++i) rows << SSDBGrid1->SelBookmarks().Item(i);
                     ProgressInit(rows.size());

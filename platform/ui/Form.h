@@ -114,4 +114,16 @@ private:
     bool sizable_ = true;
 };
 
+// The hourglass for a scope, the default pointer again at every exit.
+class BusyPointer {
+public:
+    explicit BusyPointer(Form& f) : f_(f) { f_.SetMousePointer(vbHourglass); }
+    ~BusyPointer() { f_.SetMousePointer(vbDefault); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    Form& f_;
+};
+
 } // namespace ui

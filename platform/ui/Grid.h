@@ -321,4 +321,20 @@ private:
     mutable QString textCache_;
 };
 
+// The grid's drawing off for a scope and on again at every exit.
+class RedrawOff {
+public:
+    explicit RedrawOff(SSDBGrid& g) : g_(g) { g_.SetRedraw(false); }
+    ~RedrawOff() {
+        try {
+            g_.SetRedraw(true);
+        } catch (...) {}
+    }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    SSDBGrid& g_;
+};
+
 } // namespace ui
