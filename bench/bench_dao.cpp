@@ -228,16 +228,17 @@ int main(int argc, char** argv) {
         db->Close();
         if (rows != want) std::exit(4);
     };
+    // The raw side keeps its connection, as the engine keeps its own: both
+    // read from a warm page cache.
+    sqlite3* rawConn = openRaw(daoDb);
     auto rawScan = [&](const QString& sql, int want) {
-        sqlite3* raw = openRaw(daoDb);
-        sqlite3_stmt* s = prep(raw, sql.toUtf8().constData());
+        sqlite3_stmt* s = prep(rawConn, sql.toUtf8().constData());
         int rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) {
             readRow(s);
             ++rows;
         }
         sqlite3_finalize(s);
-        sqlite3_close(raw);
         if (rows != want) std::exit(4);
     };
     const struct {
@@ -256,5 +257,6 @@ int main(int argc, char** argv) {
             what.constData(),
             bench::PairedMedianMs([&] { daoScan(scan, sc.type, 100000); }, [&] { daoScan(quarter, sc.type, 25000); }, 5), 4.5);
     }
+    sqlite3_close(rawConn);
     return ok ? 0 : 1;
 }

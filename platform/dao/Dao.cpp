@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "platform/dao/DaoCore.h"
 #include "platform/fs/HostPath.h"
@@ -512,6 +513,130 @@ rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind) {
         int bytes() { return sqlite3_column_bytes(s, c); }
     } g{s, col};
     return convert(sqlite3_column_type(s, col), kind, false, g);
+}
+
+namespace {
+// Chunks of closed recordsets, kept for the next one: the rows of a requery or
+// of the next scan then land in memory already mapped, which on a virtual
+// machine costs a third of a scan otherwise. Bounded to a few MB.
+struct ChunkPool {
+    std::mutex lock;
+    std::vector<std::unique_ptr<char[]>> free;
+    static constexpr size_t kKeep = 256; // 16 MB of 64 KB chunks
+    std::unique_ptr<char[]> take(size_t size) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (!free.empty()) {
+                auto p = std::move(free.back());
+                free.pop_back();
+                return p;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(size);
+    }
+    template <typename List>
+    void give(List& chunks) {
+        std::lock_guard<std::mutex> g(lock);
+        for (auto& c : chunks)
+            if (free.size() < kKeep) free.push_back(std::move(c));
+        chunks.clear();
+    }
+};
+ChunkPool& Pool() {
+    static ChunkPool* pool = new ChunkPool; // outlives recordsets closed at exit
+    return *pool;
+}
+} // namespace
+
+void RowStore::reset(int columns) {
+    Pool().give(cells_);
+    Pool().give(blocks_);
+    large_.clear();
+    used_ = 0;
+    blockFree_ = 0;
+    blockAt_ = nullptr;
+    values_.clear();
+    cols_ = columns;
+    rows_ = 0;
+}
+
+RowStore::Cell& RowStore::newCell() {
+    if ((used_ >> kCellShift) >= cells_.size()) {
+        static_assert(sizeof(Cell) << kCellShift == kBlock);
+        cells_.push_back(Pool().take(kBlock));
+    }
+    return cell(used_++);
+}
+
+const char* RowStore::keep(const void* data, size_t n) {
+    if (n == 0) return "";
+    char* at;
+    if (n > kBlock / 4) {
+        large_.push_back(std::make_unique_for_overwrite<char[]>(n));
+        at = large_.back().get();
+    } else {
+        if (n > blockFree_) {
+            blocks_.push_back(Pool().take(kBlock));
+            blockAt_ = blocks_.back().get();
+            blockFree_ = kBlock;
+        }
+        at = blockAt_;
+        blockAt_ += n;
+        blockFree_ -= n;
+    }
+    std::memcpy(at, data, n);
+    return at;
+}
+
+void RowStore::appendFrom(sqlite3_stmt* s) {
+    for (int c = 0; c < cols_; ++c) {
+        Cell& cell = newCell();
+        cell.type = static_cast<quint8>(sqlite3_column_type(s, c));
+        cell.len = 0;
+        switch (cell.type) {
+        case SQLITE_INTEGER: cell.i = sqlite3_column_int64(s, c); break;
+        case SQLITE_FLOAT: cell.d = sqlite3_column_double(s, c); break;
+        case SQLITE_NULL: cell.p = nullptr; break;
+        default: {
+            const void* p =
+                cell.type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(s, c)) : sqlite3_column_blob(s, c);
+            cell.len = static_cast<quint32>(sqlite3_column_bytes(s, c));
+            cell.p = keep(p, cell.len);
+        }
+        }
+    }
+    ++rows_;
+}
+
+void RowStore::append(const std::vector<rt::Variant>& row) {
+    for (int c = 0; c < cols_; ++c) newCell();
+    ++rows_;
+    setRow(rows_ - 1, row);
+}
+
+void RowStore::setRow(int r, const std::vector<rt::Variant>& row) {
+    for (int c = 0; c < cols_; ++c) set(r, c, c < static_cast<int>(row.size()) ? row[c] : rt::Variant::Null());
+}
+
+void RowStore::set(int r, int c, const rt::Variant& v) {
+    Cell& at = cell(static_cast<size_t>(r) * cols_ + c);
+    at.type = kVariantCell;
+    at.i = static_cast<sqlite3_int64>(values_.size());
+    values_.push_back(v);
+}
+
+rt::Variant RowStore::get(int r, int c, int kind) const {
+    const Cell& at = cell(static_cast<size_t>(r) * cols_ + c);
+    if (at.type == kVariantCell) return values_[static_cast<size_t>(at.i)];
+    struct G {
+        const Cell& cell;
+        sqlite3_int64 i64() const { return cell.i; }
+        double dbl() const { return cell.d; }
+        const char* text() const { return cell.p; }
+        const void* blob() const { return cell.p; }
+        int bytes() const { return static_cast<int>(cell.len); }
+    } g{at};
+    return convert(at.type, kind, false, g);
 }
 
 rt::Variant ValueOf(sqlite3_value* v, int kind) {

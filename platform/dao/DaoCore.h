@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/dao/Dao.h"
@@ -87,6 +88,57 @@ struct DbCore : std::enable_shared_from_this<DbCore> {
     QString objectType(const QString& name); // "table", "view" or ""
 };
 
+// Rows a snapshot or dynaset holds: the values as SQLite gave them, texts and
+// blobs in one buffer, made into Variants only when read. Holding a Variant
+// per cell cost an allocation per text and per row, which made a scan several
+// times the plain C API loop. Cells an edit wrote hold their Variant.
+class RowStore {
+public:
+    RowStore() = default;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    ~RowStore() { reset(0); }
+    void reset(int columns);
+    void clear() { reset(0); }
+    int size() const { return rows_; }
+    bool empty() const { return rows_ == 0; }
+    void appendFrom(sqlite3_stmt* s); // the statement's current row
+    void append(const std::vector<rt::Variant>& row);
+    void setRow(int r, const std::vector<rt::Variant>& row);
+    void set(int r, int c, const rt::Variant& v);
+    rt::Variant get(int r, int c, int kind) const;
+
+private:
+    static constexpr quint8 kVariantCell = 0xFF;
+    struct Cell {
+        union {
+            sqlite3_int64 i;
+            double d;
+            const char* p;
+        };
+        quint32 len;
+        quint8 type; // SQLITE_INTEGER ... SQLITE_NULL, or kVariantCell (i indexes values_)
+    };
+    // Fixed-size chunks that never move: growing one array would copy all
+    // rows again and again, and freshly mapped pages cost more than the copy.
+    static constexpr int kCellShift = 12;
+    static constexpr size_t kBlock = 64 * 1024;
+    Cell& cell(size_t i) const {
+        return reinterpret_cast<Cell*>(cells_[i >> kCellShift].get())[i & ((size_t{1} << kCellShift) - 1)];
+    }
+    Cell& newCell();
+    const char* keep(const void* data, size_t n);
+    std::vector<std::unique_ptr<char[]>> cells_;  // 1 << kCellShift cells each
+    size_t used_ = 0;                             // cells
+    std::vector<std::unique_ptr<char[]>> blocks_; // kBlock bytes each
+    std::vector<std::unique_ptr<char[]>> large_;  // one long value each
+    size_t blockFree_ = 0;
+    char* blockAt_ = nullptr;
+    std::vector<rt::Variant> values_;
+    int cols_ = 0;
+    int rows_ = 0;
+};
+
 // State of one recordset. Forward-only recordsets read from their statement;
 // the others hold their rows (with a hidden key column when updatable).
 struct RsCore : std::enable_shared_from_this<RsCore> {
@@ -104,7 +156,7 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
     bool fwdEof = true;
     int fwdCount = 0;
     // held rows
-    std::vector<std::vector<rt::Variant>> rows;
+    RowStore rows;
     std::vector<char> deleted;
     // Live rows, kept on add and delete. A Fenwick tree of the live flags,
     // built at the first delete, answers positions in log time; while no row

@@ -192,17 +192,12 @@ void RsCore::step() {
 }
 
 void RsCore::load() {
-    rows.clear();
     deleted.clear();
     sqlite3_stmt* s = stmt.get();
-    int n = sqlite3_column_count(s);
+    rows.reset(sqlite3_column_count(s));
     if (!(options & dbAppendOnly)) {
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::vector<rt::Variant> row(n);
-            for (int c = 0; c < n; ++c) row[c] = ColumnValue(s, c, c < keyCols ? kNone : fields.list_[c - keyCols].kind_);
-            rows.push_back(std::move(row));
-        }
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.appendFrom(s);
         if (rc != SQLITE_DONE) {
             int ext = sqlite3_extended_errcode(db->conn->db);
             stmt.release();
@@ -215,7 +210,7 @@ void RsCore::load() {
     fenwick.clear();
     for (auto& f : fields.list_)
         if (f.kind_ == kNone && !rows.empty()) {
-            const rt::Variant& v = rows[0][f.column_];
+            const rt::Variant v = rows.get(0, f.column_, kNone);
             if (v.Type() == rt::VarType::Long || v.Type() == rt::VarType::LongLong) {
                 f.type_ = dbLong;
                 f.size_ = 4;
@@ -274,7 +269,7 @@ int RsCore::kthLive(int k) const {
 }
 
 void RsCore::appendRow(std::vector<rt::Variant> row) {
-    rows.push_back(std::move(row));
+    rows.append(row);
     deleted.push_back(0);
     ++live;
     if (fenwick.empty()) return;
@@ -318,7 +313,7 @@ rt::Variant RsCore::value(int i) const {
     }
     requireCurrent();
     if (!held()) return ColumnValue(stmt.get(), f.column_, f.kind_);
-    return rows[pos][f.column_];
+    return rows.get(pos, f.column_, f.kind_);
 }
 
 void RsCore::setValue(int i, const rt::Variant& v) {
@@ -391,7 +386,7 @@ bool RsCore::readRow(const rt::Variant& key, std::vector<rt::Variant>* out) {
 
 void RsCore::refreshRow(int row, const rt::Variant& key) {
     std::vector<rt::Variant> fresh;
-    if (readRow(key, &fresh)) rows[row] = std::move(fresh);
+    if (readRow(key, &fresh)) rows.setRow(row, fresh);
 }
 
 bool RsCore::unchangedSinceEdit(const std::vector<rt::Variant>& now) const {
@@ -440,7 +435,7 @@ bool RsCore::find(const QString& criteria, int from, int dir) {
     for (int r = from; r >= 0 && r < n; r += dir) {
         if (deleted[r]) continue;
         sqlite3_reset(s);
-        for (const Field& f : fields.list_) BindVariant(s, f.index_ + 1, rows[r][f.column_]);
+        for (const Field& f : fields.list_) BindVariant(s, f.index_ + 1, rows.get(r, f.column_, f.kind_));
         int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
             if (sqlite3_column_int(s, 0)) {
@@ -680,8 +675,8 @@ void Recordset::Edit() {
     // What the row holds now, not when the recordset was opened; Update
     // writes only while the row still holds it.
     std::vector<rt::Variant> now;
-    if (!c.readRow(c.rows[c.pos][0], &now)) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
-    c.rows[c.pos] = now;
+    if (!c.readRow(c.rows.get(c.pos, 0, kNone), &now)) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+    c.rows.setRow(c.pos, now);
     c.editRow = std::move(now);
     c.editMode = dbEditInProgress;
     c.buffer.assign(c.fields.Count(), rt::Variant::Null());
@@ -737,7 +732,7 @@ void Recordset::Update() {
         return;
     }
     int row = c.pos;
-    rt::Variant key = c.rows[row][0];
+    rt::Variant key = c.rows.get(row, 0, kNone);
     // Check and write as one transaction of our own unless one is open.
     const bool own = sqlite3_get_autocommit(h) != 0;
     if (own) c.db->exec("BEGIN IMMEDIATE", kSrc);
@@ -745,7 +740,7 @@ void Recordset::Update() {
         std::vector<rt::Variant> now;
         const bool found = c.readRow(key, &now);
         if (!found || !c.unchangedSinceEdit(now)) {
-            if (found) c.rows[row] = std::move(now);
+            if (found) c.rows.setRow(row, now);
             RaiseDao(errDataChanged,
                      QStringLiteral("The database engine stopped the process because you and another user are attempting "
                                     "to change the same data at the same time."),
@@ -767,10 +762,10 @@ void Recordset::Update() {
     }
     if (!cols.isEmpty()) {
         for (int i = 0; i < c.fields.Count(); ++i)
-            if (c.changed[i]) c.rows[row][c.fields.list_[i].column_] = c.buffer[i];
+            if (c.changed[i]) c.rows.set(row, c.fields.list_[i].column_, c.buffer[i]);
         if (c.keyField >= 0 && c.changed[c.keyField]) {
             key = c.buffer[c.keyField];
-            c.rows[row][0] = key;
+            c.rows.set(row, 0, key);
         }
     }
     c.editMode = dbEditNone;
@@ -787,7 +782,7 @@ void Recordset::Delete() {
     c.requireCurrent();
     QString q = QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(c.table, c.keyName);
     Stmt st = c.db->prepare(q);
-    BindVariant(st.get(), 1, c.rows[c.pos][0]);
+    BindVariant(st.get(), 1, c.rows.get(c.pos, 0, kNone));
     c.db->stepWrite(st, q);
     c.markDeleted(c.pos);
 }

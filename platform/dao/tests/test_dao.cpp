@@ -422,3 +422,47 @@ TEST(DaoOpen, AFileMadeAnewIsNotReadThroughAnOldConnection) {
 }
 
 } // namespace
+
+// Held rows keep their values in chunks reused after Close: every type and
+// length, over several chunks, must read as a forward-only pass reads it,
+// also in recordsets opened after others were closed.
+TEST_F(DaoTest, HeldRowsReadAsTheStatementGaveThemAcrossChunksAndReuse) {
+    sqlite3_exec(db->Handle(),
+                 "CREATE TABLE Big (Id INTEGER, T TEXT, B BLOB, D DOUBLE, W DATETIME);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO Big SELECT i, CASE WHEN i % 500 = 0 THEN printf('%.*c', 40000, 'x') "
+                 "WHEN i % 7 = 0 THEN NULL WHEN i % 11 = 0 THEN '' ELSE 'row ' || i || ' Ä' END, "
+                 "CASE WHEN i % 3 = 0 THEN x'00ff41' END, i / 4.0, '2024-03-05 10:00:00' FROM n;",
+                 nullptr, nullptr, nullptr);
+    auto read = [&](int type) {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Big"), type);
+        std::vector<QStringList> out;
+        while (!rs->EOF_()) {
+            QStringList row;
+            for (int c = 0; c < rs->GetFields().Count(); ++c) {
+                Variant v = rs->Fields(c).Value();
+                row << QString::number(static_cast<int>(v.Type())) + u':' + (v.IsNull() ? QString() : rt::CStr(v));
+            }
+            out.push_back(row);
+            rs->MoveNext();
+        }
+        rs->Close();
+        return out;
+    };
+    const auto want = read(dao::dbOpenForwardOnly);
+    ASSERT_EQ(want.size(), 3000u);
+    EXPECT_EQ(want[499][1], QStringLiteral("8:") + QString(40000, u'x'));
+    for (int round = 0; round < 2; ++round)
+        for (int type : {dao::dbOpenSnapshot, dao::dbOpenDynaset}) EXPECT_EQ(read(type), want) << type << " " << round;
+    // An edited row keeps its new values beside rows read from the statement.
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Big"), dao::dbOpenDynaset);
+    rs->Move(2002);
+    rs->Edit();
+    rs->Fields("T").SetValue(QStringLiteral("changed"));
+    rs->Update();
+    rs->MoveFirst();
+    rs->Move(2002);
+    EXPECT_EQ(rs->Fields("T").Value().RawString(), QStringLiteral("changed"));
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields("T").Value().RawString(), QStringLiteral("row 2004 Ä"));
+}
