@@ -1,13 +1,19 @@
 #include "platform/fs/ChangeNotice.h"
 
+#include <QFile>
+#include <QHash>
 #include <cerrno>
+#include <dirent.h>
 #include <mutex>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/rt/Text.h"
 
 namespace fs {
 namespace {
@@ -46,10 +52,68 @@ struct Entry {
     uint64_t changes = 1; // never 0, so a new notice always looks once
 };
 
+// Every watch carries the same mask: a second inotify_add_watch of a folder
+// replaces the mask of the first.
+constexpr uint32_t kMask =
+    IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// Folded names of one watched folder.
+struct FolderIndex {
+    std::string dir;
+    QMultiHash<QString, QString> names; // folded -> as stored (several may fold alike)
+    uint64_t used = 0;
+    dev_t dev = 0; // the folder the path named when it was listed: a move of
+    ino_t ino = 0; // a folder above it is not reported
+};
+
+QString listNoCase(const QString& folder, const QString& name, FolderIndex* fill) {
+    DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!d) return {};
+    QString found;
+    const QString key = rt::TextKey(name);
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+        const QString n = QFile::decodeName(e->d_name);
+        const QString k = rt::TextKey(n);
+        if (found.isEmpty() && k == key) {
+            found = n;
+            if (!fill) break;
+        }
+        if (fill) fill->names.insert(k, n);
+    }
+    ::closedir(d);
+    return found;
+}
+
 struct Watcher {
     std::mutex m;
     int fd = -2; // -2: not opened yet, -1: no inotify
     std::vector<Entry> watched;
+    std::unordered_map<int, FolderIndex> indexes; // by watch
+    std::unordered_map<std::string, int> indexOf; // folder -> watch
+    uint64_t uses = 0;
+    static constexpr size_t kIndexes = 64;
+
+    void dropIndex(int wd) {
+        auto it = indexes.find(wd);
+        if (it == indexes.end()) return;
+        indexOf.erase(it->second.dir);
+        indexes.erase(it);
+    }
+
+    // A name came or went: the index learns it without listing the folder.
+    void noteName(int wd, uint32_t mask, const char* name) {
+        auto it = indexes.find(wd);
+        if (it == indexes.end()) return;
+        const QString n = QFile::decodeName(name);
+        const QString k = rt::TextKey(n);
+        auto& names = it->second.names;
+        if (mask & (IN_CREATE | IN_MOVED_TO)) {
+            if (!names.contains(k, n)) names.insert(k, n);
+        } else if (mask & (IN_DELETE | IN_MOVED_FROM)) {
+            names.remove(k, n);
+        }
+    }
 
     void open() {
         if (fd != -2) return;
@@ -59,9 +123,7 @@ struct Watcher {
 
     void watch(Entry& s) {
         if (fd < 0 || s.dir.empty() || s.dir[0] != '/' || !localFileSystem(s.dir.c_str())) return;
-        const uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                              IN_DELETE_SELF | IN_MOVE_SELF;
-        s.wd = ::inotify_add_watch(fd, s.dir.c_str(), mask);
+        s.wd = ::inotify_add_watch(fd, s.dir.c_str(), kMask);
     }
 
     void drain() {
@@ -82,9 +144,15 @@ struct Watcher {
                 off += ssize_t(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) {
                     for (Entry& s : watched) ++s.changes;
+                    indexes.clear();
+                    indexOf.clear();
                     continue;
                 }
                 const bool folderGone = e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT);
+                if (folderGone)
+                    dropIndex(e->wd);
+                else if (e->len)
+                    noteName(e->wd, e->mask, e->name);
                 for (Entry& s : watched) {
                     if (s.wd != e->wd) continue;
                     if (folderGone) {
@@ -143,6 +211,62 @@ bool ChangeNotice::MaybeChanged(const QByteArray& hostPath) {
         return true;
     }
     return false;
+}
+
+QString FindEntryNoCase(const QString& hostFolder, const QString& name) {
+    const QByteArray dir8 = QFile::encodeName(hostFolder);
+    const bool absolute = dir8.startsWith('/');
+    Watcher& w = watcher();
+    std::unique_lock<std::mutex> l(w.m);
+    w.open();
+    if (w.fd < 0 || !absolute) {
+        l.unlock();
+        return listNoCase(hostFolder, name, nullptr);
+    }
+    std::string dir = dir8.toStdString();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    w.drain();
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    auto at = w.indexOf.find(dir);
+    if (at != w.indexOf.end()) {
+        const FolderIndex& known = w.indexes[at->second];
+        if (known.dev != st.st_dev || known.ino != st.st_ino) {
+            w.dropIndex(at->second);
+            at = w.indexOf.end();
+        }
+    }
+    if (at == w.indexOf.end()) {
+        if (!localFileSystem(dir.c_str())) {
+            l.unlock();
+            return listNoCase(hostFolder, name, nullptr);
+        }
+        // Watch first, then list: a name that comes meanwhile is both listed
+        // and reported, one that goes is reported after the listing.
+        const int wd = ::inotify_add_watch(w.fd, dir.c_str(), kMask);
+        if (wd < 0) {
+            l.unlock();
+            return listNoCase(hostFolder, name, nullptr);
+        }
+        w.drain();
+        w.dropIndex(wd); // a folder moved away and another made under its name
+        if (w.indexes.size() >= Watcher::kIndexes) {
+            auto oldest = w.indexes.begin();
+            for (auto it = w.indexes.begin(); it != w.indexes.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            w.dropIndex(oldest->first);
+        }
+        FolderIndex& index = w.indexes[wd];
+        index.dir = dir;
+        index.dev = st.st_dev;
+        index.ino = st.st_ino;
+        w.indexOf[dir] = wd;
+        index.used = ++w.uses;
+        return listNoCase(hostFolder, name, &index);
+    }
+    FolderIndex& index = w.indexes[at->second];
+    index.used = ++w.uses;
+    return index.names.value(rt::TextKey(name));
 }
 
 } // namespace fs

@@ -6,6 +6,7 @@
 // deletion, a new file of that name); elsewhere, or when that is not
 // available, every call says "maybe", so the caller compares stamps as before.
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -34,5 +35,11 @@ private:
     int slot_ = -1;
     uint64_t seen_ = 0;
 };
+
+// The entry of hostFolder whose name equals name without regard to case, or
+// empty. On a local file system the folder's names are listed once and kept
+// current by the kernel's notices, so resolving many new names in one folder
+// (a copy into it) stays linear; elsewhere the folder is listed on each call.
+QString FindEntryNoCase(const QString& hostFolder, const QString& name);
 
 } // namespace fs

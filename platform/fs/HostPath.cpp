@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/PathText.h"
 #include "platform/fs/Platform.h"
 #include "platform/rt/Text.h"
@@ -29,23 +29,6 @@ QString child(const QString& folder, const QString& name) {
     if (folder.isEmpty()) return name;
     if (folder.endsWith(u'/')) return folder + name;
     return folder + u'/' + name;
-}
-
-// The entry of a folder whose name equals name without regard to case.
-QString findNoCase(const QString& folder, const QString& name) {
-    DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
-    if (!d) return {};
-    QString found;
-    while (dirent* e = ::readdir(d)) {
-        const QString n = QFile::decodeName(e->d_name);
-        if (n == u'.' || n == QStringLiteral("..")) continue;
-        if (rt::TextEqual(n, name)) {
-            found = n;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
 }
 
 Split split(const QString& path) {
@@ -131,7 +114,7 @@ QString HostPath(const QString& suitePath) {
         const QString& p = s.parts[k];
         QString cand = child(cur, p);
         if (p != QStringLiteral("..") && !exists(cand)) {
-            const QString found = findNoCase(cur, p);
+            const QString found = FindEntryNoCase(cur, p);
             if (found.isEmpty()) {
                 for (qsizetype r = k + 1; r < s.parts.size(); ++r) cand = child(cand, s.parts[r]);
                 return cand;

@@ -118,3 +118,53 @@ TEST(ChangeNotice, OneLookAsksOnceAndStillSeesChangesBeforeIt) {
     }
     EXPECT_FALSE(nb.MaybeChanged(Name(b)));
 }
+
+// Case-blind look-ups in a folder answer from a kept list of its names: each
+// step changes the folder another way and the next look-up must see it.
+TEST(FindEntryNoCase, KeptNamesFollowEveryChangeOfTheFolder) {
+    testkit::TempDir t;
+    const QString top = t.File("Top"), dir = top + "/Jobs";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    Put(dir + "/Data.TXT", "x");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* ask;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"listed", [] {}, "data.txt", "Data.TXT"},
+        {"missing", [] {}, "none.txt", ""},
+        {"created", [&] { Put(dir + "/New.nc", "1"); }, "NEW.NC", "New.nc"},
+        {"renamed in", [&] { QFile::rename(dir + "/New.nc", dir + "/Moved.NC"); }, "moved.nc", "Moved.NC"},
+        {"renamed away", [] {}, "new.nc", ""},
+        {"deleted", [&] { QFile::remove(dir + "/Moved.NC"); }, "MOVED.nc", ""},
+        {"two alike, one deleted",
+         [&] {
+             Put(dir + "/a.nc", "1");
+             Put(dir + "/A.NC", "2");
+             QFile::remove(dir + "/a.nc");
+         },
+         "a.Nc", "A.NC"},
+        {"folder replaced",
+         [&] {
+             QDir().rename(dir, t.File("Old"));
+             QDir().mkpath(dir);
+             Put(dir + "/Other.txt", "y");
+         },
+         "data.txt", ""},
+        {"new folder listed", [] {}, "OTHER.TXT", "Other.txt"},
+        {"folder above moved and made anew",
+         [&] {
+             QDir().rename(top, top + "-moved");
+             QDir().mkpath(dir);
+             Put(dir + "/Third.txt", "z");
+         },
+         "other.txt", ""},
+        {"then listed", [] {}, "third.TXT", "Third.txt"},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(fs::FindEntryNoCase(dir, QString::fromUtf8(c.ask)), QString::fromUtf8(c.want)) << c.what;
+    }
+}
