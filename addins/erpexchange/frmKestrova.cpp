@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
 
 #include "addins/erpexchange/frmMain.h"
@@ -94,15 +95,18 @@ void frmKestrova::buildControls() {
     SSSplitter1->Panes(QStringLiteral("Pane C")).SetHeight(2355);
     SSSplitter1->Panes(QStringLiteral("Pane A")).SetWidth(3750);
 
+    // OK and Abbrechen at the left, the folder choice at the right edge.
+    auto* row = new QHBoxLayout(Frame1);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(2);
     const char* captions[] = {"OK", "Abbrechen", "Verzeichnis wählen ..."};
-    const double lefts[] = {45, 1935, 5310};
     for (int i = 0; i < 3; ++i) {
         Command1[i] = new ui::CommandButton(Frame1, QStringLiteral("Command1"), i);
         Command1[i]->SetCaption(QString::fromUtf8(captions[i]));
-        Command1[i]->SetLeft(lefts[i]);
-        Command1[i]->SetTop(45);
-        Command1[i]->SetWidth(1860);
-        Command1[i]->SetHeight(375);
+        Command1[i]->setMinimumWidth(std::max(ui::TwipsToPixels(1860), Command1[i]->sizeHint().width()));
+        Command1[i]->setFixedHeight(ui::TwipsToPixels(375));
+        if (i == 2) row->addStretch(1);
+        row->addWidget(Command1[i]);
         QObject::connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
     Command1[0]->SetDefault(true);
@@ -182,9 +186,6 @@ void frmKestrova::Form_Resize() {
         SSSplitter1->SetTop(0);
         SSSplitter1->SetWidth(ScaleWidth());
         SSSplitter1->SetHeight(ScaleHeight());
-        // The folder button keeps to the right edge.
-        Command1[2]->SetLeft(std::max(Command1[1]->Left() + Command1[1]->Width() + 75,
-                                      ui::PixelsToTwips(Frame1->width()) - 45 - Command1[2]->Width()));
     } catch (...) {}
 }
 

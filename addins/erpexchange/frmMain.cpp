@@ -286,7 +286,7 @@ void frmMain::ErpGridInit() {
     }
     SSDBGrid2->Columns().Item(2).SetLocked(true);
     SSDBGrid2->Columns().Item(2).SetWidth(2400);
-    SSDBGrid2->Columns().Item(3).SetWidth(4200);
+    SSDBGrid2->Columns().Item(3).SetWidth(4560);
 }
 
 void frmMain::GridLayoutLoad() {

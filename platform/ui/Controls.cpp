@@ -211,7 +211,10 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, int index, int style)
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(0);
         setParent(box_);
-        setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: 0px; }"));
+        // No arrow: the list is always there.
+        setStyleSheet(
+            QStringLiteral("QComboBox { padding-right: 2px; } QComboBox::drop-down { width: 0px; border: none; } "
+                           "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"));
         auto* view = new QListView(box_);
         view->setModel(model());
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -98,6 +98,11 @@ void SSSplitter::resizeEvent(QResizeEvent* e) {
     applyPending();
 }
 
+void SSSplitter::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    applyPending();
+}
+
 namespace {
 
 // Sizes that fill total: the given ones kept, the difference taken by the
@@ -118,8 +123,8 @@ QList<int> fitSizes(QList<int> s, int total, const QList<bool>& given, const QLi
 } // namespace
 
 void SSSplitter::applyPending() {
-    // Sizes wait until the panes have theirs.
-    if (outer_->height() <= 0 || outer_->width() <= 0) return;
+    // Sizes wait until the window is laid out and shown.
+    if (!isVisible() || outer_->height() <= 0 || outer_->width() <= 0) return;
     const int handle = outer_->handleWidth();
     QList<int> heights = outer_->sizes();
     QList<bool> given, fixed;
