@@ -224,3 +224,17 @@ TEST_F(Window, LayoutKeepsFramesAndWidensFields) {
     EXPECT_GE(f.height(), ui::TwipsToPixels(1875 + 435));
     f.Unload();
 }
+
+TEST_F(Window, EntryTakesFourPropertiesAndKnowsFourMacros) {
+    Bellek::IFace entry;
+    EXPECT_EQ(entry.Parameters(), "IniFile;Filename;SSDBGrid;Data");
+    EXPECT_TRUE(entry.Takes(addin::Prop::SSDBGrid));
+    EXPECT_TRUE(entry.Takes(addin::Prop::Data));
+    EXPECT_FALSE(entry.Takes(addin::Prop::Parameter));
+    EXPECT_EQ(testkit::ErrorOf([&] { entry.SetProperty("Parameter", QStringLiteral("/x")); }), 438);
+    entry.SetProperty("filename", QStringLiteral("A100"));
+    EXPECT_EQ(addin::AddInState().FileName, "A100");
+    EXPECT_EQ(mdlProperties::ExpandPathMacros("$(appPath)\\Erp"), "D:\\Apps\\Marbrin\\Erp");
+    EXPECT_EQ(mdlProperties::ExpandPathMacros("$(AppPath)\\Erp"), "D:\\Apps\\Marbrin\\Erp");
+    EXPECT_EQ(mdlProperties::ExpandPathMacros("$(ComAppDataPath)\\Erp"), "$(ComAppDataPath)\\Erp");
+}
