@@ -463,6 +463,11 @@ bool frmMain::DataAdd() {
             try {
                 removeNewJob(newFile);
             } catch (...) { showError(QStringLiteral("DataAdd")); }
+        } else if (grid_.IsObject()) {
+            // A row begun but never stored would be stored by the next AddNew.
+            try {
+                com::Call(grid_, QStringLiteral("CancelUpdate"));
+            } catch (...) {}
         }
         showError(QStringLiteral("DataAdd"));
         return false;

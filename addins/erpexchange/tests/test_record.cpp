@@ -250,3 +250,22 @@ TEST_F(Record, LockedDatabaseWritesNothing) {
     EXPECT_TRUE(HostExists("Erp/K1/K1.dat"));
     f->Unload();
 }
+
+TEST_F(Record, FailedFirstSaveLeavesNoPendingRowInTheGrid) {
+    Erp("DeleteFile=1\n", {});
+    auto f = Open("F1", "F1");
+    f->SSDBCombo1[4]->SetText(QString(300, 's'));
+    prompter->QueueMsgBox(1);
+    f->Command3_Click(0);
+    EXPECT_FALSE(f->RetVal);
+    EXPECT_TRUE(prompter->shown.back().title.endsWith(" / DataAdd"));
+    EXPECT_FALSE(grid->Adding());
+    EXPECT_EQ(Count("SELECT Count(*) FROM DATA"), 2);
+    EXPECT_TRUE(HostExists("Erp/K1/K1.dat"));
+    // The corrected set goes in; nothing of the failed attempt comes along.
+    f->SSDBCombo1[4]->SetText("S2");
+    f->Command3_Click(0);
+    ASSERT_TRUE(f->RetVal) << Status(*f).toStdString();
+    EXPECT_EQ(Value("DATA", "F1", "Machineset").ToString(), "S2");
+    EXPECT_EQ(Count("SELECT Count(*) FROM DATA"), 3);
+}
