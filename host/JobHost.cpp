@@ -53,7 +53,8 @@ const char* kInitHelp =
     "  marbrin.cfg and AddIns.xml, the host settings file Marbrin.ini with\n"
     "  Machine.xml beside it, a job database with machines and jobs, job and NC\n"
     "  folders with files, job A100's office documents in D:\\Docs, export targets of\n"
-    "  both record schemas in D:\\Export. The add-ins found\n"
+    "  both record schemas in D:\\Export, two ERP exchange orders in D:\\Exchange.\n"
+    "  The add-ins found\n"
     "  beside jobhost and the office stand-ins of Servers/ are registered, with their\n"
     "  logs and states in FOLDER/Servers.\n"
     "  FOLDER must be new or empty; --force lays the sample into a folder that holds\n"
@@ -477,6 +478,7 @@ void layOutDncSample(const QString& folder, const QString& dbName, const QString
 }
 
 void layOutErpFileSample(const QString& managerDocs);
+void layOutExchangeSample(const QString& binDir, const QString& managerDocs);
 void layOutExportSample(const QString& binDir, const QString& managerDocs);
 
 // The transfer import add-in's settings and two ready transfer groups in
@@ -632,6 +634,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
         writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Pramwell/Pramwell.ini")), ini);
     }
     layOutExportSample(binDir, managerDocs);
+    layOutExchangeSample(binDir, managerDocs);
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
@@ -669,6 +672,33 @@ void layOutExportSample(const QString& binDir, const QString& managerDocs) {
     if (!ini.contains("[Databases]")) ini += "\r\n[Databases]\r\n";
     ini += ansi(QStringLiteral("Current=%1\r\nOld=%2\r\n").arg(current, old));
     writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Norvik/Norvik.ini")), ini);
+}
+
+// The ERP exchange import add-in's settings as shipped, pointed at the
+// exchange folder D:\Exchange with two orders, each an A-file and a data file.
+void layOutExchangeSample(const QString& binDir, const QString& managerDocs) {
+    QByteArray ini;
+    QFile shipped(binDir + QStringLiteral("/AddIns/Bellek/Bellek.ini"));
+    if (shipped.open(QIODevice::ReadOnly)) ini = shipped.readAll();
+    if (ini.contains("Path=\r\n"))
+        ini.replace("Path=\r\n", "Path=D:\\Exchange\r\n");
+    else
+        ini = "[ErpExchange]\r\nPath=D:\\Exchange\r\nLogFile=1\r\nAppendExtension=.imp\r\n\r\n" + ini;
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Bellek/Bellek.ini")), ini);
+    struct Order {
+        const char *order, *name, *material, *thickness, *machine, *part, *drawing;
+    };
+    static const Order orders[] = {{"4711", "Flange", "S235", "2.5", "M1", "Part1.txt", "AB-4711-1"},
+                                   {"4712", "Cover", "AlMg3", "1.5", "M2", "Part2.txt", "AB-4712-3"}};
+    for (const Order& o : orders) {
+        const QString folder = QStringLiteral("D:\\Exchange\\") + QLatin1String(o.order) + QLatin1Char('\\');
+        writeOrFail(hostFile(folder + QLatin1String(o.order) + QStringLiteral(".000")),
+                    ansi(QStringLiteral("[Head]\r\nOrder=%1\r\nName=%2\r\nMaterial=%3\r\nThickness=%4\r\nMachine=%5\r\n")
+                             .arg(QLatin1String(o.order), QLatin1String(o.name), QLatin1String(o.material),
+                                  QLatin1String(o.thickness), QLatin1String(o.machine))));
+        writeOrFail(hostFile(folder + QLatin1String(o.part)),
+                    ansi(QStringLiteral("[Part]\r\nDrawing=%1\r\nQuantity=5\r\n").arg(QLatin1String(o.drawing))));
+    }
 }
 
 // The ERP file import add-in's settings file in its settings folder and the

@@ -13,6 +13,7 @@
 #include "lib/mdlBrowseForFolder.h"
 #include "lib/mdlForm.h"
 #include "lib/mdlIniFile.h"
+#include "lib/mdlNewRecord.h"
 #include "lib/mdlNewValue.h"
 #include "lib/mdlProperties.h"
 #include "lib/mdlPublic.h"
@@ -28,11 +29,7 @@
 
 namespace {
 
-const QString kMarbrin = QStringLiteral("MARBRIN");
-
 QString hostIni() { return mdlProperties::GetHostIniFile(); }
-QString marbrin(const QString& key) { return mdlIniFile::ReadIni(hostIni(), kMarbrin, key); }
-bool flagOf(const QString& key) { return rt::Val(marbrin(key)) != 0; }
 
 template <class W>
 void place(W* w, double left, double top, double width, double height) {
@@ -112,6 +109,13 @@ void frmNewRecord::buildControls() {
     StatusBar1->AddPanel();
     StatusBar1->SetHeight(315);
 
+    fields_.programNumber = Text1[0];
+    fields_.fileName = Text1[1];
+    fields_.dataType = SSDBCombo1[2];
+    fields_.machine = SSDBCombo1[3];
+    fields_.machineSet = SSDBCombo1[4];
+    fields_.statusBar = StatusBar1;
+
     QWidget* order[] = {Command1[0],   Text1[0]->Editor(), Command1[1], Text1[1]->Editor(), SSDBCombo1[2],
                         SSDBCombo1[3], SSDBCombo1[4],      Command2[0], Text2[0]->Editor(), SSDBCombo2[1],
                         SSDBCombo2[2], Check2[3],          Command3[1], Command3[0]};
@@ -145,32 +149,25 @@ QString frmNewRecord::columnCaption(const QString& name) const {
 void frmNewRecord::Form_Load() {
     try {
         grid_ = addin::AddInState().SSDBGrid;
-        synchron_ = flagOf(QStringLiteral("Synchron"));
-        electrode_ = flagOf(QStringLiteral("ShowElectrode"));
-        dbName_ = marbrin(QStringLiteral("DbName"));
-        options_ = rt::CLng(rt::Variant(rt::Val(marbrin(QStringLiteral("OpenRecordsetOptions")))));
-        userId_ = marbrin(QStringLiteral("UserId"));
-        const QString country = marbrin(QStringLiteral("Country"));
-        countryCode_ = rt::Format(rt::Variant(rt::Val(country)), QStringLiteral("000"));
-        subFolderCount_ = rt::CLng(rt::Variant(rt::Val(marbrin(QStringLiteral("SubFolderCount")))));
+        const mdlNewRecord::MarbrinValues v = mdlNewRecord::ReadMarbrin(hostIni());
+        fields_.values = v;
+        fields_.hostIniFile = hostIni();
+        synchron_ = v.synchron;
+        electrode_ = v.electrode;
+        dbName_ = v.dbName;
+        options_ = v.options;
+        userId_ = v.userId;
+        const QString country = v.country;
+        countryCode_ = v.countryCode;
+        subFolderCount_ = v.subFolderCount;
         // A missing country leaves the file name ending in a bare "."
         const QString fileCountry = country.isEmpty() ? QString() : countryCode_;
         clsFso& fso = mdlProperties::GetFso();
         resStrs_.Load(mdlProperties::GetAppPath() + QStringLiteral("\\ResStr\\") + fso.GetBaseName(hostIni()) + QLatin1Char('.') +
                       fileCountry);
 
-        for (int i = 3; i <= 4; ++i) {
-            Data1[i]->SetRecordsetType(dao::dbOpenSnapshot);
-            Data1[i]->SetDatabaseName(dbName_);
-            Data1[i]->SetOptions(options_);
-        }
-        SSDBCombo1[2]->SetFieldSeparator(QStringLiteral(";"));
-        for (int n = 0; n <= (electrode_ ? 5 : 4); ++n)
-            SSDBCombo1[2]->AddItem(QString::number(n) + QLatin1Char(';') +
-                                   resStrs_.Msg(QStringLiteral("NcData.DataType(%1).Caption").arg(n)));
-        SSDBCombo1[2]->SetColumnVisible(0, false);
-        SSDBCombo1[2]->SetDataFieldList(QStringLiteral("0"));
-        SSDBCombo1[2]->SetDisplayColumn(QStringLiteral("1"));
+        for (int i = 3; i <= 4; ++i) mdlNewRecord::DataControlInit(*Data1[i], dao::dbOpenSnapshot, fields_);
+        mdlNewRecord::DataTypeComboFill(*SSDBCombo1[2], resStrs_, electrode_);
 
         Data1[3]->SetRecordSource(QStringLiteral("select Distinct [Machine] from machine order by [Machine] ASC"));
         Data1[3]->BindList(*SSDBCombo1[3], QStringLiteral("Machine"));
@@ -182,22 +179,7 @@ void frmNewRecord::Form_Load() {
         Data1[4]->Refresh();
 
         const bool hasRows = grid_.IsObject() && com::Get(grid_, QStringLiteral("Rows")).ToLong() > 0;
-        if (hasRows) {
-            auto current = [&](const QString& name) {
-                return rt::CStr(mdlPublic::Nz(com::Get(column(name), QStringLiteral("Value"))));
-            };
-            if (synchron_) {
-                Text1[0]->SetText(GetNewStrValue(current(QStringLiteral("Filename")), mdlNewValue::KeysBoth));
-                Text1[1]->SetText(Text1[0]->Text());
-            } else {
-                Text1[0]->SetText(GetNewStrValue(current(QStringLiteral("ProgramNumber")), mdlNewValue::KeysProgramNumber));
-                Text1[1]->SetText(GetNewStrValue(current(QStringLiteral("Filename")), mdlNewValue::KeysFilename));
-            }
-            SSDBCombo1[2]->SetValue(current(QStringLiteral("DataType")));
-            SSDBCombo1[3]->SetValue(current(QStringLiteral("Machine")));
-            SSDBCombo1[4]->SetValue(current(QStringLiteral("Machineset")));
-        }
-        if (SSDBCombo1[2]->List().FindValue(SSDBCombo1[2]->Value()) < 0) SSDBCombo1[2]->SetValue(QStringLiteral("0"));
+        mdlNewRecord::DataPreset(fields_, grid_);
 
         mdlForm::LoadFormPosition(*this, SettingsFile());
         if (grid_.IsObject()) {
@@ -221,12 +203,7 @@ void frmNewRecord::Form_Load() {
     } catch (...) { ShowError(QStringLiteral("Form_Load")); }
 }
 
-void frmNewRecord::Form_Activate() {
-    if (Text1[0]->Text().isEmpty())
-        Text1[0]->Editor()->setFocus();
-    else
-        SSDBCombo1[3]->setFocus();
-}
+void frmNewRecord::Form_Activate() { mdlNewRecord::Form_Activate(fields_); }
 
 void frmNewRecord::Form_Unload(int&) {
     try {
@@ -278,27 +255,19 @@ void frmNewRecord::Form_Resize() {
 // ---- proposals and mirroring -----------------------------------------------------
 
 QString frmNewRecord::GetNewStrValue(const QString& sValue, int iSynchron) {
-    return mdlNewValue::GetNewStrValue({dbName_, options_, hostIni()}, sValue, iSynchron);
+    return mdlNewRecord::GetNextValue(fields_, sValue, iSynchron);
 }
 
 void frmNewRecord::Command1_Click(int Index) {
     if (Index < 0 || Index > 1) return;
     try {
-        const int other = 1 - Index;
-        const int choice =
-            synchron_ ? mdlNewValue::KeysBoth : (Index == 0 ? mdlNewValue::KeysProgramNumber : mdlNewValue::KeysFilename);
-        const QString v = GetNewStrValue(Text1[Index]->Text(), choice);
-        Text1[Index]->SetText(v);
-        if (synchron_) Text1[other]->SetText(v);
+        mdlNewRecord::Command1_Click(fields_, Index);
     } catch (...) { ShowError(QStringLiteral("Command1_Click")); }
 }
 
 // Only what the user types is mirrored: the program's own writes are no
 // edits of the box.
-void frmNewRecord::text1Edited(int index) {
-    if (!synchron_) return;
-    Text1[1 - index]->SetText(Text1[index]->Text());
-}
+void frmNewRecord::text1Edited(int index) { mdlNewRecord::Text1_Change(fields_, index); }
 
 void frmNewRecord::Command2_Click() {
     const QString start = mdlProperties::ExpandPathMacros(Text2[0]->Text());
@@ -317,7 +286,7 @@ void frmNewRecord::Command3_Click(int Index) {
     }
 }
 
-void frmNewRecord::ShowStatus(const QString& text) { StatusBar1->SetPanelText(1, text); }
+void frmNewRecord::ShowStatus(const QString& text) { mdlNewRecord::StatusBarText(fields_, text); }
 
 // ---- folder lists -------------------------------------------------------------------
 
@@ -398,8 +367,8 @@ bool frmNewRecord::listCheck(ui::SSDBCombo* list, ui::Label* label) {
 bool frmNewRecord::DataCheck() {
     dao::Database& db = Data1[3]->Database();
     auto exists = [&](const QString& col, const QString& value) {
-        return mdlNewValue::GetSqlCount(db, QStringLiteral("SELECT Count(*) FROM DATA WHERE [%1] = ?").arg(col), {value},
-                                        options_) > 0;
+        return mdlNewRecord::RecordCount(db, QStringLiteral("SELECT Count(*) FROM DATA WHERE [%1] = ?").arg(col), {value},
+                                         options_) > 0;
     };
     const QString number = Text1[0]->Text();
     if (number.isEmpty()) return failButton(QStringLiteral("MSG(VarValMissing)"), Command1[0], {}, Text1[0], false);
@@ -429,7 +398,13 @@ void frmNewRecord::removeJob(const QString& fileName, const QStringList& created
     auto db = dao::DBEngine().OpenDatabase(dbName_);
     db->Execute(QStringLiteral("DELETE FROM DATA WHERE Filename = ?"), {fileName});
     db->Close();
-    if (grid_.IsObject()) com::Call(grid_, QStringLiteral("Refresh"));
+    if (grid_.IsObject()) {
+        // Values staged after the failure would otherwise be stored by the refresh.
+        try {
+            com::Call(grid_, QStringLiteral("CancelUpdate"));
+        } catch (...) {}
+        com::Call(grid_, QStringLiteral("Refresh"));
+    }
 }
 
 bool frmNewRecord::DataAdd() {

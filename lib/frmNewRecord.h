@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "lib/clsResStrs.h"
+#include "lib/mdlNewRecord.h"
 #include "platform/rt/Variant.h"
 #include "platform/ui/Form.h"
 
@@ -105,5 +106,6 @@ private:
     int32_t options_ = 0, subFolderCount_ = 0;
     rt::Variant grid_;
     clsResStrs resStrs_;
+    mdlNewRecord::NewRecordFields fields_;
     QString tag_; // the address the order list was last filled for
 };

@@ -1,7 +1,9 @@
 #include "platform/ui/Controls.h"
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPalette>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include "platform/rt/Error.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormScript.h"
+#include "platform/ui/Twips.h"
 
 namespace ui {
 
@@ -161,11 +164,175 @@ void ListBox::SetSelected(int i, bool b) {
     if (auto* it = item(i)) it->setSelected(b);
 }
 
+int ShiftState(Qt::KeyboardModifiers mods) {
+    return (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0) | (mods & Qt::AltModifier ? 4 : 0);
+}
+
+int KeyCodeOf(int k) {
+    switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: break;
+    }
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+    return 0;
+}
+
 ComboBox::ComboBox(QWidget* parent, const QString& name, int index, int style)
     : QComboBox(parent), Control(this, ControlKind::ComboBox, name, index), style_(style) {
     setEditable(style != vbComboDropdownList);
     setInsertPolicy(QComboBox::NoInsert);
+    if (QLineEdit* e = lineEdit()) {
+        // Typing fills in nothing by itself; a window's own search does.
+        setCompleter(nullptr);
+        e->installEventFilter(this);
+    }
+    if (style == vbComboSimple) {
+        box_ = new QWidget(parent);
+        auto* lay = new QVBoxLayout(box_);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        setParent(box_);
+        // No arrow: the list is always there.
+        setStyleSheet(
+            QStringLiteral("QComboBox { padding-right: 2px; } QComboBox::drop-down { width: 0px; border: none; } "
+                           "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }"));
+        auto* view = new QListView(box_);
+        view->setModel(model());
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // A click into the list is a click into the combo box.
+        view->setFocusPolicy(Qt::ClickFocus);
+        view->setFocusProxy(this);
+        view->setObjectName(name + QStringLiteral(".List"));
+        list_ = view;
+        lay->addWidget(this);
+        lay->addWidget(view, 1);
+        connect(this, &QComboBox::currentIndexChanged, view, [this, view](int i) {
+            view->setCurrentIndex(model()->index(i, 0));
+            if (i >= 0) view->scrollTo(model()->index(i, 0));
+        });
+        connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+            setCurrentIndex(i.row());
+            emit Click();
+        });
+        box_->show();
+    }
+    connect(this, &QComboBox::activated, this, [this] { emit Click(); });
 }
+
+void ComboBox::showPopup() {
+    if (style_ != vbComboSimple) QComboBox::showPopup();
+}
+
+double ComboBox::Top() const { return box_ ? PixelsToTwips(box_->y()) : Control::Top(); }
+double ComboBox::Left() const { return box_ ? PixelsToTwips(box_->x()) : Control::Left(); }
+double ComboBox::Width() const { return box_ ? PixelsToTwips(box_->width()) : Control::Width(); }
+double ComboBox::Height() const { return box_ ? PixelsToTwips(box_->height()) : Control::Height(); }
+void ComboBox::SetTop(double t) {
+    if (!box_) return Control::SetTop(t);
+    box_->move(box_->x(), TwipsToPixels(t));
+}
+void ComboBox::SetLeft(double t) {
+    if (!box_) return Control::SetLeft(t);
+    box_->move(TwipsToPixels(t), box_->y());
+}
+void ComboBox::SetWidth(double t) {
+    if (!box_) return Control::SetWidth(t);
+    box_->resize(TwipsToPixels(t), box_->height());
+}
+void ComboBox::SetHeight(double t) {
+    if (!box_) return Control::SetHeight(t);
+    box_->resize(box_->width(), TwipsToPixels(t));
+}
+
+int ComboBox::SelStart() const {
+    QLineEdit* e = lineEdit();
+    if (!e) return 0;
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+int ComboBox::SelLength() const {
+    QLineEdit* e = lineEdit();
+    return e && e->hasSelectedText() ? e->selectionLength() : 0;
+}
+void ComboBox::SetSelStart(int start) {
+    if (QLineEdit* e = lineEdit()) e->setCursorPosition(std::clamp(start, 0, static_cast<int>(e->text().size())));
+}
+void ComboBox::SetSelLength(int length) {
+    QLineEdit* e = lineEdit();
+    if (!e) return;
+    const int start = SelStart();
+    const int n = std::clamp(length, 0, static_cast<int>(e->text().size()) - start);
+    if (n == 0)
+        e->setCursorPosition(start);
+    else
+        e->setSelection(start, n);
+}
+
+int ComboBox::FindString(const QString& text) const {
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).startsWith(text, Qt::CaseInsensitive)) return i;
+    return -1;
+}
+int ComboBox::FindStringExact(const QString& text) const {
+    for (int i = 0; i < count(); ++i)
+        if (itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool ComboBox::eventFilter(QObject* o, QEvent* e) {
+    if (o != lineEdit() || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
+        return QComboBox::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const int shift = ShiftState(k->modifiers());
+    int code = KeyCodeOf(k->key());
+    if (e->type() == QEvent::KeyRelease) {
+        if (code) emit KeyUp(&code, shift);
+        return code == 0 && KeyCodeOf(k->key()) != 0;
+    }
+    if (code) {
+        emit KeyDown(&code, shift);
+        if (code == 0) return true;
+    }
+    int ascii = 0;
+    if (k->key() == Qt::Key_Backspace)
+        ascii = 8;
+    else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        ascii = 13;
+    else if (k->key() == Qt::Key_Escape)
+        ascii = 27;
+    else if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && k->text().size() == 1 && k->text()[0].isPrint())
+        ascii = k->text()[0].unicode();
+    if (ascii) {
+        const int before = ascii;
+        emit KeyPress(&ascii);
+        if (ascii == 0) return true;
+        if (ascii != before) {
+            // A changed character is typed in place of the pressed one.
+            if (ascii >= 32) lineEdit()->insert(QString(QChar(ascii)));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(o, e);
+}
+
 void ComboBox::AddItem(const QString& text, int index) {
     if (index < 0 || index >= count())
         addItem(text);
@@ -175,6 +342,8 @@ void ComboBox::AddItem(const QString& text, int index) {
 void ComboBox::SetListIndex(int i) {
     if (i < -1 || i >= count()) invalidValue();
     setCurrentIndex(i);
+    // No item: the edit field is empty too, as the runtime's combo box has it.
+    if (i < 0 && lineEdit()) lineEdit()->clear();
 }
 void ComboBox::SetText(const QString& t) {
     int i = findText(t, Qt::MatchFixedString);

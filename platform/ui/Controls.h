@@ -17,6 +17,7 @@
 #include "platform/rt/Variant.h"
 #include "platform/ui/Control.h"
 
+class QAbstractItemView;
 class QLineEdit;
 class QPlainTextEdit;
 class QMenu;
@@ -131,11 +132,42 @@ public:
 
 enum ComboStyle : int { vbComboDropdown = 0, vbComboSimple = 1, vbComboDropdownList = 2 };
 
+// The runtime's shift state of key events: 1 Shift, 2 Ctrl, 4 Alt.
+int ShiftState(Qt::KeyboardModifiers mods);
+// The runtime's key code of a Qt key (Left 37, Home 36, Delete 46, ...;
+// letters and digits as their upper-case character); 0 for none.
+int KeyCodeOf(int qtKey);
+
+// With the simple style the list stays shown below the edit field (both in
+// one box that the control's place and size apply to).
 class ComboBox : public QComboBox, public Control {
     Q_OBJECT
 public:
     ComboBox(QWidget* parent, const QString& name, int index = -1, int style = vbComboDropdown);
     int Style() const { return style_; }
+    // The widget that holds edit field and list (the combo itself unless simple).
+    QWidget* Box() const { return box_ ? box_ : const_cast<ComboBox*>(this); }
+    QAbstractItemView* SimpleList() const { return list_; }
+    double Top() const override;
+    double Left() const override;
+    double Width() const override;
+    double Height() const override;
+    void SetTop(double twips) override;
+    void SetLeft(double twips) override;
+    void SetWidth(double twips) override;
+    void SetHeight(double twips) override;
+    // The edit field's selection, 0-based; a new start empties the selection.
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int start);
+    void SetSelLength(int length);
+    const QString& Tag() const { return tag_; }
+    void SetTag(const QString& t) { tag_ = t; }
+    // First item from item 0 that begins with (equals) the text, letter case
+    // ignored; -1 for none. An empty text finds the first item.
+    int FindString(const QString& text) const;
+    int FindStringExact(const QString& text) const;
+    void showPopup() override;
     void AddItem(const QString& text, int index = -1);
     void RemoveItem(int index) { removeItem(index); }
     void Clear() { clear(); }
@@ -149,8 +181,22 @@ public:
     int ItemData(int i) const;
     void SetItemData(int i, int v);
 
+signals:
+    // Key events of the edit field; a code set to 0 swallows the key.
+    void KeyDown(int* keyCode, int shift);
+    void KeyPress(int* keyAscii);
+    void KeyUp(int* keyCode, int shift);
+    // An item picked from the list by the user.
+    void Click();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     int style_;
+    QWidget* box_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
+    QString tag_;
 };
 
 // A menu item; a top-level item of the window's menu bar when it has no

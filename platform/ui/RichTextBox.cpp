@@ -1,11 +1,15 @@
 #include "platform/ui/RichTextBox.h"
 
+#include <QFile>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/fs/HostPath.h"
+#include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
 #include "platform/ui/FormScript.h"
 
 namespace ui {
@@ -54,6 +58,17 @@ void RichTextBox::SetRows(int count, const std::function<QStringView(int)>& text
 }
 
 void RichTextBox::Clear() { SetRows(0, {}, {}); }
+
+void RichTextBox::SetText(const QString& text) {
+    setPlainText(text);
+    SetLocked(locked_);
+}
+
+void RichTextBox::LoadFile(const QString& path) {
+    QFile f(fs::HostPath(path));
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) rt::Raise(53, QStringLiteral("File not found: %1").arg(path));
+    SetText(rt::FromAnsi(f.readAll()));
+}
 
 int RichTextBox::RowCount() const { return document()->isEmpty() ? 0 : document()->blockCount(); }
 

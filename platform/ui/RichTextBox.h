@@ -22,6 +22,10 @@ public:
     // inserted together, so a large text fills in about the time a plain one does.
     void SetRows(int count, const std::function<QStringView(int)>& text, const std::function<QColor(int)>& colour);
     void Clear();
+    // Shows a file (a suite path) as plain text, decoded from the ANSI code
+    // page; error 53 when it cannot be read, the contents then stay.
+    void LoadFile(const QString& path);
+    void SetText(const QString& text);
     int RowCount() const;
     QString Text() const { return toPlainText(); }
     // Characters of the text (line breaks counting one).

@@ -1,0 +1,1 @@
+suite_bench(exchange_coupling DEPS erpexchange_core)
