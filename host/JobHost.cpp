@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <dlfcn.h>
 
 #include "host/HostData.h"
 #include "host/HostGrid.h"
@@ -30,6 +31,16 @@
 namespace host {
 
 namespace {
+
+// A library with the plugin entry points (the add-in contract's), as the
+// registration needs it.
+bool IsPluginLibrary(const QString& hostPath) {
+    void* h = ::dlopen(QFile::encodeName(hostPath).constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!h) return true; // registration reports why it cannot be loaded
+    const bool plugin = ::dlsym(h, com::kClassNamesSymbol) != nullptr;
+    ::dlclose(h);
+    return plugin;
+}
 
 const char* kUsage =
     "jobhost - the job manager stand-in\n"
@@ -599,6 +610,8 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     QDirIterator it(binDir + QStringLiteral("/AddIns"), {QStringLiteral("*.so")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QString lib = it.next();
+        // A maker's library laid beside its add-in (the order generator) is no plugin.
+        if (!IsPluginLibrary(lib)) continue;
         try {
             registered += com::RegisterServer(lib);
         } catch (const rt::Error& e) {
