@@ -184,4 +184,77 @@ TEST_F(Servers, OutlookItemsFromTemplatesAndNew) {
     EXPECT_TRUE(log("Outlook.Application").contains("CALL Outlook.Application.MailItem(1).Display()"));
 }
 
+TEST_F(Servers, SldWorksOpensDocumentsWritesBackCodesAndChainsThem) {
+    reg("SldWorks.Application", "SldWorksServer");
+    dir.Write("d/P1.sldprt", "p");
+    dir.Write("d/A1.sldasm", "a");
+    dir.Write("d/addin.dll", "x");
+    rt::Variant sw = com::CreateObject("SldWorks.Application");
+    EXPECT_FALSE(com::Get(sw, "Visible").ToBool());
+    EXPECT_TRUE(com::IsNothing(com::Call(sw, "GetFirstDocument")));
+    EXPECT_TRUE(com::IsNothing(com::Get(sw, "ActiveDoc")));
+    EXPECT_EQ(com::Call(com::Get(sw, "Frame"), "gethwnd").ToLong(), 0);
+
+    // the codes come back in the caller's by-reference arguments
+    com::Args open{"D:\\none.sldprt", 1, 0, "", 99, 99};
+    EXPECT_TRUE(com::IsNothing(com::CallRef(sw, "OpenDoc6", open)));
+    EXPECT_EQ(open[4].ToLong(), 2);
+    EXPECT_EQ(open[5].ToLong(), 0);
+    open = {"D:\\P1.sldprt", 1, 0, "", 99, 99};
+    rt::Variant part = com::CallRef(sw, "OpenDoc6", open);
+    EXPECT_EQ(open[4].ToLong(), 0);
+    EXPECT_EQ(open[5].ToLong(), 0);
+    EXPECT_EQ(com::Call(part, "GetTitle").ToString(), "P1.sldprt");
+    open = {"d:\\p1.SLDPRT", 1, 0, "", 0, 0};
+    com::CallRef(sw, "OpenDoc6", open);
+    EXPECT_EQ(open[5].ToLong(), 128); // already open: the same document
+    rt::Variant asm1 = com::Call(sw, "OpenDoc", {"D:\\A1.sldasm", 2});
+    EXPECT_EQ(com::Call(sw, "GetDocumentCount").ToLong(), 2);
+
+    // the GetNext chain walks the open documents in order
+    QStringList paths;
+    for (rt::Variant d = com::Call(sw, "GetFirstDocument"); !com::IsNothing(d); d = com::Call(d, "GetNext"))
+        paths << com::Call(d, "GetPathName").ToString() + "|" + com::Call(d, "GetType").ToString();
+    EXPECT_EQ(paths, QStringList({"D:\\P1.sldprt|1", "D:\\A1.sldasm|2"}));
+
+    com::Args act{"p1.sldprt", false, 99};
+    com::CallRef(sw, "ActivateDoc2", act);
+    EXPECT_EQ(act[2].ToLong(), 0);
+    EXPECT_EQ(com::Call(com::Get(sw, "ActiveDoc"), "GetTitle").ToString(), "P1.sldprt");
+    act = {"None", false, 0};
+    EXPECT_TRUE(com::IsNothing(com::CallRef(sw, "ActivateDoc2", act)));
+    EXPECT_EQ(act[2].ToLong(), 1);
+
+    // parts take parts, assemblies components; the other type's members are missing
+    dir.Write("d/P2.sldprt", "p");
+    EXPECT_TRUE(com::Call(part, "InsertPart2", {"D:\\P2.sldprt", 17}).ToBool());
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(part, "AddComponent", {"D:\\P2.sldprt", 0.0, 0.0, 0.0}); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(asm1, "InsertPart2", {"D:\\P2.sldprt", 17}); }), rt::errNoSuchMember);
+    com::Put(com::Get(asm1, "ActiveView"), "FrameState", 1);
+    com::Args add{"D:\\P1.sldprt", 10.0, 20.5, -3.0};
+    EXPECT_FALSE(com::IsNothing(com::CallRef(asm1, "AddComponent", add)));
+    com::Call(asm1, "ForceRebuild3", {true});
+    com::Call(sw, "CloseDoc", {"D:\\P1.sldprt"});
+    EXPECT_EQ(com::Call(sw, "GetDocumentCount").ToLong(), 1);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(part, "GetTitle"); }), -2147417848);
+
+    // add-ins: only existing files load, once
+    EXPECT_EQ(com::Call(sw, "LoadAddin", {"D:\\addin.dll"}).ToLong(), 0);
+    EXPECT_EQ(com::Call(sw, "LoadAddin", {"D:\\ADDIN.dll"}).ToLong(), 2);
+    EXPECT_EQ(com::Call(sw, "LoadAddin", {"D:\\none.dll"}).ToLong(), -1);
+
+    // a later connection attaches to the same instance
+    rt::Variant again = com::GetObject("", "SldWorks.Application");
+    EXPECT_EQ(com::Call(com::Call(again, "GetFirstDocument"), "GetTitle").ToString(), "A1.sldasm");
+    EXPECT_EQ(com::Call(again, "UnloadAddin", {"d:\\addin.dll"}).ToLong(), 0);
+    const QJsonObject st = state("SldWorks.Application");
+    EXPECT_TRUE(st["Addins"].toArray().isEmpty());
+    const QJsonObject a = st["Documents"].toArray()[0].toObject();
+    EXPECT_EQ(a["FrameState"].toInt(), 1);
+    EXPECT_EQ(a["Rebuilds"].toInt(), 1);
+    EXPECT_EQ(a["Components"].toArray()[0].toObject(),
+              (QJsonObject{{"Path", "D:\\P1.sldprt"}, {"X", 10.0}, {"Y", 20.5}, {"Z", -3.0}}));
+    EXPECT_TRUE(log("SldWorks.Application").contains("CALL SldWorks.Application.Document(\"A1.sldasm\").ForceRebuild3(True)"));
+}
+
 } // namespace
