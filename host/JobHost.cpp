@@ -514,8 +514,8 @@ void layOutTransferSample(const QString& dbName, const QString& managerDocs) {
 }
 
 // The office programs' stand-ins of binDir/Servers, each with its log and
-// state file under <final folder>/Servers, and job A100's sample document,
-// workbook and mail template under D:\Docs.
+// state file under <final folder>/Servers, job A100's sample document,
+// workbook and mail template under D:\Docs, and the sample part D:\Parts\P1.sldprt.
 void layOutOffice(const QString& folder, const QString& finalFolder, const QString& binDir, QStringList* registered,
                   QStringList* notes) {
     QDir().mkpath(folder + QStringLiteral("/Servers"));
@@ -548,6 +548,8 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
                 ansi(QStringLiteral("To: shop-$(Machine)@example.com\nCC:\nBCC:\nSubject: Order $(OrderNumber) for $(Material)\n"
                                     "Read-Receipt: yes\n\nJob $(Filename), order $(ORDERNUMBER): $(Name) in $(Material), "
                                     "$(Materialthickness) mm.\nCustomer: $(Customer)\n")));
+    // The part that the converter add-in's demo turns into other formats.
+    writeOrFail(hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")), ansi(QStringLiteral("; sample part P1\n")));
 }
 
 // Lays the sample out in folder, which is empty and only this process's.
@@ -781,6 +783,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  ERP import orders:   " << hostFile(QStringLiteral("D:\\Erp")) << "  (Dornik.ini in "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
     out << "  office documents:    " << hostFile(QStringLiteral("D:\\Docs")) << "  (A100.doc, A100.xls, A100.oft of job A100)\n";
+    out << "  sample part:         " << hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")) << "  (D:\\Parts\\P1.sldprt)\n";
     out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";

@@ -9,19 +9,24 @@
 //
 // Members, by object (each one a registration in the object's constructor;
 // add further members there):
-//   application  Visible, Frame, GetFirstDocument, LoadAddin, UnloadAddin,
-//                OpenDoc6 (errors and warnings written back), ActivateDoc2
-//                (errors written back), GetDocumentCount, ActiveDoc, OpenDoc,
-//                CloseDoc
+//   application  Visible, UserControl, Frame, GetFirstDocument, LoadAddin,
+//                UnloadAddin, OpenDoc6 (errors and warnings written back),
+//                ActivateDoc2 (errors written back), GetDocumentCount,
+//                ActiveDoc, OpenDoc, LoadFile2, CloseDoc, QuitDoc, ExitApp
 //   frame        GetHWnd
-//   document     GetPathName, GetTitle, GetNext, GetType, ActiveView,
+//   document     GetPathName, GetTitle, GetNext, GetType, ActiveView, SaveAs2,
 //                InsertPart2 and ClearSelection2 (parts), AddComponent and
 //                ForceRebuild3 (assemblies)
 //   model view   FrameState
+//
+// After ExitApp the instance no longer runs (GetObject finds none) and every
+// call on its objects raises the error of a server that is gone.
+#include <QFile>
 #include <QJsonArray>
 
 #include "platform/com/Server.h"
 #include "platform/fs/Files.h"
+#include "platform/fs/HostPath.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
@@ -49,6 +54,56 @@ constexpr int kAddinNotLoaded = 1;     // UnloadAddin
 
 enum DocType { Part = 1, Assembly = 2, Drawing = 3 };
 
+// A call on an object of an instance that was ended.
+void requireRunning(com::server::Session& s) {
+    if (!s.Running())
+        rt::Raise(-2147023174, QStringLiteral("Automation error: the remote procedure call failed; the server is not running"),
+                  s.ClassName());
+}
+
+// The document type of a file LoadFile2 opens, by its extension.
+int typeOfFile(const QString& file) {
+    const QString ext = com::server::FileNameOf(file).section(u'.', -1);
+    if (rt::TextEqual(ext, QStringLiteral("sldasm"))) return Assembly;
+    if (rt::TextEqual(ext, QStringLiteral("slddrw"))) return Drawing;
+    return Part;
+}
+
+// Members registered through these check first that the instance runs.
+class LiveObject : public ServerObject {
+public:
+    using ServerObject::ServerObject;
+
+protected:
+    void Method(const QString& name, Fn fn) {
+        ServerObject::Method(name, [this, fn](Args& a) {
+            requireRunning(S());
+            return fn(a);
+        });
+    }
+    void Property(const QString& name, Fn get, PutFn put = {}) {
+        Fn g = get ? Fn([this, get](Args& a) {
+            requireRunning(S());
+            return get(a);
+        })
+                   : Fn();
+        PutFn p = put ? PutFn([this, put](Args& a, const Variant& v) {
+            requireRunning(S());
+            put(a, v);
+        })
+                      : PutFn();
+        ServerObject::Property(name, g, p);
+    }
+    void StateBool(const QString& name) {
+        Property(
+            name, [this, name](Args&) { return Variant(S().State().value(name).toBool()); },
+            [this, name](Args&, const Variant& v) {
+                const bool on = rt::CBool(v);
+                S().Change([&](QJsonObject& st) { st.insert(name, on); });
+            });
+    }
+};
+
 QJsonArray docsOf(const QJsonObject& st) { return st.value(kDocs).toArray(); }
 
 // The position of the open document whose path or title is the text (any case).
@@ -65,9 +120,9 @@ void writeBack(Args& a, int i, const Variant& v) {
 
 Variant makeDocument(const SessionPtr& s, const ObjectName& app, const QJsonObject& d);
 
-class ModelView : public ServerObject {
+class ModelView : public LiveObject {
 public:
-    ModelView(SessionPtr s, ObjectName n, int id) : ServerObject(std::move(s), std::move(n)), id_(id) {
+    ModelView(SessionPtr s, ObjectName n, int id) : LiveObject(std::move(s), std::move(n)), id_(id) {
         Property(
             QStringLiteral("FrameState"),
             [this](Args&) {
@@ -85,14 +140,27 @@ private:
     int id_;
 };
 
-class Document : public ServerObject {
+class Document : public LiveObject {
 public:
     Document(SessionPtr s, ObjectName n, ObjectName app, int id)
-        : ServerObject(std::move(s), std::move(n)), app_(std::move(app)), id_(id) {
+        : LiveObject(std::move(s), std::move(n)), app_(std::move(app)), id_(id) {
         Method(QStringLiteral("GetPathName"),
                [this](Args&) { return Variant(doc().value(QStringLiteral("PathName")).toString()); });
         Method(QStringLiteral("GetTitle"), [this](Args&) { return Variant(doc().value(QStringLiteral("Title")).toString()); });
         Method(QStringLiteral("GetType"), [this](Args&) { return Variant(doc().value(QStringLiteral("Type")).toInt()); });
+        // SaveAs2(target, version, as copy, silent): the target names its format by its extension
+        Method(QStringLiteral("SaveAs2"), [this](Args& a) {
+            const QString target = rt::CStr(com::Arg(a, 0));
+            const QString source = doc().value(QStringLiteral("PathName")).toString();
+            const QString host = fs::HostPath(target);
+            const QString name = com::server::FileNameOf(target);
+            if (host.isEmpty() || name.isEmpty() || !name.contains(u'.')) return Variant(false);
+            QFile f(host);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Variant(false);
+            const QByteArray text =
+                QStringLiteral("format=%1\r\nsource=%2\r\n").arg(name.section(u'.', -1).toUpper(), source).toUtf8();
+            return Variant(f.write(text) == text.size());
+        });
         Method(QStringLiteral("GetNext"), [this](Args&) {
             const QJsonArray docs = docsOf(S().State());
             const int i = com::server::IndexOfId(docs, id_);
@@ -161,17 +229,38 @@ Variant makeDocument(const SessionPtr& s, const ObjectName& app, const QJsonObje
                                               app, d.value(QStringLiteral("Id")).toInt()));
 }
 
-class Frame : public ServerObject {
+class Frame : public LiveObject {
 public:
-    Frame(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
+    Frame(SessionPtr s, ObjectName n) : LiveObject(std::move(s), std::move(n)) {
         Method(QStringLiteral("GetHWnd"), [this](Args&) { return Variant(S().State().value(QStringLiteral("hWnd")).toInt()); });
     }
 };
 
-class Application : public ServerObject {
+class Application : public LiveObject {
 public:
-    Application(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
+    Application(SessionPtr s, ObjectName n) : LiveObject(std::move(s), std::move(n)) {
         StateBool(QStringLiteral("Visible"));
+        StateBool(QStringLiteral("UserControl"));
+        // LoadFile2(file, arguments): True when opened; the document becomes the active one
+        Method(QStringLiteral("LoadFile2"), [this](Args& a) {
+            const QString file = rt::CStr(com::Arg(a, 0));
+            int errors = 0, warnings = 0;
+            return Variant(!com::IsNothing(open(file, typeOfFile(file), errors, warnings)));
+        });
+        // QuitDoc(title)
+        Method(QStringLiteral("QuitDoc"), [this](Args& a) {
+            close(rt::CStr(com::Arg(a, 0)), false);
+            return Variant();
+        });
+        // ExitApp: the instance ends with its documents
+        Method(QStringLiteral("ExitApp"), [this](Args&) {
+            S().Change([](QJsonObject& st) {
+                st.insert(QStringLiteral("Running"), false);
+                st.insert(kDocs, QJsonArray());
+                st.insert(kActive, 0);
+            });
+            return Variant();
+        });
         Property(QStringLiteral("Frame"),
                  [this](Args&) { return Variant(std::make_shared<Frame>(SessionRef(), Name().Child(QStringLiteral("Frame")))); });
         Method(QStringLiteral("GetDocumentCount"),
@@ -215,18 +304,7 @@ public:
         });
         // CloseDoc(path or title)
         Method(QStringLiteral("CloseDoc"), [this](Args& a) {
-            const QString key = rt::CStr(com::Arg(a, 0));
-            S().Change([&](QJsonObject& st) {
-                QJsonArray docs = docsOf(st);
-                int i = findDoc(docs, key, "PathName");
-                if (i < 0) i = findDoc(docs, key, "Title");
-                if (i < 0) return;
-                const int id = docs[i].toObject().value(QStringLiteral("Id")).toInt();
-                docs.removeAt(i);
-                st.insert(kDocs, docs);
-                if (st.value(kActive).toInt() == id)
-                    st.insert(kActive, docs.isEmpty() ? 0 : docs.last().toObject().value(QStringLiteral("Id")).toInt());
-            });
+            close(rt::CStr(com::Arg(a, 0)), true);
             return Variant();
         });
         Method(QStringLiteral("LoadAddin"), [this](Args& a) {
@@ -260,6 +338,21 @@ public:
 
 private:
     Variant document(const QJsonObject& d) { return makeDocument(SessionRef(), Name(), d); }
+
+    // Closes the open document of that title (or, byPath, path first).
+    void close(const QString& key, bool byPath) {
+        S().Change([&](QJsonObject& st) {
+            QJsonArray docs = docsOf(st);
+            int i = byPath ? findDoc(docs, key, "PathName") : -1;
+            if (i < 0) i = findDoc(docs, key, "Title");
+            if (i < 0) return;
+            const int id = docs[i].toObject().value(QStringLiteral("Id")).toInt();
+            docs.removeAt(i);
+            st.insert(kDocs, docs);
+            if (st.value(kActive).toInt() == id)
+                st.insert(kActive, docs.isEmpty() ? 0 : docs.last().toObject().value(QStringLiteral("Id")).toInt());
+        });
+    }
 
     // The open document of that path, else a new one; Nothing with the error code.
     Variant open(const QString& file, int type, int& errors, int& warnings) {
@@ -299,6 +392,7 @@ const std::vector<com::server::ServerClass>& classes() {
          [] {
              QJsonObject st;
              st.insert(QStringLiteral("Visible"), false);
+             st.insert(QStringLiteral("UserControl"), false);
              st.insert(QStringLiteral("hWnd"), 0);
              st.insert(kActive, 0);
              st.insert(kAddins, QJsonArray());

@@ -3,6 +3,7 @@
 // connection attaches to, and damaged states.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,6 +256,40 @@ TEST_F(Servers, SldWorksOpensDocumentsWritesBackCodesAndChainsThem) {
     EXPECT_EQ(a["Components"].toArray()[0].toObject(),
               (QJsonObject{{"Path", "D:\\P1.sldprt"}, {"X", 10.0}, {"Y", 20.5}, {"Z", -3.0}}));
     EXPECT_TRUE(log("SldWorks.Application").contains("CALL SldWorks.Application.Document(\"A1.sldasm\").ForceRebuild3(True)"));
+}
+
+TEST_F(Servers, SldWorksConvertsThroughLoadFileAndSaveAsAndEndsWithExitApp) {
+    reg("SldWorks.Application", "SldWorksServer");
+    dir.Write("d/Parts/P1.sat", "solid");
+    rt::Variant sw = com::CreateObject("SldWorks.Application");
+    com::Put(sw, "UserControl", true);
+    EXPECT_TRUE(com::Get(sw, "UserControl").ToBool());
+    EXPECT_FALSE(com::Call(sw, "LoadFile2", {"D:\\Parts\\none.sat", "r"}).ToBool());
+    EXPECT_TRUE(com::IsNothing(com::Get(sw, "ActiveDoc")));
+    ASSERT_TRUE(com::Call(sw, "LoadFile2", {"D:\\Parts\\P1.sat", "r"}).ToBool());
+    rt::Variant doc = com::Get(sw, "ActiveDoc");
+    EXPECT_EQ(com::Call(doc, "GetTitle").ToString(), "P1.sat");
+    // The target says its format and source; a missing folder writes nothing.
+    EXPECT_TRUE(com::Call(doc, "SaveAs2", {"D:\\Parts\\P1.STEP", 0, true, true}).ToBool());
+    EXPECT_EQ(testkit::ReadAll(dir.File("d/Parts/P1.STEP")), "format=STEP\r\nsource=D:\\Parts\\P1.sat\r\n");
+    EXPECT_FALSE(com::Call(doc, "SaveAs2", {"D:\\No\\P1.DXF", 0, true, true}).ToBool());
+    EXPECT_FALSE(QFileInfo::exists(dir.File("d/No")));
+    com::Call(sw, "QuitDoc", {"P1.sat"});
+    EXPECT_EQ(com::Call(sw, "GetDocumentCount").ToLong(), 0);
+    EXPECT_NE(testkit::ErrorOf([&] { com::Call(doc, "GetTitle"); }), 0);
+
+    // An ended instance: GetObject finds none, its objects raise.
+    EXPECT_EQ(com::GetObject("", "SldWorks.Application").IsObject(), true);
+    com::Call(sw, "ExitApp");
+    EXPECT_FALSE(state("SldWorks.Application")["Running"].toBool());
+    EXPECT_EQ(testkit::ErrorOf([] { com::GetObject("", "SldWorks.Application"); }), rt::errCannotCreateObject);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(sw, "Visible"); }), -2147023174);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(sw, "LoadFile2", {"D:\\Parts\\P1.sat", "r"}); }), -2147023174);
+    const QString l = log("SldWorks.Application").join(u'\n');
+    EXPECT_TRUE(l.contains("CALL SldWorks.Application.LoadFile2(\"D:\\Parts\\P1.sat\", \"r\")")) << l.toStdString();
+    EXPECT_TRUE(l.contains("CALL SldWorks.Application.Document(\"P1.sat\").SaveAs2(\"D:\\Parts\\P1.STEP\", 0, True, True)"))
+        << l.toStdString();
+    EXPECT_TRUE(l.contains("CALL SldWorks.Application.ExitApp()")) << l.toStdString();
 }
 
 } // namespace
