@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <dlfcn.h>
 
 #include "host/HostData.h"
 #include "host/HostGrid.h"
@@ -30,6 +31,16 @@
 namespace host {
 
 namespace {
+
+// A library with the plugin entry points (the add-in contract's), as the
+// registration needs it.
+bool IsPluginLibrary(const QString& hostPath) {
+    void* h = ::dlopen(QFile::encodeName(hostPath).constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!h) return true; // registration reports why it cannot be loaded
+    const bool plugin = ::dlsym(h, com::kClassNamesSymbol) != nullptr;
+    ::dlclose(h);
+    return plugin;
+}
 
 const char* kUsage =
     "jobhost - the job manager stand-in\n"
@@ -505,17 +516,18 @@ void layOutTransferSample(const QString& dbName, const QString& managerDocs) {
 }
 
 // The office programs' stand-ins of binDir/Servers, each with its log and
-// state file under <final folder>/Servers, and job A100's sample document,
-// workbook and mail template under D:\Docs.
+// state file under <final folder>/Servers, job A100's sample document,
+// workbook and mail template under D:\Docs, and the sample part D:\Parts\P1.sldprt.
 void layOutOffice(const QString& folder, const QString& finalFolder, const QString& binDir, QStringList* registered,
                   QStringList* notes) {
     QDir().mkpath(folder + QStringLiteral("/Servers"));
     const struct {
         const char* cls;
         const char* lib;
-    } servers[] = {{"Word.Application", "WordServer"},       {"Excel.Application", "ExcelServer"},
-                   {"Outlook.Application", "OutlookServer"}, {"AutoCAD.Application", "AutoCADServer"},
-                   {"Inventor.Application", "PartServer"},   {"SolidEdge.Application", "PartServer"}};
+    } servers[] = {{"Word.Application", "WordServer"},        {"Excel.Application", "ExcelServer"},
+                   {"Outlook.Application", "OutlookServer"},  {"AutoCAD.Application", "AutoCADServer"},
+                   {"Inventor.Application", "PartServer"},    {"SolidEdge.Application", "PartServer"},
+                   {"SldWorks.Application", "SldWorksServer"}};
     for (const auto& s : servers) {
         const QString cls = QString::fromLatin1(s.cls);
         const QString lib = binDir + QStringLiteral("/Servers/") + QString::fromLatin1(s.lib) + QStringLiteral(".so");
@@ -538,6 +550,8 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
                 ansi(QStringLiteral("To: shop-$(Machine)@example.com\nCC:\nBCC:\nSubject: Order $(OrderNumber) for $(Material)\n"
                                     "Read-Receipt: yes\n\nJob $(Filename), order $(ORDERNUMBER): $(Name) in $(Material), "
                                     "$(Materialthickness) mm.\nCustomer: $(Customer)\n")));
+    // The part that the converter add-in's demo turns into other formats.
+    writeOrFail(hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")), ansi(QStringLiteral("; sample part P1\n")));
 }
 
 // Lays the sample out in folder, which is empty and only this process's.
@@ -601,6 +615,8 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     QDirIterator it(binDir + QStringLiteral("/AddIns"), {QStringLiteral("*.so")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QString lib = it.next();
+        // A maker's library laid beside its add-in (the order generator) is no plugin.
+        if (!IsPluginLibrary(lib)) continue;
         try {
             registered += com::RegisterServer(lib);
         } catch (const rt::Error& e) {
@@ -797,6 +813,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  ERP import orders:   " << hostFile(QStringLiteral("D:\\Erp")) << "  (Dornik.ini in "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
     out << "  office documents:    " << hostFile(QStringLiteral("D:\\Docs")) << "  (A100.doc, A100.xls, A100.oft of job A100)\n";
+    out << "  sample part:         " << hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")) << "  (D:\\Parts\\P1.sldprt)\n";
     out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";

@@ -3,6 +3,7 @@
 // connection attaches to, and damaged states.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,6 +183,113 @@ TEST_F(Servers, OutlookItemsFromTemplatesAndNew) {
     EXPECT_FALSE(items[0].toObject()["ReadReceiptRequested"].toBool());
     EXPECT_FALSE(items[1].toObject()["Displayed"].toBool());
     EXPECT_TRUE(log("Outlook.Application").contains("CALL Outlook.Application.MailItem(1).Display()"));
+}
+
+TEST_F(Servers, SldWorksOpensDocumentsWritesBackCodesAndChainsThem) {
+    reg("SldWorks.Application", "SldWorksServer");
+    dir.Write("d/P1.sldprt", "p");
+    dir.Write("d/A1.sldasm", "a");
+    dir.Write("d/addin.dll", "x");
+    rt::Variant sw = com::CreateObject("SldWorks.Application");
+    EXPECT_FALSE(com::Get(sw, "Visible").ToBool());
+    EXPECT_TRUE(com::IsNothing(com::Call(sw, "GetFirstDocument")));
+    EXPECT_TRUE(com::IsNothing(com::Get(sw, "ActiveDoc")));
+    EXPECT_EQ(com::Call(com::Get(sw, "Frame"), "gethwnd").ToLong(), 0);
+
+    // the codes come back in the caller's by-reference arguments
+    com::Args open{"D:\\none.sldprt", 1, 0, "", 99, 99};
+    EXPECT_TRUE(com::IsNothing(com::CallRef(sw, "OpenDoc6", open)));
+    EXPECT_EQ(open[4].ToLong(), 2);
+    EXPECT_EQ(open[5].ToLong(), 0);
+    open = {"D:\\P1.sldprt", 1, 0, "", 99, 99};
+    rt::Variant part = com::CallRef(sw, "OpenDoc6", open);
+    EXPECT_EQ(open[4].ToLong(), 0);
+    EXPECT_EQ(open[5].ToLong(), 0);
+    EXPECT_EQ(com::Call(part, "GetTitle").ToString(), "P1.sldprt");
+    open = {"d:\\p1.SLDPRT", 1, 0, "", 0, 0};
+    com::CallRef(sw, "OpenDoc6", open);
+    EXPECT_EQ(open[5].ToLong(), 128); // already open: the same document
+    rt::Variant asm1 = com::Call(sw, "OpenDoc", {"D:\\A1.sldasm", 2});
+    EXPECT_EQ(com::Call(sw, "GetDocumentCount").ToLong(), 2);
+
+    // the GetNext chain walks the open documents in order
+    QStringList paths;
+    for (rt::Variant d = com::Call(sw, "GetFirstDocument"); !com::IsNothing(d); d = com::Call(d, "GetNext"))
+        paths << com::Call(d, "GetPathName").ToString() + "|" + com::Call(d, "GetType").ToString();
+    EXPECT_EQ(paths, QStringList({"D:\\P1.sldprt|1", "D:\\A1.sldasm|2"}));
+
+    com::Args act{"p1.sldprt", false, 99};
+    com::CallRef(sw, "ActivateDoc2", act);
+    EXPECT_EQ(act[2].ToLong(), 0);
+    EXPECT_EQ(com::Call(com::Get(sw, "ActiveDoc"), "GetTitle").ToString(), "P1.sldprt");
+    act = {"None", false, 0};
+    EXPECT_TRUE(com::IsNothing(com::CallRef(sw, "ActivateDoc2", act)));
+    EXPECT_EQ(act[2].ToLong(), 1);
+
+    // parts take parts, assemblies components; the other type's members are missing
+    dir.Write("d/P2.sldprt", "p");
+    EXPECT_TRUE(com::Call(part, "InsertPart2", {"D:\\P2.sldprt", 17}).ToBool());
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(part, "AddComponent", {"D:\\P2.sldprt", 0.0, 0.0, 0.0}); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(asm1, "InsertPart2", {"D:\\P2.sldprt", 17}); }), rt::errNoSuchMember);
+    com::Put(com::Get(asm1, "ActiveView"), "FrameState", 1);
+    com::Args add{"D:\\P1.sldprt", 10.0, 20.5, -3.0};
+    EXPECT_FALSE(com::IsNothing(com::CallRef(asm1, "AddComponent", add)));
+    com::Call(asm1, "ForceRebuild3", {true});
+    com::Call(sw, "CloseDoc", {"D:\\P1.sldprt"});
+    EXPECT_EQ(com::Call(sw, "GetDocumentCount").ToLong(), 1);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(part, "GetTitle"); }), -2147417848);
+
+    // add-ins: only existing files load, once
+    EXPECT_EQ(com::Call(sw, "LoadAddin", {"D:\\addin.dll"}).ToLong(), 0);
+    EXPECT_EQ(com::Call(sw, "LoadAddin", {"D:\\ADDIN.dll"}).ToLong(), 2);
+    EXPECT_EQ(com::Call(sw, "LoadAddin", {"D:\\none.dll"}).ToLong(), -1);
+
+    // a later connection attaches to the same instance
+    rt::Variant again = com::GetObject("", "SldWorks.Application");
+    EXPECT_EQ(com::Call(com::Call(again, "GetFirstDocument"), "GetTitle").ToString(), "A1.sldasm");
+    EXPECT_EQ(com::Call(again, "UnloadAddin", {"d:\\addin.dll"}).ToLong(), 0);
+    const QJsonObject st = state("SldWorks.Application");
+    EXPECT_TRUE(st["Addins"].toArray().isEmpty());
+    const QJsonObject a = st["Documents"].toArray()[0].toObject();
+    EXPECT_EQ(a["FrameState"].toInt(), 1);
+    EXPECT_EQ(a["Rebuilds"].toInt(), 1);
+    EXPECT_EQ(a["Components"].toArray()[0].toObject(),
+              (QJsonObject{{"Path", "D:\\P1.sldprt"}, {"X", 10.0}, {"Y", 20.5}, {"Z", -3.0}}));
+    EXPECT_TRUE(log("SldWorks.Application").contains("CALL SldWorks.Application.Document(\"A1.sldasm\").ForceRebuild3(True)"));
+}
+
+TEST_F(Servers, SldWorksConvertsThroughLoadFileAndSaveAsAndEndsWithExitApp) {
+    reg("SldWorks.Application", "SldWorksServer");
+    dir.Write("d/Parts/P1.sat", "solid");
+    rt::Variant sw = com::CreateObject("SldWorks.Application");
+    com::Put(sw, "UserControl", true);
+    EXPECT_TRUE(com::Get(sw, "UserControl").ToBool());
+    EXPECT_FALSE(com::Call(sw, "LoadFile2", {"D:\\Parts\\none.sat", "r"}).ToBool());
+    EXPECT_TRUE(com::IsNothing(com::Get(sw, "ActiveDoc")));
+    ASSERT_TRUE(com::Call(sw, "LoadFile2", {"D:\\Parts\\P1.sat", "r"}).ToBool());
+    rt::Variant doc = com::Get(sw, "ActiveDoc");
+    EXPECT_EQ(com::Call(doc, "GetTitle").ToString(), "P1.sat");
+    // The target says its format and source; a missing folder writes nothing.
+    EXPECT_TRUE(com::Call(doc, "SaveAs2", {"D:\\Parts\\P1.STEP", 0, true, true}).ToBool());
+    EXPECT_EQ(testkit::ReadAll(dir.File("d/Parts/P1.STEP")), "format=STEP\r\nsource=D:\\Parts\\P1.sat\r\n");
+    EXPECT_FALSE(com::Call(doc, "SaveAs2", {"D:\\No\\P1.DXF", 0, true, true}).ToBool());
+    EXPECT_FALSE(QFileInfo::exists(dir.File("d/No")));
+    com::Call(sw, "QuitDoc", {"P1.sat"});
+    EXPECT_EQ(com::Call(sw, "GetDocumentCount").ToLong(), 0);
+    EXPECT_NE(testkit::ErrorOf([&] { com::Call(doc, "GetTitle"); }), 0);
+
+    // An ended instance: GetObject finds none, its objects raise.
+    EXPECT_EQ(com::GetObject("", "SldWorks.Application").IsObject(), true);
+    com::Call(sw, "ExitApp");
+    EXPECT_FALSE(state("SldWorks.Application")["Running"].toBool());
+    EXPECT_EQ(testkit::ErrorOf([] { com::GetObject("", "SldWorks.Application"); }), rt::errCannotCreateObject);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Get(sw, "Visible"); }), -2147023174);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(sw, "LoadFile2", {"D:\\Parts\\P1.sat", "r"}); }), -2147023174);
+    const QString l = log("SldWorks.Application").join(u'\n');
+    EXPECT_TRUE(l.contains("CALL SldWorks.Application.LoadFile2(\"D:\\Parts\\P1.sat\", \"r\")")) << l.toStdString();
+    EXPECT_TRUE(l.contains("CALL SldWorks.Application.Document(\"P1.sat\").SaveAs2(\"D:\\Parts\\P1.STEP\", 0, True, True)"))
+        << l.toStdString();
+    EXPECT_TRUE(l.contains("CALL SldWorks.Application.ExitApp()")) << l.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+suite_bench(order_load DEPS order_core host_grid host_jobdb platform_dao suite_testsupport)
