@@ -7,6 +7,7 @@
 #include "launcher/mdlInventor.h"
 #include "launcher/mdlOutlook.h"
 #include "launcher/mdlSolidEdge.h"
+#include "launcher/mdlSolidWorks.h"
 #include "launcher/mdlWord.h"
 #include "lib/TrappedError.h"
 #include "platform/com/Factory.h"
@@ -38,6 +39,10 @@ void InstallLinks() {
     ProgramType* solidEdge = t.Find(QStringLiteral("SolidEdge"));
     solidEdge->openDocument = mdlSolidEdge::SolidEdgeAppDocumentOpen;
     solidEdge->detect = mdlSolidEdge::SolidEdgeAppDataImport;
+    ProgramType* solidWorks = t.Find(QStringLiteral("SolidWorks"));
+    solidWorks->openSolidWorks = mdlSolidWorks::SolidWorksAppDocumentOpen;
+    solidWorks->add = mdlSolidWorks::SolidWorksAppComponentsAdd;
+    solidWorks->detect = mdlSolidWorks::SolidWorksAppDataImport;
 }
 
 void ShowLinkError(const std::exception& e, const QString& procedure) {
