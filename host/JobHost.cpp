@@ -511,10 +511,10 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
     const struct {
         const char* cls;
         const char* lib;
-    } servers[] = {{"Word.Application", "WordServer"},        {"Excel.Application", "ExcelServer"},
-                   {"Outlook.Application", "OutlookServer"},  {"AutoCAD.Application", "AutoCADServer"},
-                   {"Inventor.Application", "PartServer"},    {"SolidEdge.Application", "PartServer"},
-                   {"SldWorks.Application", "SldWorksServer"}};
+    } servers[] = {{"Word.Application", "WordServer"},         {"Excel.Application", "ExcelServer"},
+                   {"Outlook.Application", "OutlookServer"},   {"AutoCAD.Application", "AutoCADServer"},
+                   {"Inventor.Application", "PartServer"},     {"SolidEdge.Application", "PartServer"},
+                   {"SldWorks.Application", "SldWorksServer"}, {"TopSolid.Application", "TopSolidServer"}};
     for (const auto& s : servers) {
         const QString cls = QString::fromLatin1(s.cls);
         const QString lib = binDir + QStringLiteral("/Servers/") + QString::fromLatin1(s.lib) + QStringLiteral(".so");

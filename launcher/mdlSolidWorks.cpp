@@ -174,15 +174,11 @@ bool SolidWorksAppComponentsAdd(clsProgram& program, const QString& partFile, co
             com::Call(doc, QStringLiteral("InsertPart2"), {partFile, 17});
             com::Call(doc, QStringLiteral("ClearSelection2"), {true});
         } else if (type == 2) {
-            const QString pos = position.isEmpty() ? QStringLiteral("0,0,0") : position;
-            const int first = pos.indexOf(u','), second = first < 0 ? -1 : pos.indexOf(u',', first + 1);
-            if (second < 0) rt::Raise(rt::errSubscript, QStringLiteral("Subscript out of range"), lib::ProgramName());
-            rt::Variant x = rt::Val(pos.left(first)), y = rt::Val(pos.mid(first + 1, second - first - 1)),
-                        z = rt::Val(pos.mid(second + 1));
+            const auto [x, y, z] = launcher::PositionValues(position);
             com::Put(com::Get(doc, QStringLiteral("ActiveView")), QStringLiteral("FrameState"), 1);
             const rt::Variant part = com::Call(app, QStringLiteral("OpenDoc"), {partFile, 1});
             const QString path = rt::CStr(com::Call(part, QStringLiteral("GetPathName")));
-            com::Args args{path, x, y, z};
+            com::Args args{path, rt::Variant(x), rt::Variant(y), rt::Variant(z)};
             com::CallRef(doc, QStringLiteral("AddComponent"), args);
             com::Call(doc, QStringLiteral("ForceRebuild3"), {true});
             com::Call(app, QStringLiteral("CloseDoc"), {path});

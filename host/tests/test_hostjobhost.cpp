@@ -81,7 +81,8 @@ TEST_F(JobHostTest, InitLaysOutTheInstallation) {
     // the office stand-ins, with their log and state files in the installation
     EXPECT_TRUE(QFileInfo(install_ + "/Servers").isDir());
     const QString reg = QString::fromUtf8(testkit::ReadAll(install_ + "/registry.reg"));
-    for (const char* cls : {"Word.Application", "Excel.Application", "Outlook.Application", "SldWorks.Application"}) {
+    for (const char* cls :
+         {"Word.Application", "Excel.Application", "Outlook.Application", "SldWorks.Application", "TopSolid.Application"}) {
         EXPECT_TRUE(initOut_.contains(cls)) << cls;
         EXPECT_TRUE(reg.contains(QString("\"LogFile\"=\"%1/Servers/%2.log\"").arg(install_, cls))) << cls;
     }
