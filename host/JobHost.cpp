@@ -21,6 +21,7 @@
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/FormScript.h"
@@ -515,6 +516,36 @@ void layOutTransferSample(const QString& dbName, const QString& managerDocs) {
     db->Close();
 }
 
+// Job A100's part for the CAD stand-ins, and a Mastercam installation in
+// D:\Mcam (the program stand-in of binDir/Servers as Mcam1.exe with its
+// configuration file, found by the registry) with Tavrel's record of it.
+void layOutCad(const QString& binDir, QStringList* notes) {
+    writeOrFail(
+        hostFile(QStringLiteral("D:\\Docs\\A100.top")),
+        ansi(QStringLiteral("; sample part of job A100 for the TopSolid stand-in\n[Document]\nSource=\nExtension=top\n")));
+    writeOrFail(hostFile(QStringLiteral("D:\\Docs\\A100.mcx")), ansi(QStringLiteral("; sample part of job A100\n")));
+    const QString exe = hostFile(QStringLiteral("D:\\Mcam\\Mcam1.exe"));
+    QDir().mkpath(QFileInfo(exe).absolutePath());
+    if (!QFile::copy(binDir + QStringLiteral("/Servers/mastercam"), exe)) {
+        notes->append(QStringLiteral("Not laid out: the Mastercam stand-in (%1/Servers/mastercam)").arg(binDir));
+        return;
+    }
+    writeOrFail(hostFile(QStringLiteral("D:\\Mcam\\Mcam1.cfg")),
+                ansi(QStringLiteral("; Mastercam configuration: item 414 is the NC folder\n100. Units ? mm\n"
+                                    "414. NC folder ? C:\\NC\\\n900. Last item ? 0\n")));
+    reg::UpdateRegistry([](reg::Hive& h) {
+        h.SetValue(reg::Root::LocalMachine, QStringLiteral("SOFTWARE\\CNC Software, Inc.\\Mastercam"),
+                   QStringLiteral("Directory"), reg::StringValue(QStringLiteral("D:\\Mcam")), reg::View::Bits64);
+    });
+    const QString programs = mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Progams.xml");
+    writeOrFail(hostFile(programs),
+                QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables<Table>Programs<Row><Key>Mcam1</Key>"
+                               "<ProgramType>MasterCam</ProgramType><Path>%1</Path><WinStyle>1</WinStyle><Title></Title>"
+                               "<ClassName></ClassName></Row></Table></Tables>\n")
+                    .arg(xmlEscape(QStringLiteral("D:\\Mcam\\Mcam1.exe D:\\Mcam\\Mcam1.cfg \"$(FullFile)\"")))
+                    .toUtf8());
+}
+
 // The office programs' stand-ins of binDir/Servers, each with its log and
 // state file under <final folder>/Servers, job A100's sample document,
 // workbook and mail template under D:\Docs, and the sample part D:\Parts\P1.sldprt.
@@ -524,10 +555,10 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
     const struct {
         const char* cls;
         const char* lib;
-    } servers[] = {{"Word.Application", "WordServer"},        {"Excel.Application", "ExcelServer"},
-                   {"Outlook.Application", "OutlookServer"},  {"AutoCAD.Application", "AutoCADServer"},
-                   {"Inventor.Application", "PartServer"},    {"SolidEdge.Application", "PartServer"},
-                   {"SldWorks.Application", "SldWorksServer"}};
+    } servers[] = {{"Word.Application", "WordServer"},         {"Excel.Application", "ExcelServer"},
+                   {"Outlook.Application", "OutlookServer"},   {"AutoCAD.Application", "AutoCADServer"},
+                   {"Inventor.Application", "PartServer"},     {"SolidEdge.Application", "PartServer"},
+                   {"SldWorks.Application", "SldWorksServer"}, {"TopSolid.Application", "TopSolidServer"}};
     for (const auto& s : servers) {
         const QString cls = QString::fromLatin1(s.cls);
         const QString lib = binDir + QStringLiteral("/Servers/") + QString::fromLatin1(s.lib) + QStringLiteral(".so");
@@ -539,6 +570,7 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
             registered->append(cls);
         } catch (const rt::Error& e) { notes->append(QStringLiteral("Not registered: %1 (%2)").arg(cls, e.Description())); }
     }
+    layOutCad(binDir, notes);
     writeOrFail(hostFile(QStringLiteral("D:\\Docs\\A100.doc")),
                 ansi(QStringLiteral("; sample document of job A100: its form fields in order\n[FormFields]\nMATERIAL=\n"
                                     "OrderNumber=\nMaterial1=keeps its text\nName=\nMachine=\nTorvoDirectory=\n")));
@@ -814,6 +846,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
     out << "  office documents:    " << hostFile(QStringLiteral("D:\\Docs")) << "  (A100.doc, A100.xls, A100.oft of job A100)\n";
     out << "  sample part:         " << hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")) << "  (D:\\Parts\\P1.sldprt)\n";
+    out << "  CAD sample:          " << hostFile(QStringLiteral("D:\\Docs\\A100.top")) << ", Mastercam stand-in "
+        << hostFile(QStringLiteral("D:\\Mcam\\Mcam1.exe")) << "  (Tavrel program Mcam1)\n";
     out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";

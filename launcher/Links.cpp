@@ -7,6 +7,8 @@
 #include "launcher/mdlInventor.h"
 #include "launcher/mdlOutlook.h"
 #include "launcher/mdlSolidEdge.h"
+#include "launcher/mdlSolidWorks.h"
+#include "launcher/mdlTopSolid.h"
 #include "launcher/mdlWord.h"
 #include "lib/TrappedError.h"
 #include "platform/com/Factory.h"
@@ -38,6 +40,14 @@ void InstallLinks() {
     ProgramType* solidEdge = t.Find(QStringLiteral("SolidEdge"));
     solidEdge->openDocument = mdlSolidEdge::SolidEdgeAppDocumentOpen;
     solidEdge->detect = mdlSolidEdge::SolidEdgeAppDataImport;
+    ProgramType* solidWorks = t.Find(QStringLiteral("SolidWorks"));
+    solidWorks->openSolidWorks = mdlSolidWorks::SolidWorksAppDocumentOpen;
+    solidWorks->add = mdlSolidWorks::SolidWorksAppComponentsAdd;
+    solidWorks->detect = mdlSolidWorks::SolidWorksAppDataImport;
+    ProgramType* topSolid = t.Find(QStringLiteral("TopSolid"));
+    topSolid->openDocument = mdlTopSolid::TopSolidAppDocumentOpen;
+    topSolid->add = mdlTopSolid::TopSolidAppComponentsAdd;
+    topSolid->import = mdlTopSolid::TopSolidAppGraphicFileImport;
 }
 
 void ShowLinkError(const std::exception& e, const QString& procedure) {
@@ -61,6 +71,14 @@ QString StartCommandWithoutDocument(const QString& path) {
     QString out = rt::Replace(path, u'"' + placeholder + u'"', QString(), 1, -1, rt::Compare::Text);
     out = rt::Replace(out, placeholder, QString(), 1, -1, rt::Compare::Text);
     return rt::Trim(out);
+}
+
+std::array<double, 3> PositionValues(const QString& position) {
+    const QString pos = position.isEmpty() ? QStringLiteral("0,0,0") : position;
+    const int first = pos.indexOf(u',');
+    const int second = first < 0 ? -1 : pos.indexOf(u',', first + 1);
+    if (second < 0) rt::Raise(rt::errSubscript, QStringLiteral("Subscript out of range"), lib::ProgramName());
+    return {rt::Val(pos.left(first)), rt::Val(pos.mid(first + 1, second - first - 1)), rt::Val(pos.mid(second + 1))};
 }
 
 } // namespace launcher

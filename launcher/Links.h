@@ -2,6 +2,7 @@
 // What the application links share: their place in the program-type table,
 // the error box of an opener and the attach-or-create of an application.
 #include <QString>
+#include <array>
 #include <exception>
 
 #include "platform/rt/Variant.h"
@@ -20,5 +21,9 @@ rt::Variant AttachOrCreate(const QString& className);
 // A record's Path without its document: every "$(FullFile)" in double quotes
 // with the quotes, then every other one (any case), blanks trimmed.
 QString StartCommandWithoutDocument(const QString& path);
+// A position text "x,y,z" (empty: "0,0,0") as three numbers: split into at
+// most three parts (the third keeps further commas), each its leading
+// number. Fewer than three parts raise error 9.
+std::array<double, 3> PositionValues(const QString& position);
 
 } // namespace launcher

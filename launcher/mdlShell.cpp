@@ -41,14 +41,16 @@ qint64 start(const QString& program, const QStringList& args, int32_t style) {
 } // namespace
 
 int32_t RunShellExecute(const QString& file, const QString& operation, QString& parameters, int32_t showCommand,
-                        win::Handle& windowHandle) {
+                        win::Handle& windowHandle, const QStringList& leadingArguments) {
     if (windowHandle == 0) windowHandle = win::DesktopWindow();
     // The parameters are one argument: quoted by the Windows rules for the
     // shell, so a quote inside cannot add arguments.
     const QString argument = parameters;
     parameters = quotedOnBlank(parameters);
-    const int32_t result = proc::ShellExecute(operation, file, argument.isEmpty() ? QString() : proc::QuoteArgument(argument),
-                                              QString(), showCommand);
+    QStringList quoted;
+    for (const QString& a : leadingArguments) quoted << proc::QuoteArgument(a);
+    if (!argument.isEmpty()) quoted << proc::QuoteArgument(argument);
+    const int32_t result = proc::ShellExecute(operation, file, quoted.join(u' '), QString(), showCommand);
     const QString key = messageKey(result);
     if (!key.isEmpty())
         rt::MsgBox(clsResStrs::Shared().Item(key), rt::vbCritical | rt::vbOKOnly,
@@ -56,11 +58,11 @@ int32_t RunShellExecute(const QString& file, const QString& operation, QString& 
     return result;
 }
 
-int32_t ShellRun(const QString& path, QString& arguments, int32_t windowStyle) {
+int32_t ShellRun(const QString& path, QString& arguments, int32_t windowStyle, const QStringList& leadingArguments) {
     try {
         const QString argument = arguments;
         arguments = quotedOnBlank(arguments);
-        QStringList argv;
+        QStringList argv = leadingArguments;
         if (!argument.isEmpty()) argv << argument;
         return static_cast<int32_t>(start(path, argv, windowStyle));
     } catch (const std::exception& e) {

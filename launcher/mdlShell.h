@@ -3,6 +3,7 @@
 // execute form with a message per failure code, a program start that
 // returns the task id, and the one start from a program record's Path.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "platform/window/Window.h"
@@ -17,15 +18,16 @@ namespace mdlShell {
 // program as one argument. Failure codes show their resource message
 // ("MSG(SE_ERR_FNF)", "MSG(SE_ERR_PNF)", "MSG(SE_ERR_NOASSOC)",
 // "MSG(SE_ERR_ELSE)") in a critical box titled "<program> /  / RunShellExecute".
-// Returns the shell's result (above 32 on success).
+// Returns the shell's result (above 32 on success). leadingArguments go
+// before the parameters, each one argument.
 int32_t RunShellExecute(const QString& file, const QString& operation, QString& parameters, int32_t showCommand,
-                        win::Handle& windowHandle);
+                        win::Handle& windowHandle, const QStringList& leadingArguments = {});
 
 // Starts the program with arguments as its one argument (none when empty),
 // without a shell, in the window style; the task id, or 0 after the error
 // box "<program> / <source> / ShellRun". arguments with a blank come back in
-// double quotes.
-int32_t ShellRun(const QString& path, QString& arguments, int32_t windowStyle);
+// double quotes. leadingArguments go before it, each one argument.
+int32_t ShellRun(const QString& path, QString& arguments, int32_t windowStyle, const QStringList& leadingArguments = {});
 
 // The window style a WinStyle value starts with: 0, 1, 2, 3, 4 and 6 as they
 // are, every other value 1.

@@ -76,12 +76,14 @@ QString JobHostTest::install_, JobHostTest::initOut_;
 
 TEST_F(JobHostTest, InitLaysOutTheInstallation) {
     for (const char* f : {"platform.ini", "registry.reg", "D/Marbrin/Marbrin.ini", "D/Marbrin/Machine.xml", "D/Marbrin/Jobs.mdb",
-                          "D/Shop/Jobs/A100.job", "D/Shop/Nc/A100.nc", "D/Docs/A100.doc", "D/Docs/A100.xls", "D/Docs/A100.oft"})
+                          "D/Shop/Jobs/A100.job", "D/Shop/Nc/A100.nc", "D/Docs/A100.doc", "D/Docs/A100.xls", "D/Docs/A100.oft",
+                          "D/Docs/A100.top", "D/Mcam/Mcam1.exe", "D/Mcam/Mcam1.cfg"})
         EXPECT_TRUE(QFile::exists(install_ + "/" + f)) << f;
     // the office stand-ins, with their log and state files in the installation
     EXPECT_TRUE(QFileInfo(install_ + "/Servers").isDir());
     const QString reg = QString::fromUtf8(testkit::ReadAll(install_ + "/registry.reg"));
-    for (const char* cls : {"Word.Application", "Excel.Application", "Outlook.Application", "SldWorks.Application"}) {
+    for (const char* cls :
+         {"Word.Application", "Excel.Application", "Outlook.Application", "SldWorks.Application", "TopSolid.Application"}) {
         EXPECT_TRUE(initOut_.contains(cls)) << cls;
         EXPECT_TRUE(reg.contains(QString("\"LogFile\"=\"%1/Servers/%2.log\"").arg(install_, cls))) << cls;
     }

@@ -68,12 +68,15 @@ TEST(TavrelProgram, StartsOnTheJobManagersInstallation) {
     EXPECT_TRUE(unknown.err.contains("[Tavrel - Information] The program key or program type 'Unknown' is not known."))
         << qPrintable(unknown.err);
 
-    // "/c": the further checks pass silently and the layout folder is made
+    // "/c": the further checks pass silently and the layout folder is made;
+    // the program list stays as the installation has it
+    const QByteArray programs = testkit::ReadAll(settings + "/Progams.xml");
+    EXPECT_TRUE(programs.contains("<Key>Mcam1</Key>"));
     Outcome config = run({"/c"}, platform);
     EXPECT_EQ(config.code, 0);
     EXPECT_FALSE(config.err.contains("[Tavrel")) << qPrintable(config.err);
     EXPECT_TRUE(QFileInfo(settings + "/Layout").isDir());
-    EXPECT_FALSE(QFileInfo::exists(settings + "/Progams.xml"));
+    EXPECT_EQ(testkit::ReadAll(settings + "/Progams.xml"), programs);
 }
 
 } // namespace

@@ -429,7 +429,7 @@ int CreateObject(const ServerClass* classes, int count, const CreateRequest& req
             error = QStringLiteral("The server registered for '%1' has no log file").arg(req.className);
             return static_cast<int>(rt::errCannotCreateObject);
         }
-        if (c->initialState) s->Start(c->initialState());
+        if (c->initialState && !(c->singleInstance && s->Running())) s->Start(c->initialState());
         out = c->make(s);
         active().insert(activeKey(req.className, s->Files()), out);
         return 0;

@@ -168,6 +168,9 @@ struct ServerClass {
     std::function<QJsonObject()> initialState;
     // The application object over a session.
     std::function<rt::ObjectPtr(const SessionPtr&)> make;
+    // A program of one instance: CreateObject while it runs gives the
+    // running instance instead of starting a new one.
+    bool singleInstance = false;
 };
 
 // The entry points' work (NCSUITE_SERVER calls them).

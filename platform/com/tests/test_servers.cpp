@@ -3,6 +3,7 @@
 // connection attaches to, and damaged states.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -290,6 +291,47 @@ TEST_F(Servers, SldWorksConvertsThroughLoadFileAndSaveAsAndEndsWithExitApp) {
     EXPECT_TRUE(l.contains("CALL SldWorks.Application.Document(\"P1.sat\").SaveAs2(\"D:\\Parts\\P1.STEP\", 0, True, True)"))
         << l.toStdString();
     EXPECT_TRUE(l.contains("CALL SldWorks.Application.ExitApp()")) << l.toStdString();
+}
+
+TEST_F(Servers, TopSolidRunsOnceAndSaveAsWritesWholeFilesOrNothing) {
+    reg("TopSolid.Application", "TopSolidServer");
+    dir.Write("d/a.dxf", "0\r\nSECTION\r\n");
+    dir.Write("d/c.top", "c");
+    rt::Variant t = com::CreateObject("TopSolid.Application");
+    EXPECT_EQ(com::Get(t, "MainWindow").ToString(), "0");
+    com::Call(t, "SetImportOption", {"DXF", "unit", "mm"});
+    com::Call(t, "SetImportOption", {"dxf", "unit", "inch"});
+    rt::Variant docs = com::Get(t, "Documents");
+    rt::Variant doc = com::Call(docs, "Open", {"D:\\a.dxf", "", false, rt::Variant()});
+    EXPECT_EQ(state("TopSolid.Application")["Documents"].toArray()[0].toObject()["Options"].toObject(),
+              (QJsonObject{{"unit", "inch"}}));
+
+    // a second creation while it runs gives the running instance
+    rt::Variant again = com::CreateObject("TopSolid.Application");
+    EXPECT_EQ(com::Get(com::Get(again, "Documents"), "Count").ToLong(), 1);
+
+    // components belong to their document's assembly only
+    com::Args add{"D:\\c.top", 1.0, 2.0, 3.0};
+    rt::Variant comp = com::CallRef(com::Get(doc, "Components"), "Add", add);
+    rt::Variant other = com::Call(docs, "Add", {"top"});
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(com::Get(com::Get(other, "Assembly"), "Elements"), "Add", {comp}); }),
+              com::errAutomation);
+    com::Call(com::Get(com::Get(doc, "Assembly"), "Elements"), "Add", {comp});
+    EXPECT_EQ(com::Get(com::Get(com::Get(doc, "Assembly"), "Elements"), "Count").ToLong(), 1);
+
+    com::Call(doc, "SaveAs", {"D:\\a.top", false});
+    EXPECT_EQ(testkit::ReadAnsi(d + "/a.top"),
+              "[Document]\r\nSource=D:\\a.dxf\r\nExtension=dxf\r\n[ImportOptions]\r\nunit=inch\r\n[Components]\r\n1=D:\\c.top;1;"
+              "2;3\r\n");
+    EXPECT_EQ(com::Get(doc, "FullName").ToString(), "D:\\a.top");
+    // a folder that does not exist, or a read-only file: an error, nothing written, the name kept
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(other, "SaveAs", {"D:\\none\\b.top", false}); }), com::errAutomation);
+    EXPECT_FALSE(QFileInfo::exists(d + "/none"));
+    const QString locked = dir.Write("d/locked.top", "kept");
+    QFile::setPermissions(locked, QFile::ReadOwner);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(other, "SaveAs", {"D:\\locked.top", false}); }), com::errAutomation);
+    EXPECT_EQ(testkit::ReadAll(locked), "kept");
+    EXPECT_EQ(com::Get(other, "FullName").ToString(), "");
 }
 
 } // namespace
