@@ -143,6 +143,8 @@ void frmMain::Form_Load() {
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Form_Load")); }
     mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1);
+    // The window shows its status texts from the start, not the commands' names.
+    TimerIDsXpStaticText_Timer();
 }
 
 void frmMain::Form_QueryUnload(int&, int) {

@@ -16,9 +16,10 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QStringList& args, const QString& platformIni) {
+Outcome run(const QStringList& args, const QString& platformIni, const QString& uiScript = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!uiScript.isEmpty()) env.insert("NCSUITE_UI_SCRIPT", uiScript);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM"); // Tavrel chooses offscreen itself without a display
@@ -68,12 +69,14 @@ TEST(TavrelProgram, StartsOnTheJobManagersInstallation) {
     EXPECT_TRUE(unknown.err.contains("[Tavrel - Information] The program key or program type 'Unknown' is not known."))
         << qPrintable(unknown.err);
 
-    // "/c": the further checks pass silently and the layout folder is made
-    Outcome config = run({"/c"}, platform);
+    // "/c": the further checks pass silently, the layout folder is made and the
+    // window opens (its first start saves the detected programs); the script closes it
+    Outcome config = run({"/c"}, platform, dir.Write("close.txt", "print DockStudio1:StatusRecord\n"));
     EXPECT_EQ(config.code, 0);
     EXPECT_FALSE(config.err.contains("[Tavrel")) << qPrintable(config.err);
     EXPECT_TRUE(QFileInfo(settings + "/Layout").isDir());
-    EXPECT_FALSE(QFileInfo::exists(settings + "/Progams.xml"));
+    EXPECT_TRUE(QFileInfo::exists(settings + "/Progams.xml"));
+    EXPECT_TRUE(QFileInfo::exists(settings + "/Layout/frmMain.dsl"));
 }
 
 } // namespace
