@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 
 #include "LauncherFixture.h"
+#include <QTableView>
+
 #include "launcher/Links.h"
 #include "launcher/frmMain.h"
 #include "lib/clsResStrs.h"

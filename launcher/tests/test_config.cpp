@@ -10,6 +10,7 @@
 #include "lib/mdlIniFile.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/ui/DropDown.h"
+#include "platform/ui/FormScript.h"
 
 namespace {
 
@@ -251,6 +252,20 @@ TEST_F(Config, FindAsksInTheCurrentColumnAndFindNextMovesOn) {
     prompter->QueueText("InputBox", "");
     click("Find");
     EXPECT_EQ(boxes().size(), 1);
+
+    // the keys of the window: Ctrl+F asks in the current column, F3 repeats
+    win->activateWindow();
+    g.SetRow(0);
+    g.SetCol(4);
+    prompter->QueueText("InputBox", "excel");
+    ui::ScriptKey(g.View(), QStringLiteral("Ctrl+F"));
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, "Window title:");
+    boxes();
+    EXPECT_EQ(g.Row(), 1);
+    ui::ScriptKey(g.View(), QStringLiteral("F3"));
+    EXPECT_EQ(g.Row(), 1); // the only match: found again after the round
+    EXPECT_TRUE(boxes().isEmpty());
 }
 
 TEST_F(Config, SortingKeepsEditsForTheSaveQuestion) {
