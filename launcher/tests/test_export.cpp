@@ -114,6 +114,16 @@ TEST_F(Export, AddInRecordsAreMergedIntoTheListAndASecondExportChangesNothing) {
     const QByteArray once = testkit::ReadAll(addInsFile);
     click("AddIn");
     EXPECT_EQ(testkit::ReadAll(addInsFile), once);
+    // a selected key the list does not hold is passed over; the others go, the file is saved
+    win->Programs().Remove(QString("Top"));
+    grid().SetRow(0);
+    grid().Columns()["WinStyle"].SetValue(QString("6"));
+    ASSERT_TRUE(grid().Update());
+    select({"Top", "Word"});
+    click("AddIn");
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(addIns().value(3), "Top|0||0|||||2|0");
+    EXPECT_EQ(addIns().value(2).section('|', 8, 8), "6");
     // the job manager creates the class of the call line's program
     clsAddIns list;
     list.Load("C:\\Docs\\Marbrin\\AddIns.xml");
@@ -173,6 +183,13 @@ TEST_F(Export, MissingFilesAreNamedAndNothingIsWritten) {
         EXPECT_EQ(boxes(), QStringList{"Tavrel - Information|The file '" + cfgFile + "' does not exist."}) << command;
     }
     EXPECT_FALSE(QFile::exists(addInsFile));
+    // a grid without rows: nothing is read or written, nothing is said
+    cfg("");
+    grid().RemoveAll();
+    for (const char* command : {"AddIn", "Machine"}) click(command);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_FALSE(QFile::exists(addInsFile));
+    EXPECT_TRUE(machines().isEmpty());
     dir.WriteAnsi("c/Docs/Marbrin/marbrin.cfg", "[MARBRIN]\nDbName=D:\\Missing.mdb\n");
     click("Machine");
     EXPECT_EQ(boxes(), QStringList{"Tavrel - Information|The file 'D:\\Missing.mdb' does not exist."});
