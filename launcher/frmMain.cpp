@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QTime>
+#include <algorithm>
+#include <vector>
 
 #include "launcher/ProgramTypes.h"
 #include "launcher/mdlMain.h"
@@ -301,7 +303,7 @@ void frmMain::SSDBGrid1_BeforeUpdate(int* cancel) {
     }
     if (!rt::TextEqual(key, oldKey)) {
         if (list.IsItem(key)) return refuse();
-        list.Remove(oldKey);
+        removeStored(g.Row(), oldKey);
         list.Add(p);
         return;
     }
@@ -350,11 +352,29 @@ void frmMain::SSDBGrid1_AfterDelete() {
     statusTimerRestart();
 }
 
+void frmMain::removeStored(int row, const QString& key) {
+    clsPrograms& list = Programs();
+    if (!key.isEmpty()) {
+        list.Remove(key);
+        return;
+    }
+    // A program without a key is kept by its place, which is its row's place after a refill.
+    std::shared_ptr<clsProgram> p = list.Item(rt::Variant(row + 1));
+    if (p && p->Key().isEmpty()) list.Remove(rt::Variant(row + 1));
+}
+
 void frmMain::DataRemoveSelected() {
     ui::SSDBGrid& g = *SSDBGrid1;
     if (g.SelBookmarks().Count() == 0) return;
     const ui::Column& key = g.Columns()[QStringLiteral("Key")];
-    for (int i = 0; i < g.SelBookmarks().Count(); ++i) Programs().Remove(key.StoredText(g.SelBookmarks().Item(i)));
+    // From the last row up, so the places of the rows still to go stay as they are.
+    std::vector<std::pair<int, QString>> rows;
+    for (int i = 0; i < g.SelBookmarks().Count(); ++i) {
+        const rt::Variant& bm = g.SelBookmarks().Item(i);
+        rows.emplace_back(g.RowIndex(bm), key.StoredText(bm));
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [row, k] : rows) removeStored(row, k);
     modified_ = true;
 }
 

@@ -87,6 +87,8 @@ private:
     void SSDBGrid1_MouseUp(int button, double x, double y);
     void SSDBGrid1_RowColChange(const rt::Variant& lastRow);
     void statusTimerRestart();
+    // Removes the stored program of a row: by its key, or by its place when it has none.
+    void removeStored(int row, const QString& key);
 
     std::shared_ptr<clsPrograms> programs_;
     std::unique_ptr<clsSSDBGridOrderBy> orderBy_;

@@ -149,6 +149,27 @@ TEST_F(Config, RowUpdateCheckRefusesEmptyAndTakenKeysAndMovesRenamedPrograms) {
     EXPECT_EQ(win->Programs().Item(QString("Acad"))->WinStyle(), 2);
 }
 
+TEST_F(Config, AProgramWithoutAKeyKeepsItsPlaceAndGoesWhenRenamedOrDeleted) {
+    programsXml(row("Word", "Word") + row("", "Excel", "C:\\Office\\excel.exe", 3) + row("Acad", "Acad") + row("", "Inventor"));
+    open();
+    // the empty key keeps its fields in their own columns
+    EXPECT_EQ(rows().value(1), "|Excel|C:\\Office\\excel.exe|3||");
+    // given a key, the program is the same one, not a second
+    grid().SetRow(1);
+    grid().Columns()["Key"].SetValue(QString("Excel"));
+    ASSERT_TRUE(grid().Update());
+    EXPECT_EQ(win->Programs().Count(), 4);
+    EXPECT_EQ(listKeys(), (QStringList{"Word", "Acad", "", "Excel"}));
+    // deleted without a key, it is gone from the list too
+    click("FilterRemove");
+    EXPECT_EQ(rows().value(2), "|Inventor||1||");
+    selectRow(2);
+    prompter->QueueMsgBox(rt::vbYes);
+    click("RecordsetDelete");
+    boxes();
+    EXPECT_EQ(listKeys(), (QStringList{"Word", "Acad", "Excel"}));
+}
+
 TEST_F(Config, DeleteAsksWithTheCountAndPositionsOnTheNextRow) {
     programsXml(threeRows());
     open();
