@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "launcher/Links.h"
+#include "launcher/frmMain.h"
 #include "launcher/mdlMain.h"
 #include "lib/mdlHelp.h"
 #include "platform/rt/App.h"
@@ -24,11 +25,16 @@ int TavrelStart(int argc, char** argv) {
     InstallSessionPrompter();
     mdlHelp::InstallHelpKey();
     InstallLinks();
+    InstallConfigurationWindow();
     // The command line is the arguments joined by one blank.
     mdlMain::Main(app.arguments().mid(1).join(u' '));
-    if (!ConfigurationRunning()) return ui::ScriptExitCode(0);
+    if (!ConfigurationRunning()) {
+        ReleaseConfigurationWindow();
+        return ui::ScriptExitCode(0);
+    }
     const int code = app.exec();
     EndConfigurationRun();
+    ReleaseConfigurationWindow();
     return ui::ScriptExitCode(code);
 }
 

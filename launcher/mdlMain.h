@@ -34,8 +34,8 @@ namespace launcher {
 void UseLauncherOptions();
 
 // The configuration window: shows it without waiting and returns true while
-// it is open (the program then keeps running). Not set: "/c" ends after its
-// checks and the layout folder.
+// it is open (the program then keeps running). Not set (tests of the start):
+// "/c" ends after its checks and the layout folder.
 std::function<bool()>& ConfigurationWindow();
 // True while a configuration run holds this program's instance.
 bool ConfigurationRunning();

@@ -81,6 +81,9 @@ TEST_F(JobHostTest, InitLaysOutTheInstallation) {
         EXPECT_TRUE(QFile::exists(install_ + "/" + f)) << f;
     // the office stand-ins, with their log and state files in the installation
     EXPECT_TRUE(QFileInfo(install_ + "/Servers").isDir());
+    // Temp lies on drive D, so what programs put there has suite paths
+    EXPECT_TRUE(QString::fromUtf8(testkit::ReadAll(install_ + "/platform.ini")).contains("Temp=D:\\Temp\r\n"));
+    EXPECT_TRUE(QFileInfo(install_ + "/D/Temp").isDir());
     const QString reg = QString::fromUtf8(testkit::ReadAll(install_ + "/registry.reg"));
     for (const char* cls :
          {"Word.Application", "Excel.Application", "Outlook.Application", "SldWorks.Application", "TopSolid.Application"}) {

@@ -16,9 +16,10 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QStringList& args, const QString& platformIni) {
+Outcome run(const QStringList& args, const QString& platformIni, const QString& uiScript = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!uiScript.isEmpty()) env.insert("NCSUITE_UI_SCRIPT", uiScript);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM"); // Tavrel chooses offscreen itself without a display
@@ -68,15 +69,14 @@ TEST(TavrelProgram, StartsOnTheJobManagersInstallation) {
     EXPECT_TRUE(unknown.err.contains("[Tavrel - Information] The program key or program type 'Unknown' is not known."))
         << qPrintable(unknown.err);
 
-    // "/c": the further checks pass silently and the layout folder is made;
-    // the program list stays as the installation has it
-    const QByteArray programs = testkit::ReadAll(settings + "/Progams.xml");
-    EXPECT_TRUE(programs.contains("<Key>Mcam1</Key>"));
-    Outcome config = run({"/c"}, platform);
+    // "/c": the further checks pass silently, the layout folder is made and the
+    // window opens on the installation's program list; the script closes it
+    Outcome config = run({"/c"}, platform, dir.Write("close.txt", "print DockStudio1:StatusRecord\n"));
     EXPECT_EQ(config.code, 0);
     EXPECT_FALSE(config.err.contains("[Tavrel")) << qPrintable(config.err);
     EXPECT_TRUE(QFileInfo(settings + "/Layout").isDir());
-    EXPECT_EQ(testkit::ReadAll(settings + "/Progams.xml"), programs);
+    EXPECT_TRUE(testkit::ReadAll(settings + "/Progams.xml").contains("<Key>Mcam1</Key>"));
+    EXPECT_TRUE(QFileInfo::exists(settings + "/Layout/frmMain.dsl"));
 }
 
 } // namespace

@@ -210,8 +210,8 @@ bool parseStep(const QString& raw, Step& s, QString* why) {
     QString rest;
     QString verb = firstWord(raw, &rest).toLower();
     s.verb = verb;
-    static const QStringList verbs{"type", "choose", "check",  "click", "key", "select",
-                                   "drag", "print",  "answer", "close", "wait"};
+    static const QStringList verbs{"type", "choose", "check",  "click", "key",  "select",
+                                   "drag", "print",  "answer", "close", "wait", "shot"};
     if (!verbs.contains(verb)) {
         *why = QStringLiteral("unknown action '%1'").arg(verb);
         return false;
@@ -220,13 +220,14 @@ bool parseStep(const QString& raw, Step& s, QString* why) {
         if (!rest.trimmed().isEmpty()) *why = QStringLiteral("close takes nothing after it");
         return why->isEmpty();
     }
-    if (verb == QLatin1String("answer") || verb == QLatin1String("wait")) {
+    if (verb == QLatin1String("answer") || verb == QLatin1String("wait") || verb == QLatin1String("shot")) {
         if (rest.isEmpty()) {
             *why = verb == QLatin1String("answer") ? QStringLiteral("answer needs a value (\"\" for the empty text)")
-                                                   : QStringLiteral("wait needs a window caption");
+                   : verb == QLatin1String("wait") ? QStringLiteral("wait needs a window caption")
+                                                   : QStringLiteral("shot needs a file name");
             return false;
         }
-        s.args << unquote(verb == QLatin1String("wait") ? rest.trimmed() : rest);
+        s.args << unquote(verb == QLatin1String("answer") ? rest : rest.trimmed());
         return true;
     }
     if (verb == QLatin1String("click") || verb == QLatin1String("print")) {
@@ -530,6 +531,14 @@ private:
     }
 
     bool perform(const Step& s, QWidget* form, QString* printed, QString* why) {
+        if (s.verb == QLatin1String("shot")) {
+            // A PNG of the window as drawn, also on the offscreen platform.
+            if (!form->grab().save(s.args.value(0), "PNG")) {
+                *why = QStringLiteral("cannot write %1").arg(s.args.value(0));
+                return false;
+            }
+            return true;
+        }
         if (s.verb == QLatin1String("close")) {
             QStringList r;
             if (controlHook(form, QStringLiteral("close"), {}, {}, &r)) {

@@ -314,6 +314,16 @@ rt::Variant Column::CellValue(const rt::Variant& bookmark) const {
     return grid_->CellValueAt(r, index_);
 }
 QString Column::CellText(const rt::Variant& bookmark) const { return CellValue(bookmark).ToString(); }
+QString Column::StoredText(const rt::Variant& bookmark) const {
+    const int r = grid_->RowIndex(bookmark);
+    if (r < 0) rt::Raise(rt::errInvalidCall, QStringLiteral("Invalid bookmark"));
+    if (grid_->dataMode_ == ssDataModeBound) {
+        if (r >= static_cast<int>(grid_->bms_.size()) || field_ < 0 || !grid_->src_) return {};
+        return grid_->src_->ValueAt(grid_->bms_[r], field_).ToString();
+    }
+    const auto& cells = grid_->rows_[r].cells;
+    return index_ < cells.size() ? cells[index_] : QString();
+}
 
 Column& GridColumns::Item(int i) const {
     if (i < 0 || i >= Count()) badIndex();

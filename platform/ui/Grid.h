@@ -94,6 +94,8 @@ public:
     void SetText(const QString& t) { SetValue(t); }
     rt::Variant CellValue(const rt::Variant& bookmark) const;
     QString CellText(const rt::Variant& bookmark) const;
+    // The row's value as stored, without the pending edit of the current row.
+    QString StoredText(const rt::Variant& bookmark) const;
 
 private:
     friend class SSDBGrid;

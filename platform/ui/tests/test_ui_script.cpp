@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QGridLayout>
 #include <QTimer>
 #include <cstdio>
@@ -461,6 +462,34 @@ TEST(FormScript, HeadlessWithoutScriptBoxesGoToStandardErrorWithTheirDefault) {
     InstallPrompter();
     EXPECT_EQ(rt::GetPrompter(), mine);
     rt::SetPrompter(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormScript, ShotSavesThePictureOfTheWindowOrFailsTheRun) {
+    testkit::TempDir out;
+    const QString png = out.File("shot.png");
+    {
+        ScriptRun run(QStringLiteral("shot ") + png + QStringLiteral("\n"));
+        frmScript f;
+        f.screenshot.clear();
+        ScriptRun::ShowModal(f);
+        EXPECT_EQ(ScriptExitCode(0), 0);
+        QImage shot(png);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.size(), f.grab().size());
+    }
+    {
+        // a folder that does not exist
+        ScriptRun run(QStringLiteral("shot ") + out.File("missing/shot.png") + QStringLiteral("\n"));
+        frmScript f;
+        f.screenshot.clear();
+        ScriptRun::ShowModal(f);
+        EXPECT_EQ(ScriptExitCode(0), exitScriptFailed);
+        EXPECT_TRUE(run.Log().value(1).startsWith("! line 1: shot ")) << run.Log().join('\n').toStdString();
+    }
 }
 
 } // namespace

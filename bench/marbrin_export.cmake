@@ -1,0 +1,1 @@
+suite_bench(marbrin_export DEPS launcher_lib host_jobdb platform_dao)
