@@ -118,10 +118,12 @@ void frmMain::Timer1_Timer() {
             host.progressStep = [this] {
                 if (ProgressBar1->Value() < ProgressBar1->Max()) ProgressBar1->SetValue(ProgressBar1->Value() + 1);
             };
+            host.progressValue = [this](int v) { ProgressBar1->SetValue(v); };
             host.pump = [] { QApplication::processEvents(); };
             host.stopNow = [this] { return StopCheck(); };
             DsImport(host);
-            // The removal of old jobs follows here when stop_ is 0.
+            // Any stop request skips the removal, asked about or not.
+            if (stop_ == 0) DsRemove(host);
             SetCloseBoxEnabled(true);
             SetStayOnTop(false);
         }
