@@ -185,23 +185,33 @@ QList<QPair<QString, QString>> GetNcFiles(const QString& folder, const QString& 
     return set;
 }
 
-bool IsCopyPathAllowed(const QString& path) {
-    if (path.isEmpty() || path.contains(u'*')) return false;
-    const QString host = canonicalHost(path);
-    if (host.isEmpty()) return false;
-    const QString drive = fs::Environ(QStringLiteral("SystemDrive"));
-    if (!drive.isEmpty()) {
-        const QString root = canonicalHost(fs::StripTrailingSeps(drive) + u'\\');
-        if (!root.isEmpty() && QFileInfo(host).absolutePath() == root) return false;
+namespace {
+// The three protected places, canonical; found once per run.
+struct Places {
+    QString driveRoot;
+    QStringList windows;
+    Places() {
+        const QString drive = fs::Environ(QStringLiteral("SystemDrive"));
+        if (!drive.isEmpty()) driveRoot = canonicalHost(fs::StripTrailingSeps(drive) + u'\\');
+        for (const char* name : {"SystemRoot", "windir"}) {
+            const QString value = fs::Environ(QLatin1String(name));
+            const QString base = value.isEmpty() ? QString() : canonicalHost(value);
+            if (!base.isEmpty()) windows << base;
+        }
     }
-    for (const char* name : {"SystemRoot", "windir"}) {
-        const QString value = fs::Environ(QLatin1String(name));
-        if (value.isEmpty()) continue;
-        const QString base = canonicalHost(value);
-        if (!base.isEmpty() && inside(host, base)) return false;
+    bool Allowed(const QString& path) const {
+        if (path.isEmpty() || path.contains(u'*')) return false;
+        const QString host = canonicalHost(path);
+        if (host.isEmpty()) return false;
+        if (!driveRoot.isEmpty() && QFileInfo(host).absolutePath() == driveRoot) return false;
+        for (const QString& base : windows)
+            if (inside(host, base)) return false;
+        return true;
     }
-    return true;
-}
+};
+} // namespace
+
+bool IsCopyPathAllowed(const QString& path) { return Places().Allowed(path); }
 
 void Main(const QString& commandLine) {
     dao::DatabasePtr db;
@@ -274,9 +284,10 @@ void Main(const QString& commandLine) {
                         allowedItems << item;
                 }
                 const auto files = GetNcFiles(folder, fileName, allowedItems.join(u';'));
+                const Places places;
                 for (const auto& [name, source] : files) {
                     const QString target = joinPath(exp, name);
-                    if (IsCopyPathAllowed(target) && IsCopyPathAllowed(source)) {
+                    if (places.Allowed(target) && places.Allowed(source)) {
                         const int rc = fso().CopyFile(source, target, true, 148);
                         if (rc != 0) rt::Raise(75, QStringLiteral("Path/File access error: ") + source, QStringLiteral("clsFso"));
                     } else {
