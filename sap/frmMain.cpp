@@ -129,6 +129,7 @@ void frmMain::Timer1_Timer() {
         }
         instance_.reset();
         Unload();
+        emit Ended();
     } catch (const rt::Error& e) {
         LogWrite(ErrorEntry(e.Number(), e.Description(), e.Source(), QStringLiteral(" / Timer1_Timer")));
     }

@@ -41,6 +41,10 @@ public:
     // False when another instance runs (the run then touches nothing).
     bool RanImport() const { return ranImport_; }
 
+signals:
+    // The run is over and the window unloaded: the program ends.
+    void Ended();
+
 protected:
     void Form_Load() override;
     void Form_Unload(int& cancel) override;
