@@ -43,6 +43,8 @@ void StartProgram() {
     if (!resFile.isEmpty()) res().Load(resFile);
 }
 
+void SetCloseButton(ui::Form& form, bool enabled) { form.SetCloseBoxEnabled(enabled); }
+
 frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     StatusBar1 = new ui::Label(this, QStringLiteral("StatusBar1"));
     StatusBar2 = new ui::Label(this, QStringLiteral("StatusBar2"));
@@ -106,7 +108,7 @@ void frmMain::Timer1_Timer() {
         if (instance_->Acquire()) {
             ranImport_ = true;
             SetStayOnTop(true);
-            SetCloseBoxEnabled(false);
+            SetCloseButton(*this, false);
             RunHost host;
             host.statusPhase = [this](const QString& t) { StatusBar1->setText(t); };
             host.statusItem = [this](const QString& t) { StatusBar2->setText(t); };
@@ -124,7 +126,7 @@ void frmMain::Timer1_Timer() {
             DsImport(host);
             // Any stop request skips the removal, asked about or not.
             if (stop_ == 0) DsRemove(host);
-            SetCloseBoxEnabled(true);
+            SetCloseButton(*this, true);
             SetStayOnTop(false);
         }
         instance_.reset();

@@ -55,6 +55,9 @@ private:
     std::unique_ptr<proc::SingleInstance> instance_;
 };
 
+// The window's close item on or off (the close box of the window layer).
+void SetCloseButton(ui::Form& form, bool enabled);
+
 // Program start: settings folder options, the settings file as host
 // settings, the log file of the start day, the resource texts.
 void StartProgram();

@@ -1,6 +1,7 @@
 // The removal of the jobs marked for removal after the import: a real job
 // database, the jobs' files on disk and the window's run.
 #include <QProcess>
+#include <sqlite3.h>
 
 #include "GastrellFixture.h"
 #include "lib/clsRsData.h"
@@ -95,6 +96,27 @@ TEST_F(SapRemove, AFileThatCannotBeDeletedIsLoggedAndTheNextJobGoesOn) {
     for (const QString& f : second) EXPECT_FALSE(QFile::exists(f));
     EXPECT_TRUE(Log().contains("\r\n70\r\nPermission denied\r\nGastrell / clsFso / DsRemoveSub / Filename: 2000\r\n"))
         << Log().toStdString();
+}
+
+TEST_F(SapRemove, ALockedJobRowIsLoggedAndTheNextJobIsTried) {
+    settings.Append("[Database]\nBusyTimeout=100\n");
+    marbrin = "OrvClearTimeVal=1\n";
+    Settings("");
+    Machine("M1", 0);
+    Job("2000", 12);
+    Job("2001", 12);
+    sqlite3* lock = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("c/Data/Jobs.mdb").toUtf8().constData(), &lock), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    gastrell::RunHost host;
+    const bool ok = gastrell::DsRemove(host);
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Log().contains(" / DsRemoveSub / Filename: 2000\r\n")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(" / DsRemoveSub / Filename: 2001\r\n")) << Log().toStdString();
+    EXPECT_EQ(Rows4("2000").size(), 4);
+    EXPECT_EQ(Rows4("2001").size(), 4);
 }
 
 TEST_F(SapRemove, TheWindowsRunRemovesAfterTheImportUnlessAStopWasRequested) {
