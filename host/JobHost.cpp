@@ -546,6 +546,31 @@ void layOutCad(const QString& binDir, QStringList* notes) {
                     .toUtf8());
 }
 
+// The SAP order link's part: Gastrell's settings (orders from D:\Sap\In,
+// Torvo's exchange folders D:\Torvo, removal of jobs in state 12) and machine
+// SAP1, the machine of its jobs, whose DNC call line releases a job's NC
+// files to D:\Sap\Export through Oskrev.
+void layOutSapSample(const QString& dbName, const QString& managerDocs) {
+    for (const char* d : {"D:\\Sap\\In", "D:\\Sap\\Done", "D:\\Sap\\Export", "D:\\Torvo\\Jobs", "D:\\Torvo\\Nc"})
+        QDir().mkpath(hostFile(QLatin1String(d)));
+    auto db = dao::DBEngine().OpenDatabase(dbName);
+    db->Execute(QStringLiteral("INSERT INTO MACHINE (Machine, DirectoryType, Machineextra01, TorvoDirectory, TorvoFileExtension, "
+                               "NcDirectory, NcFileExtension, DncCall) VALUES ('SAP1', 0, 0, ?, 'vdm', ?, 'nc', ?)"),
+                {QStringLiteral("D:\\Sap\\Jobs"), QStringLiteral("D:\\Sap\\Nc\\SAP1"),
+                 QStringLiteral("\"$(AppPath)\\AddIns\\Oskrev\\Oskrev.exe\" /Cmd 0 /Filename $(FileName) /RNR $(OrderNumber) "
+                                "/FTYP MANUELL /Machine $(Machine) /Dir D:\\Sap\\Nc /Exp D:\\Sap\\Export /Filter .nc")});
+    db->Close();
+    writeOrFail(
+        hostFile(managerDocs + QStringLiteral("/AddIns/Gastrell/Gastrell.ini")),
+        ansi(QStringLiteral("[MARBRIN]\nDbName=%1\nCountry=044\nOpenRecordsetOptions=0\nOrvClearTimeVal=1\n\n"
+                            "[FSO]\nActive=1\nFoldersActive=1\n\n[SAP]\nFolderPaths=D:\\Sap\\In\nDirMove=D:\\Sap\\Done\n"
+                            "XmlCopy=1\n\n[TORVO]\nDirJob=D:\\Torvo\\Jobs\nDirNc=D:\\Torvo\\Nc\nTimeOut=30000\n"
+                            "SleepAfterTorvoStart=200\nSleepAfterTorvoCmd=100\n\n[Values]\nMachine=SAP1\n"
+                            "OrderNumber=$(LT_VORGANG\\CONF_NO)\nName=$(LT_HEADER\\MATNR)\nMaterial=$(LT_KONFI\\MATERIAL)\n"
+                            "CreateDate=$(Now)\nNestComment=$(Comment)\n")
+                 .arg(dbName)));
+}
+
 // The office programs' stand-ins of binDir/Servers, each with its log and
 // state file under <final folder>/Servers, job A100's sample document,
 // workbook and mail template under D:\Docs, and the sample part D:\Parts\P1.sldprt.
@@ -675,6 +700,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     layOutErpFileSample(managerDocs);
     layOutDncSample(folder, dbName, managerDocs);
     layOutTransferSample(dbName, managerDocs);
+    layOutSapSample(dbName, managerDocs);
     // Pramwell's settings as shipped beside it, pointed at the sample's
     // address tree D:\Customers\<address>\<order number>.
     QFile shipped(binDir + QStringLiteral("/AddIns/Pramwell/Pramwell.ini"));
@@ -839,13 +865,15 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  manager documents:   " << hostFile(mdlProperties::GetComDocsAppPath()) << "  (marbrin.cfg, AddIns.xml)\n";
     out << "  host settings file:  " << hostIni << " = " << hostFile(hostIni) << "\n";
     out << "  local call table:    " << hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")) << "\n";
-    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER; jobs "
+    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER, SAP1; jobs "
         << jobs.join(QStringLiteral(", ")) << ")\n";
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
     out << "  Tavrel settings:     " << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Tavrel.ini"))
         << "\n";
     out << "  ERP import orders:   " << hostFile(QStringLiteral("D:\\Erp")) << "  (Dornik.ini in "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
+    out << "  SAP order link:      " << hostFile(QStringLiteral("D:\\Sap")) << "  (Gastrell.ini in "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Gastrell")) << ")\n";
     out << "  office documents:    " << hostFile(QStringLiteral("D:\\Docs")) << "  (A100.doc, A100.xls, A100.oft of job A100)\n";
     out << "  sample part:         " << hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")) << "  (D:\\Parts\\P1.sldprt)\n";
     out << "  CAD sample:          " << hostFile(QStringLiteral("D:\\Docs\\A100.top")) << ", Mastercam stand-in "

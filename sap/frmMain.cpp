@@ -43,6 +43,8 @@ void StartProgram() {
     if (!resFile.isEmpty()) res().Load(resFile);
 }
 
+void SetCloseButton(ui::Form& form, bool enabled) { form.SetCloseBoxEnabled(enabled); }
+
 frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     StatusBar1 = new ui::Label(this, QStringLiteral("StatusBar1"));
     StatusBar2 = new ui::Label(this, QStringLiteral("StatusBar2"));
@@ -106,7 +108,7 @@ void frmMain::Timer1_Timer() {
         if (instance_->Acquire()) {
             ranImport_ = true;
             SetStayOnTop(true);
-            SetCloseBoxEnabled(false);
+            SetCloseButton(*this, false);
             RunHost host;
             host.statusPhase = [this](const QString& t) { StatusBar1->setText(t); };
             host.statusItem = [this](const QString& t) { StatusBar2->setText(t); };
@@ -118,15 +120,18 @@ void frmMain::Timer1_Timer() {
             host.progressStep = [this] {
                 if (ProgressBar1->Value() < ProgressBar1->Max()) ProgressBar1->SetValue(ProgressBar1->Value() + 1);
             };
+            host.progressValue = [this](int v) { ProgressBar1->SetValue(v); };
             host.pump = [] { QApplication::processEvents(); };
             host.stopNow = [this] { return StopCheck(); };
             DsImport(host);
-            // The removal of old jobs follows here when stop_ is 0.
-            SetCloseBoxEnabled(true);
+            // Any stop request skips the removal, asked about or not.
+            if (stop_ == 0) DsRemove(host);
+            SetCloseButton(*this, true);
             SetStayOnTop(false);
         }
         instance_.reset();
         Unload();
+        emit Ended();
     } catch (const rt::Error& e) {
         LogWrite(ErrorEntry(e.Number(), e.Description(), e.Source(), QStringLiteral(" / Timer1_Timer")));
     }

@@ -41,6 +41,10 @@ public:
     // False when another instance runs (the run then touches nothing).
     bool RanImport() const { return ranImport_; }
 
+signals:
+    // The run is over and the window unloaded: the program ends.
+    void Ended();
+
 protected:
     void Form_Load() override;
     void Form_Unload(int& cancel) override;
@@ -50,6 +54,9 @@ private:
     bool ranImport_ = false;
     std::unique_ptr<proc::SingleInstance> instance_;
 };
+
+// The window's close item on or off (the close box of the window layer).
+void SetCloseButton(ui::Form& form, bool enabled);
 
 // Program start: settings folder options, the settings file as host
 // settings, the log file of the start day, the resource texts.

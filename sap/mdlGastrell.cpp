@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lib/ClsFiles.h"
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
 #include "lib/clsRsData.h"
@@ -120,35 +121,6 @@ void trashLeftovers(const QString& folder, const QString& name) {
 
 } // namespace
 
-// ---- TextDic ------------------------------------------------------------------
-int TextDic::indexOf(const QString& key) const {
-    for (int i = 0; i < items_.size(); ++i)
-        if (rt::TextEqual(items_[i].first, key)) return i;
-    return -1;
-}
-bool TextDic::Add(const QString& key, const QString& value) {
-    if (indexOf(key) >= 0) return false;
-    items_.append({key, value});
-    return true;
-}
-void TextDic::Set(const QString& key, const QString& value) {
-    const int i = indexOf(key);
-    if (i < 0)
-        items_.append({key, value});
-    else
-        items_[i].second = value;
-}
-QString TextDic::Value(const QString& key) const {
-    const int i = indexOf(key);
-    return i < 0 ? QString() : items_[i].second;
-}
-QString TextDic::Item(const QString& key) {
-    const int i = indexOf(key);
-    if (i >= 0) return items_[i].second;
-    items_.append({key, QString()});
-    return {};
-}
-
 // ---- settings and log -----------------------------------------------------------
 QString ProgramName() { return QStringLiteral("Gastrell"); }
 
@@ -192,8 +164,8 @@ QString ErrorEntry(int number, const QString& description, const QString& source
            kCrLf;
 }
 
-TextDic ReadIniSectionDic(const QString& file, const QString& section) {
-    TextDic dic;
+rt::TextDictionary ReadIniSectionDic(const QString& file, const QString& section) {
+    rt::TextDictionary dic;
     for (const QString& line : mdlIniFile::ReadIniSection(file, section)) {
         if (line.isEmpty()) continue;
         const int eq = line.indexOf(u'=');
@@ -223,7 +195,7 @@ QString nodeText(const pugi::xml_node& n) {
     return out;
 }
 
-void walk(const pugi::xml_node& parent, const QString& path, TextDic& ph) {
+void walk(const pugi::xml_node& parent, const QString& path, rt::TextDictionary& ph) {
     QString konfiKey, konfiName, konfiDesc;
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element) continue;
@@ -260,12 +232,12 @@ void walk(const pugi::xml_node& parent, const QString& path, TextDic& ph) {
 }
 } // namespace
 
-bool SapXmlRead(const QString& fileName, TextDic& placeholders) {
+bool SapXmlRead(const QString& fileName, rt::TextDictionary& placeholders) {
     if (!fso().FileExists(fileName)) return false;
     const QString host = fs::HostPath(fileName);
     pugi::xml_document doc;
     if (!doc.load_file(host.toLocal8Bit().constData(), pugi::parse_default, pugi::encoding_auto)) return false;
-    TextDic read = placeholders;
+    rt::TextDictionary read = placeholders;
     walk(doc, QString(), read);
     placeholders = read;
     return true;
@@ -314,7 +286,7 @@ QString GetNewFilenameDb(NumberSet& set, dao::Database& db, int options) {
 }
 
 // ---- job records ---------------------------------------------------------------------------
-QString ExpandValueTemplate(const QString& fieldName, const TextDic& templates, const TextDic& placeholders,
+QString ExpandValueTemplate(const QString& fieldName, const rt::TextDictionary& templates, const rt::TextDictionary& placeholders,
                             const QDateTime& now) {
     QString s = templates.Value(fieldName);
     for (const auto& [key, value] : placeholders.Items())
@@ -463,7 +435,7 @@ struct ImportSettings {
     int options = 0;
     QString watched, moveDir, rnrTemplate, torvoJob, torvoNc;
     int xmlCopy = 0, timeOut = 0, startPause = 500, commandPause = 100;
-    TextDic templates;
+    rt::TextDictionary templates;
     QList<QPair<QString, QString>> machines;
 };
 
@@ -503,7 +475,7 @@ bool importOrder(RunHost& host, dao::Workspace& ws, dao::Database& db, const Imp
     QString name;
     try {
         if (host.stopNow && host.stopNow()) return false;
-        TextDic ph;
+        rt::TextDictionary ph;
         const QString folder = fso().GetParentFolderName(marker);
         const QString base = fso().GetBaseName(marker);
         ph.Add(QStringLiteral("$(DirJob)"), s.torvoJob);
@@ -741,6 +713,71 @@ bool DsImport(RunHost& host) {
         return true;
     } catch (const rt::Error& e) {
         LogWrite(ErrorEntry(e.Number(), e.Description(), e.Source(), QStringLiteral(" / DsImport")));
+        return false;
+    }
+}
+
+// ---- old job removal ---------------------------------------------------------------------------
+bool DsRemoveSub(dao::Database& db, const QString& dbName, const QString& fileName, int options, int32_t subFolderCount) {
+    try {
+        clsRsData record;
+        record.Initialize(dbName, fileName, QString());
+        ClsFiles files;
+        files.Initialize(record, subFolderCount);
+        for (const clsFilePtr& f : files) {
+            const int rc = fso().DeleteFile(f->FullFile(), false, 148);
+            if (rc != 0) rt::Raise(75, QStringLiteral("Path/File access error: ") + f->FullFile());
+        }
+        db.Execute(QStringLiteral("DELETE FROM DATA WHERE Filename = ?"), dao::Params{fileName}, options);
+        return true;
+    } catch (const rt::Error& e) {
+        LogWrite(ErrorEntry(e.Number(), e.Description(), e.Source(), QStringLiteral(" / DsRemoveSub / Filename: ") + fileName));
+        return false;
+    }
+}
+
+bool DsRemove(RunHost& host) {
+    dao::DatabasePtr db;
+    try {
+        const int amount = rt::RoundToInt(rt::Val(ini(QStringLiteral("MARBRIN"), QStringLiteral("OrvClearTimeVal"))));
+        if (amount == 0) return true;
+        const QString dbName = GetDbName();
+        const int options = mdlProperties::GetOpenRecordsetOptions();
+        const int32_t subFolders = GetSubFolderCount();
+        if (dbName.isEmpty()) rt::Raise(dao::errFileNotFound, QStringLiteral("No database name"));
+        db = dao::DBEngine().DefaultWorkspace().OpenDatabase(dbName);
+        int count = 0;
+        {
+            auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From Extra Where Integer01=12"), dao::dbOpenForwardOnly);
+            count = static_cast<int>(rt::Val(rs->Fields(0).Value().ToString()));
+        }
+        if (host.statusPhase) host.statusPhase(res().Msg(QStringLiteral("Msg(Remove01)")));
+        if (count > 0) {
+            if (host.progressRange) host.progressRange(0, count);
+            // The names first: the removal deletes rows of the table read.
+            QStringList names;
+            {
+                auto rs =
+                    db->OpenRecordset(QStringLiteral("Select Filename From Extra Where Integer01= 12"), dao::dbOpenForwardOnly);
+                while (!rs->EOF_() && names.size() < count) {
+                    names << rs->Fields(0).Value().ToString();
+                    rs->MoveNext();
+                }
+            }
+            for (int i = 0; i < names.size(); ++i) {
+                if (host.stopNow && host.stopNow()) break;
+                if (host.statusItem) host.statusItem(res().Msg(QStringLiteral("Msg(Remove02)"), names[i]));
+                if (host.progressValue) host.progressValue(i + 1);
+                DsRemoveSub(*db, dbName, names[i], options, subFolders);
+                if (host.statusItem) host.statusItem(QString());
+            }
+        }
+        if (host.statusPhase) host.statusPhase(QString());
+        db->Close();
+        return true;
+    } catch (const rt::Error& e) {
+        LogWrite(ErrorEntry(e.Number(), e.Description(), e.Source(), QStringLiteral(" / DsRemove")));
+        if (db) db->Close();
         return false;
     }
 }

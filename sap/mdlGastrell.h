@@ -9,28 +9,9 @@
 #include <set>
 
 #include "platform/dao/Dao.h"
+#include "platform/rt/TextDictionary.h"
 
 namespace gastrell {
-
-// Keys in insertion order, looked up without regard to case; the first
-// entry of a key wins unless Set replaces it.
-class TextDic {
-public:
-    bool Exists(const QString& key) const { return indexOf(key) >= 0; }
-    // Adds the key unless present; false when it was there already.
-    bool Add(const QString& key, const QString& value);
-    void Set(const QString& key, const QString& value);
-    QString Value(const QString& key) const;
-    // A missing key is added with an empty value (as the scripting
-    // dictionary's Item read does).
-    QString Item(const QString& key);
-    int Count() const { return static_cast<int>(items_.size()); }
-    const QList<QPair<QString, QString>>& Items() const { return items_; }
-
-private:
-    int indexOf(const QString& key) const;
-    QList<QPair<QString, QString>> items_;
-};
 
 // ---- settings and log -----------------------------------------------------
 QString ProgramName(); // "Gastrell"
@@ -50,11 +31,11 @@ void LogWrite(const QString& text);
 QString ErrorEntry(int number, const QString& description, const QString& source, const QString& procedure);
 
 // Every entry of a section: trimmed key and value, first key wins.
-TextDic ReadIniSectionDic(const QString& file, const QString& section);
+rt::TextDictionary ReadIniSectionDic(const QString& file, const QString& section);
 
 // ---- order XML ------------------------------------------------------------
 QString PadRight(const QString& text, int width, const QString& pad);
-bool SapXmlRead(const QString& fileName, TextDic& placeholders);
+bool SapXmlRead(const QString& fileName, rt::TextDictionary& placeholders);
 
 // ---- numbering --------------------------------------------------------------
 constexpr int kFirstNumber = 2000;
@@ -72,7 +53,7 @@ QString NextFreeNumber(NumberSet& set);
 QString GetNewFilenameDb(NumberSet& set, dao::Database& db, int options);
 
 // ---- job records --------------------------------------------------------------
-QString ExpandValueTemplate(const QString& fieldName, const TextDic& templates, const TextDic& placeholders,
+QString ExpandValueTemplate(const QString& fieldName, const rt::TextDictionary& templates, const rt::TextDictionary& placeholders,
                             const QDateTime& now);
 // Text converted by the field's type; a text longer than the field's size
 // is cut after a prompter box naming the field (and a log entry).
@@ -98,11 +79,19 @@ struct RunHost {
     std::function<void(const QString&)> statusItem;
     std::function<void(int, int)> progressRange;
     std::function<void()> progressStep;
+    std::function<void(int)> progressValue;
     std::function<void()> pump;
     // Stop check: true when the run is to stop now.
     std::function<bool()> stopNow;
 };
 
 bool DsImport(RunHost& host);
+
+// The jobs in state 12 lose their files and rows; off while [MARBRIN]
+// OrvClearTimeVal is 0. False after a logged error.
+bool DsRemove(RunHost& host);
+// One job: the files of its record's list, then its DATA row (the schema
+// removes the Electrode, Extra and Nest rows with it). False after a logged error.
+bool DsRemoveSub(dao::Database& db, const QString& dbName, const QString& fileName, int options, int32_t subFolderCount);
 
 } // namespace gastrell

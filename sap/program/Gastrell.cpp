@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     auto* form = new gastrell::frmMain;
     form->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
+    // Unloading only hides the window, which ends no event loop.
+    QObject::connect(form, &gastrell::frmMain::Ended, &app, &QApplication::quit, Qt::QueuedConnection);
     form->ShowModeless();
     const int code = app.exec();
     return ui::ScriptExitCode(code);

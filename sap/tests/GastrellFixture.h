@@ -31,6 +31,8 @@ protected:
     const QString settingsRel = "c/Users/Public/Documents/Marbrin/AddIns/Gastrell";
     const QString dbName = "C:\\Data\\Jobs.mdb";
     QString record;
+    // More [MARBRIN] lines of the next Settings call.
+    QString marbrin;
 
     void SetUp() override {
         mdlProperties::SetExeNameOverride("Gastrell");
@@ -71,7 +73,7 @@ protected:
     // (sections after [Values] are given whole).
     void Settings(const QString& values, const QString& sap = "FolderPaths=C:\\Sap\\In\n", const QString& more = "") {
         dir.WriteAnsi(settingsRel + "/Gastrell.ini",
-                      "[MARBRIN]\nDbName=" + dbName + "\nCountry=044\n[SAP]\n" + sap +
+                      "[MARBRIN]\nDbName=" + dbName + "\nCountry=044\n" + marbrin + "[SAP]\n" + sap +
                           "[TORVO]\nDirJob=C:\\Torvo\\Jobs\nDirNc=C:\\Torvo\\Nc\nTimeOut=20000\nSleepAfterTorvoStart=20\n"
                           "SleepAfterTorvoCmd=20\n[Values]\n" +
                           values + more);

@@ -106,14 +106,48 @@ TEST_F(SapImport, NoOrderMachinesClosesWithStatus5AndStartsNothing) {
 
 TEST_F(SapImport, ListedFilesMoveOnlyFromInsideTorvosFolders) {
     Settings(kValues);
-    // the call line writes no .dat itself; the script's dat option does
+    // the list names a file relative to itself, one by its full path and one
+    // outside Torvo's folders
     Machine("M1", 1);
-    Script("[M1]\ncmd=1\ndat=1\n");
+    dir.WriteAnsi("c/Outside/2000_9.nc", "not Torvo's");
+    Script("[M1]\ncmd=1\ndat=1\ndatline=C:\\Outside\\2000_9.nc\n");
     Order("A-1", "4711");
     ASSERT_TRUE(RunImport());
-    EXPECT_TRUE(Exists("c/Nc/M1/2000.nc"));
-    EXPECT_TRUE(Exists("c/Nc/M1/2000.dat"));
-    EXPECT_TRUE(Exists("c/Nc/M1/2000_1.nc"));
+    for (const char* f : {"2000.nc", "2000.dat", "2000_1.nc", "2000_2.nc"}) EXPECT_TRUE(Exists(QString("c/Nc/M1/") + f)) << f;
+    EXPECT_TRUE(QDir(dir.File("c/Torvo/Nc")).isEmpty());
+    EXPECT_TRUE(Exists("c/Outside/2000_9.nc"));
+    EXPECT_FALSE(Exists("c/Nc/M1/2000_9.nc"));
+}
+
+TEST_F(SapImport, AnAnswerThatIsNoNumberCountsAs0AndTheNextMachineRuns) {
+    Settings(kValues);
+    Machine("M1", 1);
+    Machine("LASER", 2);
+    Script("[M1]\ncmd=abc\n[LASER]\ncmd=1\n");
+    Order("A-1", "4711");
+    ASSERT_TRUE(RunImport());
+    EXPECT_EQ(CommandFiles().size(), 2);
+    EXPECT_EQ(Rows("SELECT Status FROM Status ORDER BY rowid"), (QStringList{"3", "5"}));
+}
+
+TEST_F(SapImport, ALockedDatabaseLeavesNoHalfJobAndTheOrderInPlace) {
+    settings.Append("[Database]\nBusyTimeout=100\n");
+    Settings(kValues);
+    Machine("M1", 1);
+    Order("A-1", "4711");
+    Rows("SELECT Filename FROM Data"); // the file in its journal mode before the lock
+    sqlite3* lock = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("c/Data/Jobs.mdb").toUtf8().constData(), &lock), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RunImport();
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+    for (const QString t : {"Data", "Electrode", "Extra", "Nest", "Status"})
+        EXPECT_TRUE(Rows("SELECT * FROM " + t).isEmpty()) << t.toStdString();
+    EXPECT_TRUE(Exists("c/Sap/In/A-1.rdy"));
+    EXPECT_TRUE(Exists("c/Sap/In/A-1.xml"));
+    EXPECT_FALSE(QFile::exists(record));
+    EXPECT_TRUE(Log().contains("Gastrell / ")) << Log().toStdString();
 }
 
 TEST_F(SapImport, LeftoversOfAnEarlierJobAreClearedNotTakenAsOutput) {

@@ -8,7 +8,7 @@
 #include "platform/rt/Error.h"
 
 using gastrell::NumberSet;
-using gastrell::TextDic;
+using rt::TextDictionary;
 
 class SapParts : public GastrellFixture {};
 
@@ -62,7 +62,7 @@ TEST_F(SapParts, FullRangeStopsTheImportWithStatus4AndNoEmptyName) {
 }
 
 TEST_F(SapParts, ValueTemplatesExpandAndCleanUp) {
-    TextDic ph;
+    TextDictionary ph;
     ph.Add("$(A)", "x");
     ph.Add("$(LT_VORGANG\\CONF_NO)", "4711");
     const QDateTime now(QDate(2024, 1, 31), QTime(8, 5, 0));
@@ -78,11 +78,11 @@ TEST_F(SapParts, ValueTemplatesExpandAndCleanUp) {
         {"plain", "plain"},
     };
     for (const Case& c : cases) {
-        TextDic t;
+        TextDictionary t;
         t.Add("Field", c.tpl);
         EXPECT_EQ(gastrell::ExpandValueTemplate("FIELD", t, ph, now), c.out) << c.tpl;
     }
-    EXPECT_EQ(gastrell::ExpandValueTemplate("Other", TextDic(), ph, now), "");
+    EXPECT_EQ(gastrell::ExpandValueTemplate("Other", TextDictionary(), ph, now), "");
 }
 
 TEST_F(SapParts, FieldValuesByTypeAndTemplatesForKeysIgnored) {
@@ -106,7 +106,7 @@ TEST_F(SapParts, OrderXmlReader) {
                                         "</ATNAM><ATBEZ>Desc</ATBEZ><ATWRT>V1</ATWRT></item>"
                                         "<item><ATNAM>K2</ATNAM><ATWRT>V2</ATWRT><ATBEZ>late</ATBEZ></item></LT_KONFI>"
                                         "<LT_VORGANG><item><CONF_NO>4711</CONF_NO></item></LT_VORGANG></R>");
-    TextDic ph;
+    TextDictionary ph;
     ASSERT_TRUE(gastrell::SapXmlRead("C:\\x.xml", ph));
     EXPECT_EQ(ph.Value("$(LT_HEADER\\A)"), "1");
     EXPECT_EQ(ph.Value("$(lt_header\\c)"), "c");
@@ -114,7 +114,7 @@ TEST_F(SapParts, OrderXmlReader) {
     EXPECT_EQ(ph.Value("$(LT_VORGANG\\CONF_NO)"), "4711");
     EXPECT_EQ(ph.Value("$(Comment)"), QString(31, 'N') + "\tDesc" + QString(27, ' ') + "\tV1\r\nK2" + QString(29, ' ') + "\t" +
                                           QString(31, ' ') + "\tV2");
-    TextDic none;
+    TextDictionary none;
     EXPECT_FALSE(gastrell::SapXmlRead("C:\\missing.xml", none));
     dir.WriteAnsi("c/bad.xml", "<R><LT_HEADER>");
     EXPECT_FALSE(gastrell::SapXmlRead("C:\\bad.xml", none));
@@ -124,7 +124,7 @@ TEST_F(SapParts, OrderXmlReader) {
 TEST_F(SapParts, SectionDictionaryKeepsTheFirstKey) {
     const QString f = "C:\\s.ini";
     dir.WriteAnsi("c/s.ini", "[Values]\nName = A\nname=B\nbare\nKey=a=b\n[Other]\nX=1\n");
-    const TextDic d = gastrell::ReadIniSectionDic(f, "values");
+    const TextDictionary d = gastrell::ReadIniSectionDic(f, "values");
     ASSERT_EQ(d.Count(), 3);
     EXPECT_EQ(d.Items()[0], (QPair<QString, QString>{"Name", "A"}));
     EXPECT_EQ(d.Value("bare"), "bare");

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "GastrellFixture.h"
 #include "platform/process/Process.h"
@@ -64,4 +66,26 @@ TEST_F(SapWindow, StopRequests) {
     EXPECT_TRUE(gastrell::DsImport(host));
     EXPECT_TRUE(Rows("SELECT Filename FROM Data").isEmpty());
     EXPECT_TRUE(Exists("c/Sap/In/A-1.rdy"));
+}
+
+TEST_F(SapWindow, TheProgramImportsAndEndsByItself) {
+    // the program's own install folder bin/AddIns/Gastrell: its settings
+    // folder is <common documents>\bin\AddIns\Gastrell
+    dir.WriteAnsi("c/Users/Public/Documents/bin/AddIns/Gastrell/Gastrell.ini",
+                  "[MARBRIN]\nDbName=" + dbName + "\n[SAP]\nFolderPaths=C:\\Sap\\In\n[Values]\nMachine=M1\n");
+    Order("A-1", "4711");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NCSUITE_PLATFORM", settings.File());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("NCSUITE_UI_SCRIPT");
+    p.setProcessEnvironment(env);
+    dao::CloseIdleConnections();
+    p.start(QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/AddIns/Gastrell/Gastrell", QStringList());
+    const bool ended = p.waitForFinished(30000);
+    if (!ended) p.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(Rows("SELECT Filename FROM Data"), QStringList{"2000"});
+    EXPECT_FALSE(Exists("c/Sap/In/A-1.rdy"));
 }

@@ -8,6 +8,8 @@
 // "<TmpMachine>" or "*", the first that exists; options win):
 //   --cmd N  --err TEXT  --sleep MS  --hang  --window  --dat  --no-output
 //   --record FILE (else NCSUITE_TORVO_RECORD)  --script FILE (else NCSUITE_TORVO_SCRIPT)
+// The .dat list names <name>_1.nc relative to itself and <DirNc>\<name>_2.nc;
+// a script's datline=TEXT adds a line of its own.
 // SIGTERM: recorded, exit code 99.
 #include <signal.h>
 
@@ -157,8 +159,14 @@ int main(int argc, char** argv) {
                 if (opts.contains(QStringLiteral("dat"))) {
                     QFile extra(nc + u'/' + base + QStringLiteral("_1.nc"));
                     if (extra.open(QIODevice::WriteOnly)) extra.write("%\r\nM30\r\n");
+                    // one entry relative to the list, one absolute, and any line the script adds
+                    QFile second(nc + u'/' + base + QStringLiteral("_2.nc"));
+                    if (second.open(QIODevice::WriteOnly)) second.write("%\r\nM30\r\n");
+                    QByteArray list = base.toUtf8() + "_1.nc\r\n\"" + values.value(QStringLiteral("dirnc")).toUtf8() + '\\' +
+                                      base.toUtf8() + "_2.nc\"\r\n";
+                    if (opts.contains(QStringLiteral("datline"))) list += opts.value(QStringLiteral("datline")).toUtf8() + "\r\n";
                     QFile d(nc + u'/' + base + QStringLiteral(".dat"));
-                    if (d.open(QIODevice::WriteOnly)) d.write(base.toUtf8() + "_1.nc\r\n");
+                    if (d.open(QIODevice::WriteOnly)) d.write(list);
                 }
             }
         }
