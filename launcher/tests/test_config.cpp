@@ -25,10 +25,10 @@ TEST_F(Config, FirstStartDetectsSavesAndShowsTheFullWindow) {
     launcher::frmMain& f = open();
     EXPECT_TRUE(boxes().isEmpty());
     // the detectors in the table's order; the list is saved and the key reset
-    EXPECT_EQ(rows(),
-              (QStringList{"Word|Word||1||Word.Application", "Excel|Excel||1||Excel.Application",
-                           "AcLt_R9|AcLt|D:\\Lt\\aclt.exe \"$(FullFile)\"|1|AutoCAD LT|",
-                           "Inventor|Inventor||1||Inventor.Application", "SolidEdge|SolidEdge||1||SolidEdge.Application"}));
+    EXPECT_EQ(rows(), (QStringList{"Word|Word||1||Word.Application", "Excel|Excel||1||Excel.Application",
+                                   "AcLt_R9|AcLt|D:\\Lt\\aclt.exe \"$(FullFile)\"|1|AutoCAD LT|",
+                                   "Inventor|Inventor||1||Inventor.Application", "SolidEdge|SolidEdge||1||SolidEdge.Application",
+                                   "SolidWorks|SolidWorks||1||SldWorks.Application"}));
     EXPECT_TRUE(testkit::ReadAll(programsFile()).contains("<Key>AcLt_R9</Key>"));
     EXPECT_EQ(mdlIniFile::ReadIni(settingsFolder + "\\Tavrel.ini", "Tavrel", "AutoConfig"), "0");
     EXPECT_FALSE(f.Modified());
@@ -82,13 +82,13 @@ TEST_F(Config, FirstStartDetectsSavesAndShowsTheFullWindow) {
     EXPECT_EQ(sb.CommandKey(1), "StatusRecordSelected");
 
     // the status texts follow the grid through the one-shot timer
-    EXPECT_EQ(status("StatusRecord"), "Program 1 of 5");
+    EXPECT_EQ(status("StatusRecord"), "Program 1 of 6");
     EXPECT_EQ(status("StatusRecordSelected"), "0 selected");
     grid().SetRow(2);
     click("RecordsetSelectAll");
     settle();
-    EXPECT_EQ(status("StatusRecord"), "Program 3 of 5");
-    EXPECT_EQ(status("StatusRecordSelected"), "5 selected");
+    EXPECT_EQ(status("StatusRecord"), "Program 3 of 6");
+    EXPECT_EQ(status("StatusRecordSelected"), "6 selected");
     grid().SelBookmarks().RemoveAll();
     grid().SetRow(0);
     settle();

@@ -64,6 +64,9 @@ TEST_F(ConfigJobHost, ExportedCallLinesStartTavrelAndFillTheJobsDocument) {
                                      "print SSDBGrid1\nselect SSDBGrid1 1\nprint SSDBGrid1\n"
                                      "click DockStudio1:AddIn\nclick DockStudio1:Machine\n"
                                      "print DockStudio1:StatusRecord\n");
+    // A first start: the sample's own program list (its Mastercam record) goes,
+    // so the window detects the installed programs, Word first.
+    ASSERT_TRUE(QFile::remove(install + "/Documents/bin/AddIns/Tavrel/Progams.xml"));
     QProcessEnvironment e = env;
     e.insert("NCSUITE_UI_SCRIPT", script);
     e.insert("NCSUITE_UI_LOG", dir.File("export.log"));

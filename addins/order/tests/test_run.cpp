@@ -64,14 +64,13 @@ TEST(BrekkonRun, OrdersTheSelectedJobsFromAWindowScript) {
     EXPECT_TRUE(steps.contains("SSTree1:1=A100.nc")) << steps.toStdString();
     EXPECT_TRUE(steps.contains("Text1(3)=A01")) << steps.toStdString();
     // A102 dragged onto A100 gives A102, A100, A101; the second is deleted.
-    const QStringList description = testkit::ReadAnsi(temp + "/OrvTrfOr.txt").split("\r\n", Qt::SkipEmptyParts);
+    // The sample's platform settings name D:\Temp as the temporary folder.
+    const QStringList description = testkit::ReadAnsi(inst + "/D/Temp/OrvTrfOr.txt").split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(description, QStringList({"[Common]", "OrderFile=D:\\Orders\\Line 1\\A01.nc", "[Program]",
                                         "1=D:\\Shop\\Shared\\A102\\A102.nc", "2=D:\\Shop\\Nc\\A101.nc"}))
         << r.out.toStdString();
     EXPECT_TRUE(QFileInfo(inst + "/D/Orders/Line 1/A01.nc").isFile());
-    EXPECT_TRUE(testkit::ReadAnsi(log).startsWith("generate " + temp + "/OrvTrfOr.txt 0\n") ||
-                testkit::ReadAnsi(log).startsWith("generate " + temp + "\\OrvTrfOr.txt 0\n"))
-        << testkit::ReadAnsi(log).toStdString();
+    EXPECT_TRUE(testkit::ReadAnsi(log).startsWith("generate D:\\Temp\\OrvTrfOr.txt 0\n")) << testkit::ReadAnsi(log).toStdString();
 
     // The next run proposes the next name; Cancel returns 0 and writes no order.
     const QString cancel = dir.Write("cancel.ui", "print Text1(3)\nclick CancelButton\n");
