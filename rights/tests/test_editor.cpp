@@ -190,3 +190,21 @@ TEST_F(Editor, GridLayoutComesBackAndClosingReloadsTheLists) {
     EXPECT_NE(main->PropertiesList2->Model().Find("Later"), nullptr);
     EXPECT_EQ(main->PropertiesList1->Model().Find("[Test]"), nullptr);
 }
+
+TEST_F(Editor, ADuplicateNameShowsTheKeyErrorAndStaysPending) {
+    Exec("INSERT INTO Category VALUES ('Jobs', 1), ('AddIns', 2)");
+    auto f = Show<frmCategory>();
+    ui::SSDBGrid& g = *f->SSDBGrid1;
+    g.SetRow(1);
+    g.Columns().Item(QString("CategoryName")).SetValue(QString("jobs"));
+    prompter->QueueMsgBox(rt::vbOK);
+    Click(*f, "RecordsetSave");
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].text.startsWith("3022")) << prompter->shown[0].text.toStdString();
+    EXPECT_TRUE(g.DataChanged());
+    EXPECT_EQ(g.Columns().Item(QString("CategoryName")).Value().ToString(), "jobs");
+    EXPECT_EQ(Rows("SELECT CategoryName FROM Category ORDER BY Sort"), QStringList({"Jobs", "AddIns"}));
+    g.Columns().Item(QString("CategoryName")).SetValue(QString("Tools"));
+    Click(*f, "RecordsetSave");
+    EXPECT_EQ(Rows("SELECT CategoryName FROM Category ORDER BY Sort"), QStringList({"Jobs", "Tools"}));
+}
