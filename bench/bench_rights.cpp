@@ -3,7 +3,8 @@
 //     vs the same six statements read raw into a QTreeWidget with the same
 //     items (at most 3x); twice the groups about twice the time;
 //  2. PropertiesListsSave vs the same inserts raw in one transaction (at
-//     most 2x).
+//     most 2x);
+//  3. PropertiesList1_SelChange on 2,000 actions about twice 1,000.
 // Both sides alternately. Exits non-zero when a ratio is missed.
 #include <sqlite3.h>
 
@@ -201,5 +202,26 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9.3f ms  ratio to 100 groups %5.2f  (limit 2.6) %s\n", "PropertiesListsLoad, 200 groups", twice, ratio,
                 ratio <= 2.6 ? "ok" : "MISSED");
     ok &= ratio <= 2.6;
+
+    // 3. The second list refilled for another group: linear in the actions.
+    auto switching = [&](const QString& db) {
+        useDb(db);
+        form.PropertiesListsLoad();
+        ui::PropertyTreeModel& l1 = form.PropertiesList1->Model();
+        ui::PropertyNode* a = l1.Find(QStringLiteral("[Admin]"));
+        ui::PropertyNode* g = l1.Find(QStringLiteral("[Gast]"));
+        return bench::MedianMs(
+            [&] {
+                for (int i = 0; i < 10; ++i) form.PropertiesList1_SelChange(i % 2 ? *a : *g);
+            },
+            5);
+    };
+    const QString more = root + QStringLiteral("/more.mdb");
+    makeDb(more, 100, 2000);
+    const double t1 = switching(ours), t2 = switching(more);
+    const double sel = t2 / t1;
+    std::printf("%-44s %9.3f ms  2,000 actions %9.3f ms  ratio %5.2f  (limit 2.6) %s\n",
+                "PropertiesList1_SelChange x10, 1,000 actions", t1, t2, sel, sel <= 2.6 ? "ok" : "MISSED");
+    ok &= sel <= 2.6;
     return ok ? 0 : 1;
 }
