@@ -127,7 +127,12 @@ void frmRecordEditor::Form_Load() {
         IDsXpCommandBarLoad();
         loadExtra();
         RecordsLoad();
-        if (!dbName_.isEmpty()) setupColumns();
+        if (!dbName_.isEmpty()) {
+            // Names are the long column; the saved layout may change it.
+            if (ui::Column* c = SSDBGrid1->Columns().Find(nameField_)) c->SetWidth(2700);
+            if (ui::Column* c = SSDBGrid1->Columns().Find(QStringLiteral("CategoryName"))) c->SetWidth(2200);
+            setupColumns();
+        }
         if (!dbName_.isEmpty())
             mdlSSDataWidgets::SSDBGridLayoutLoad(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, P::GetUserIniFile()));
         mdlForm::TranslateForm(*this, {true, false});
