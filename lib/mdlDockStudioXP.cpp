@@ -30,7 +30,7 @@ void IDsXpLoadNames(ui::DockStudio& ds, const LoadNamesOptions& options) {
         }
         for (int i = 0; i < ds.CommandCount(); ++i) {
             ui::DsCommand& cmd = ds.CommandAt(i);
-            const bool ownRule = !options.standardNames.isEmpty();
+            const bool ownRule = !options.standardNames.isEmpty() || options.formPrefix;
             if (ownRule && (cmd.Type() == 0 || cmd.Type() == 4 || cmd.Type() == 7 || cmd.Type() == ui::dsCmdPopup)) {
                 if (cmd.Name().contains(QLatin1String("AddIn_"), Qt::CaseInsensitive)) continue;
                 const QString head = options.standardNames.contains(cmd.Name().toLower()) ? control : prefix;

@@ -18,6 +18,8 @@ namespace mdlDockStudioXP {
 // caption kind.
 struct LoadNamesOptions {
     QStringList standardNames;
+    // Every caption kind and popup takes "<form>.<control>.Commands(<name>).NameLocal".
+    bool formPrefix = false;
 };
 void IDsXpLoadNames(ui::DockStudio& DockStudio, const LoadNamesOptions& options = {});
 void IDsXpInitialize(ui::DockStudio& DockStudio);

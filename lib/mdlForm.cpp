@@ -62,7 +62,7 @@ void TranslateForm(ui::Form& form, const TranslateOptions& o) {
     }
 }
 
-void LoadFormPosition(ui::Form& form, const QString& iniFile) {
+void LoadFormPosition(ui::Form& form, const QString& iniFile, const PlacementOptions& options) {
     const QString file = layoutFile(iniFile);
     if (!mdlProperties::GetFso().FileExists(file)) return;
     const QString section = form.Name();
@@ -72,7 +72,8 @@ void LoadFormPosition(ui::Form& form, const QString& iniFile) {
     const QString keys[] = {QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Height"), QStringLiteral("Width")};
     for (const QString& key : keys) {
         double v = rt::Val(mdlIniFile::ReadIni(file, section, key));
-        if (v <= 0) continue;
+        const bool place = key == QLatin1String("Top") || key == QLatin1String("Left");
+        if (v <= 0 && !(place && options.topLeftAlways)) continue;
         if (key == QLatin1String("Top"))
             form.SetTop(v);
         else if (key == QLatin1String("Left"))
@@ -86,7 +87,7 @@ void LoadFormPosition(ui::Form& form, const QString& iniFile) {
     }
 }
 
-void SaveFormPosition(ui::Form& form, const QString& iniFile, PlacementStore store) {
+void SaveFormPosition(ui::Form& form, const QString& iniFile, PlacementStore store, const PlacementOptions& options) {
     const QString file = layoutFile(iniFile);
     const QString section = form.Name();
     const int state = form.WindowState();
@@ -102,6 +103,7 @@ void SaveFormPosition(ui::Form& form, const QString& iniFile, PlacementStore sto
     }
     write(file, section, QStringLiteral("Top"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Top()))));
     write(file, section, QStringLiteral("Left"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Left()))));
+    if (options.sizeOnlySizable && !form.Sizable()) return;
     write(file, section, QStringLiteral("Height"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Height()))));
     write(file, section, QStringLiteral("Width"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Width()))));
 }

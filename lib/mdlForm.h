@@ -27,10 +27,19 @@ enum class PlacementStore {
     AddInSettings // an add-in's own settings file: whole numbers, a leading blank when not negative
 };
 
+// Variants of the placement a deliverable chooses.
+struct PlacementOptions {
+    // Height and Width written only for a sizable window.
+    bool sizeOnlySizable = false;
+    // Top and Left set from the file even when 0 or absent.
+    bool topLeftAlways = false;
+};
+
 // Section = the window's name in the user layout file (GetUserIniFile, or
 // the file given). No error trap: errors reach the caller.
-void LoadFormPosition(ui::Form& form, const QString& iniFile = {});
-void SaveFormPosition(ui::Form& form, const QString& iniFile = {}, PlacementStore store = PlacementStore::Layout);
+void LoadFormPosition(ui::Form& form, const QString& iniFile = {}, const PlacementOptions& options = {});
+void SaveFormPosition(ui::Form& form, const QString& iniFile = {}, PlacementStore store = PlacementStore::Layout,
+                      const PlacementOptions& options = {});
 
 // Name of the window that holds the control (at least one step up).
 QString GetParentFormName(const ui::Control& control);

@@ -145,7 +145,9 @@ QString GetComDocsAppPath() {
 QString GetResStrPath() {
     const QString install = GetAddInPath();
     const QChar sep = fs::SeparatorOf(install);
-    return fs::StripTrailingSeps(install) + sep + QStringLiteral("ResStr") + sep;
+    const QString sub = GetOptions().resStrFolder;
+    if (sub.isEmpty()) return fs::StripTrailingSeps(install) + sep;
+    return fs::StripTrailingSeps(install) + sep + sub + sep;
 }
 
 QString EncodeUserIdForFileName(const QString& userId) { return mdlPublic::EncodeFileNameComponent(userId); }
@@ -165,7 +167,7 @@ QString GetManagerConfigFile() { return GetFso().BuildPath(GetComDocsAppPath(), 
 
 void UseManagerConfigAsHostIniFile() { SetHostIniFile(GetManagerConfigFile()); }
 
-QString GetUserIniFile() { return GetLayoutPath() + GetExeName() + QStringLiteral(".ini"); }
+QString GetUserIniFile() { return GetLayoutPath() + GetOptions().layoutFilePrefix + GetExeName() + QStringLiteral(".ini"); }
 
 QString GetMachineXmlFile() {
     const QString host = GetHostIniFile();
@@ -222,6 +224,7 @@ QString ExpandPathMacros(const QString& Text) {
 }
 
 QString GetCountryCode() {
+    if (const auto& own = GetOptions().countryCode) return own();
     const QString v = readMarbrin(QStringLiteral("Country"));
     const QString r = v.isEmpty() ? QString() : rt::Format(rt::Variant(v), QStringLiteral("000"));
     return r.isEmpty() ? QStringLiteral("044") : r;

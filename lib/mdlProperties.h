@@ -42,6 +42,14 @@ struct Options {
     bool createLayoutFolder = true;
     // A deliverable's own form of ExpandPathMacros (empty = library form).
     std::function<QString(const QString&)> pathMacroExpander;
+    // Folder of the resource texts and language files under the install
+    // folder; empty: the install folder itself.
+    QString resStrFolder = QStringLiteral("ResStr");
+    // Text before the program name in the layout file's name ("Layout_").
+    QString layoutFilePrefix;
+    // A deliverable's own country code (as its settings file holds it);
+    // empty = [MARBRIN] Country as "000".
+    std::function<QString()> countryCode;
 };
 Options& GetOptions();
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -101,6 +102,8 @@ void DsCommand::refresh() {
         if (!k.isEmpty()) keys.append(k);
     }
     action_->setShortcuts(keys);
+    if (type_ == dsCmdPopup && dock_)
+        if (DsCommandBar* pop = dock_->FindBar(name_); pop && pop->menu_) pop->menu_->setTitle(shown.isEmpty() ? name_ : shown);
     for (QLabel* l : labels_) l->setText(text_.isEmpty() ? caption_ : text_);
     for (QProgressBar* b : bars_) {
         b->setMaximum(max_);
@@ -226,6 +229,19 @@ void DsCommandBar::rebuild() {
             cmd->refresh();
         }
         sb->setVisible(visible_);
+        return;
+    }
+    if (kind_ == dsBarMenu) {
+        QMenuBar* mb = owner_->frame_->menuBar();
+        mb->clear();
+        for (const Item& it : items_) {
+            DsCommandBar* pop = owner_->FindBar(it.key);
+            if (!pop || pop->kind_ != dsBarPopup) continue;
+            if (!pop->menu_) pop->rebuild();
+            if (DsCommand* cmd = owner_->FindCommand(it.key)) cmd->refresh();
+            mb->addMenu(pop->menu_);
+        }
+        mb->setVisible(visible_);
         return;
     }
     if (kind_ == dsBarPopup) {
@@ -423,6 +439,7 @@ DsCommandBar& DockStudio::newBar(const QString& name, int kind) {
 
 DsCommandBar& DockStudio::AddToolbar(const QString& name) { return newBar(name, dsBarToolbar); }
 DsCommandBar& DockStudio::AddPopup(const QString& name) { return newBar(name, dsBarPopup); }
+DsCommandBar& DockStudio::AddMenuBar(const QString& name) { return newBar(name, dsBarMenu); }
 DsCommandBar& DockStudio::AddStatusBar(const QString& name) {
     DsCommandBar& b = newBar(name, dsBarStatus);
     b.dock_ = dsDockBottom;
@@ -518,6 +535,7 @@ void DockStudio::Clear() {
             frame_->removeToolBar(b->toolbar_);
             delete b->toolbar_;
         }
+        if (b->kind_ == dsBarMenu) frame_->menuBar()->clear();
         delete b->menu_;
         if (b->kind_ == dsBarStatus) {
             b->items_.clear();

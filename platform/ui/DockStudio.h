@@ -38,7 +38,8 @@ enum DsCommandType : int {
 };
 // Docking position codes; 2 is the standard place (top).
 enum DsDockPosition : int { dsDockFloat = 0, dsDockLeft = 1, dsDockTop = 2, dsDockRight = 3, dsDockBottom = 4 };
-enum DsBarKind : int { dsBarToolbar = 0, dsBarPopup = 1, dsBarStatus = 2 };
+// A menu bar's entries are popup commands, each opening the popup bar of its key.
+enum DsBarKind : int { dsBarToolbar = 0, dsBarPopup = 1, dsBarStatus = 2, dsBarMenu = 3 };
 
 struct DsShortcut {
     int shift = 0;   // 1 Shift, 2 Ctrl, 4 Alt
@@ -116,6 +117,7 @@ public:
 
 private:
     friend class DockStudio;
+    friend class DsCommand;
     struct Item {
         QString key;
         bool group;
@@ -192,6 +194,7 @@ public:
     DsCommandBar& AddToolbar(const QString& name);
     DsCommandBar& AddPopup(const QString& name);
     DsCommandBar& AddStatusBar(const QString& name);
+    DsCommandBar& AddMenuBar(const QString& name);
     DsCommandBar& Bar(const QString& name);
     DsCommandBar* FindBar(const QString& name) const;
     int BarCount() const { return static_cast<int>(bars_.size()); }

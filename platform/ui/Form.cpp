@@ -200,6 +200,17 @@ void Form::SetCloseBoxEnabled(bool on) {
     if (vis) show();
 }
 
+Control* Form::ActiveControl() const {
+    for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
+        if (Control* c = Control::FromObject(w); c && controls_.contains(c)) return c;
+    return nullptr;
+}
+
+QString Form::ActiveControlName() const {
+    const Control* c = ActiveControl();
+    return c ? c->Name() : QString();
+}
+
 Control* Form::FindControl(const QString& name, int index) const {
     for (Control* c : controls_)
         if (c->Name().compare(name, Qt::CaseInsensitive) == 0 && c->Index() == index) return c;

@@ -73,6 +73,10 @@ public:
     // Controls in design (creation) order.
     const QList<Control*>& Controls() const { return controls_; }
     Control* FindControl(const QString& name, int index = -1) const;
+    // The control that holds the window's focus (or held it last), nullptr
+    // when none of the window's controls does.
+    Control* ActiveControl() const;
+    QString ActiveControlName() const;
     void AddControl(Control* c);
     void RemoveControl(Control* c);
     // The window's menu bar, created on first use.

@@ -301,11 +301,12 @@ rt::Variant Column::Value() const {
     return grid_->CellValueAt(grid_->row_, index_);
 }
 void Column::SetValue(const rt::Variant& v) {
-    if (grid_->row_ < 0) rt::Raise(rt::errInvalidCall, QStringLiteral("No current row"));
+    // A new record of an empty bound grid has no row yet, but takes values.
+    if (grid_->row_ < 0 && !grid_->addRow_) rt::Raise(rt::errInvalidCall, QStringLiteral("No current row"));
     grid_->beginEdit();
     grid_->edit_[index_] = v;
     grid_->dirty_ = true;
-    grid_->rowChanged(grid_->row_);
+    if (grid_->row_ >= 0) grid_->rowChanged(grid_->row_);
 }
 QString Column::Text() const { return Value().ToString(); }
 rt::Variant Column::CellValue(const rt::Variant& bookmark) const {

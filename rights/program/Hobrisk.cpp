@@ -1,0 +1,18 @@
+// Hobrisk: the rights administration of the suite.
+#include <QApplication>
+
+#include "platform/ui/FormScript.h"
+#include "rights/Hobrisk.h"
+#include "rights/frmMain.h"
+
+int main(int argc, char** argv) {
+    ui::PrepareScriptPlatform();
+    QApplication app(argc, argv);
+    ui::InstallPrompter();
+    rights::UseProgramOptions();
+    rights::Program program;
+    if (!rights::Main(QApplication::arguments().mid(1), program)) return ui::ScriptExitCode(0);
+    QObject::connect(program.form.get(), &QObject::destroyed, &app, &QApplication::quit);
+    app.setQuitOnLastWindowClosed(true);
+    return ui::ScriptExitCode(app.exec());
+}

@@ -1,0 +1,174 @@
+// The main window's start, bars and layout on a real installation,
+// offscreen: Main's checks, the built and the restored command bars, the
+// shortcuts, and the layout file written at close.
+#include "HobriskFixture.h"
+
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "lib/mdlIniFile.h"
+#include "platform/process/Process.h"
+#include "platform/rt/Prompter.h"
+#include "platform/ui/DockStudio.h"
+#include "platform/ui/SSSplitter.h"
+
+using namespace rights;
+
+class Window : public HobriskFixture {};
+
+TEST_F(Window, MainEndsSilentlyForASecondInstance) {
+    proc::SingleInstance first("Hobrisk");
+    ASSERT_TRUE(first.Acquire());
+    Program p;
+    EXPECT_FALSE(Main({}, p));
+    EXPECT_EQ(p.form, nullptr);
+    EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST_F(Window, MainChecksTheLanguageFilesAndEmptiesTheLayoutFolder) {
+    {
+        // Country 049 with only the 044 files: those serve.
+        Ini("DbName=" + dbName + "\nEditMode=1\nCountry=049\n");
+        dir.Write("c/Users/Public/Documents/Marbrin/AddIns/Hobrisk/Layout/frmMain.dsl", "x");
+        dir.Write("c/Users/Public/Documents/Marbrin/AddIns/Hobrisk/Layout/Layout_Hobrisk.ini", "x");
+        Program p;
+        ASSERT_TRUE(Main({"one", "/-L", "two"}, p));
+        EXPECT_TRUE(rt::App().helpFile.endsWith("Hobrisk_044.chm"));
+        EXPECT_EQ(p.form->Caption(), "Hobrisk - rights administration - [" + dbName + "]");
+        EXPECT_FALSE(QFile::exists(Host(layoutDir + "\\frmMain.dsl")));
+        EXPECT_FALSE(QFile::exists(Host(layoutDir + "\\Layout_Hobrisk.ini")));
+        p.form->Unload();
+    }
+    EXPECT_TRUE(prompter->shown.isEmpty());
+    QFile::remove(Host(install + "\\Hobrisk_044.chm"));
+    prompter->QueueMsgBox(rt::vbOK);
+    Program p;
+    EXPECT_FALSE(Main({}, p));
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text, "Helpfile:' " + install + "\\Hobrisk_044.chm' does not exist!");
+    EXPECT_EQ(prompter->shown[0].title, "Hobrisk /  / Main");
+    EXPECT_EQ(p.form, nullptr);
+}
+
+TEST_F(Window, MissingEditModeEndsTheLoadInItsErrorBox) {
+    Sample();
+    Ini("DbName=" + dbName + "\n");
+    prompter->QueueMsgBox(rt::vbOK);
+    auto f = Open();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith("Form_Load"));
+    EXPECT_EQ(f->DockStudio1->BarCount(), 0);
+    EXPECT_EQ(f->PropertiesList1->Model().Count(), 0);
+}
+
+TEST_F(Window, FirstStartBuildsTheBarsAndTheNextRestoresThem) {
+    Sample();
+    {
+        auto f = Open();
+        ui::DockStudio& d = *f->DockStudio1;
+        ui::DsCommandBar& tb = d.Bar("toolbar");
+        EXPECT_EQ(tb.Count(), 9);
+        EXPECT_EQ(tb.GroupCount() - 1, 5); // separators
+        QStringList groups;
+        for (int i = 1; i < tb.Count(); ++i)
+            if (tb.GroupStart(i)) groups << tb.CommandKey(i);
+        EXPECT_EQ(groups, QStringList({"Group", "Remove", "Find", "Help", "Exit"}));
+        QMenuBar* mb = d.Frame()->menuBar();
+        QStringList menus;
+        for (QAction* a : mb->actions()) menus << a->text();
+        EXPECT_EQ(menus, QStringList({"&File", "&Edit", "E&xtras", "&Help"}));
+        EXPECT_EQ(d.Command("Open").Caption(), "Open rights database...");
+        // The shortcuts reach the dispatcher.
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->PropertiesList1->setFocus();
+        f->PropertiesList1->UiScript("select", "a", {});
+        QTest::keyClick(f->PropertiesList1->focusWidget(), Qt::Key_Delete);
+        EXPECT_EQ(f->PropertiesList1->Model().Find("a"), nullptr);
+        prompter->QueueText("InputBox", "gast");
+        QTest::keyClick(f->PropertiesList1->focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(f->PropertiesList1->Model().Selected()->Key(), "[Gast]");
+        QTest::keyClick(f->PropertiesList1->focusWidget(), Qt::Key_F3);
+        EXPECT_EQ(f->PropertiesList1->Model().Selected()->Key(), "[Gast]");
+        f->PropertiesList1->UiScript("select", "[Admin]", {});
+        testkit::SaveScreenshot(f.get(), "Hobrisk_frmMain");
+        // The category command follows EditMode.
+        EXPECT_TRUE(d.Command("Category").Enabled());
+        d.Command("Open").SetCaption("Changed");
+        prompter->QueueMsgBox(rt::vbNo);
+        f->Unload();
+    }
+    EXPECT_TRUE(QFile::exists(Host(layoutDir + "\\frmMain.dsl")));
+    Ini("DbName=" + dbName + "\nEditMode=0\n");
+    auto f = Open();
+    EXPECT_EQ(f->DockStudio1->Command("Open").Caption(), "Changed");
+    EXPECT_FALSE(f->DockStudio1->Command("Category").Enabled());
+    // A damaged layout: the built bars.
+    f->Unload();
+    dir.Write("c/Users/Public/Documents/Marbrin/AddIns/Hobrisk/Layout/frmMain.dsl", "{ damaged");
+    auto g = Open();
+    EXPECT_EQ(g->DockStudio1->Command("Open").Caption(), "Open rights database...");
+}
+
+TEST_F(Window, NoPictureStripShowsItsErrorAndNoBars) {
+    QFile::remove(Host(install + "\\tb_24x24.bmp"));
+    prompter->QueueMsgBox(rt::vbOK);
+    auto f = Open();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith("Load"));
+    EXPECT_EQ(f->DockStudio1->BarCount(), 0);
+}
+
+TEST_F(Window, LayoutKeysAreWrittenAndReadBack) {
+    const QString layout = layoutDir + "\\Layout_Hobrisk.ini";
+    {
+        auto f = Open();
+        f->SetLeft(600);
+        f->SetTop(450);
+        f->SetWidth(12000);
+        f->SetHeight(8000);
+        f->SSSplitter1->SetFirstPaneSize(4500);
+        f->PropertiesList1->SetColumnWidth("name", 2400);
+        f->Unload();
+    }
+    auto value = [&](const QString& key) { return mdlIniFile::ReadIni(layout, "frmMain", key); };
+    for (const char* k : {"WindowState", "Top", "Left", "Height", "Width", "Splitter",
+                          "PropertiesList1.ColumnHeaders(name).Width", "PropertiesList2.ColumnHeaders(name).Width"})
+        EXPECT_FALSE(value(k).isEmpty()) << k;
+    EXPECT_EQ(value("WindowState"), "0");
+    EXPECT_EQ(value("Width"), "12000");
+    EXPECT_EQ(value("PropertiesList1.ColumnHeaders(name).Width"), "2400");
+    {
+        auto f = Open();
+        EXPECT_NEAR(f->Width(), 12000, 90);
+        EXPECT_EQ(f->PropertiesList1->ColumnWidth("name"), 2400);
+        EXPECT_NEAR(f->SSSplitter1->FirstPaneSize(), 4500, 30);
+        f->SetWindowState(ui::vbMaximized);
+        f->Unload();
+    }
+    EXPECT_EQ(value("WindowState"), "2");
+    EXPECT_EQ(value("Width"), "12000");
+}
+
+TEST_F(Window, OpenAsksToSaveFirstAndWritesThePathAsChosen) {
+    Sample();
+    const QString other = "C:\\Data\\Other.mdb";
+    MakeDatabase(other);
+    Ini("DbName=$(ComDocsPath)\\..\\..\\..\\Data\\Rights.mdb\nEditMode=1\n");
+    auto f = Open();
+    ASSERT_TRUE(f->Loaded());
+    prompter->QueueText("InputBox", "Test");
+    f->AddGroup();
+    prompter->QueueMsgBox(rt::vbNo);
+    prompter->QueueText("OpenFile", other);
+    f->DockStudio1->ClickCommand("Open");
+    ASSERT_EQ(prompter->shown.size(), 3);
+    EXPECT_EQ(prompter->shown[1].kind, "MsgBox");
+    EXPECT_EQ(prompter->shown[2].kind, "OpenFile");
+    EXPECT_EQ(mdlIniFile::ReadIni(iniFile, "Configuration", "DbName"), other);
+    EXPECT_EQ(Captions(f->PropertiesList1->Model()), QStringList({"Admin", "Gast"}));
+    EXPECT_FALSE(f->Modified());
+}
