@@ -25,7 +25,7 @@
 #include "platform/rt/Text.h"
 #include "platform/ui/DockStudio.h"
 #include "platform/ui/PropertyTree.h"
-#include "platform/ui/SSSplitter.h"
+#include "platform/ui/Splitter.h"
 #include "rights/Hobrisk.h"
 #include "rights/frmAction.h"
 #include "rights/frmUser.h"
@@ -76,12 +76,13 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")), actions_(std::make_uni
     lay->setContentsMargins(0, 0, 0, 0);
     DockStudio1 = new ui::DockStudio(this, QStringLiteral("DockStudio1"));
     lay->addWidget(DockStudio1);
-    SSSplitter1 = new ui::SSSplitter(this, QStringLiteral("SSSplitter1"));
-    PropertiesList1 = new ui::PropertyTreeList(SSSplitter1->Pane(0), QStringLiteral("PropertiesList1"));
-    PropertiesList2 = new ui::PropertyTreeList(SSSplitter1->Pane(1), QStringLiteral("PropertiesList2"));
-    SSSplitter1->Pane(0)->layout()->addWidget(PropertiesList1);
-    SSSplitter1->Pane(1)->layout()->addWidget(PropertiesList2);
-    SSSplitter1->setSizes({300, 560});
+    SSSplitter1 = new ui::SSSplitter(this, QStringLiteral("SSSplitter1"), {{QStringLiteral("Pane A"), QStringLiteral("Pane B")}});
+    PropertiesList1 = new ui::PropertyTreeList(SSSplitter1, QStringLiteral("PropertiesList1"));
+    PropertiesList2 = new ui::PropertyTreeList(SSSplitter1, QStringLiteral("PropertiesList2"));
+    SSSplitter1->Panes(QStringLiteral("Pane A")).SetControl(PropertiesList1);
+    SSSplitter1->Panes(QStringLiteral("Pane B")).SetControl(PropertiesList2);
+    SSSplitter1->Panes(QStringLiteral("Pane A")).SetWidth(4500);
+    SSSplitter1->Panes(QStringLiteral("Pane B")).SetWidth(8400);
     PropertiesList1->SetAllowDrag(true);
     fitSplitter();
 
@@ -196,7 +197,7 @@ void frmMain::loadLayout() {
     const QString file = P::GetUserIniFile();
     if (WindowState() != ui::vbNormal || !P::GetFso().FileExists(file)) return;
     auto number = [&](const QString& key) { return rt::Val(mdlIniFile::ReadIni(file, Name(), key)); };
-    if (double v = number(QStringLiteral("Splitter")); v > 0) SSSplitter1->SetFirstPaneSize(v);
+    if (double v = number(QStringLiteral("Splitter")); v > 0) SSSplitter1->Panes(QStringLiteral("Pane A")).SetWidth(v);
     for (ui::PropertyTreeList* l : {PropertiesList1, PropertiesList2})
         if (double v = number(l->Name() + QStringLiteral(".ColumnHeaders(name).Width")); v > 0)
             l->SetColumnWidth(QStringLiteral("name"), v);
@@ -207,7 +208,7 @@ void frmMain::saveLayout() {
     if (WindowState() != ui::vbNormal) return;
     const QString file = P::GetUserIniFile();
     auto write = [&](const QString& key, double v) { mdlIniFile::WriteIni(file, Name(), key, QString::number(qRound(v))); };
-    write(QStringLiteral("Splitter"), SSSplitter1->FirstPaneSize());
+    write(QStringLiteral("Splitter"), SSSplitter1->Panes(QStringLiteral("Pane A")).Width());
     for (ui::PropertyTreeList* l : {PropertiesList1, PropertiesList2})
         write(l->Name() + QStringLiteral(".ColumnHeaders(name).Width"), l->ColumnWidth(QStringLiteral("name")));
 }

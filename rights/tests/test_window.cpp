@@ -13,7 +13,7 @@
 #include "platform/process/Process.h"
 #include "platform/rt/Prompter.h"
 #include "platform/ui/DockStudio.h"
-#include "platform/ui/SSSplitter.h"
+#include "platform/ui/Splitter.h"
 
 using namespace rights;
 
@@ -130,7 +130,7 @@ TEST_F(Window, LayoutKeysAreWrittenAndReadBack) {
         f->SetTop(450);
         f->SetWidth(12000);
         f->SetHeight(8000);
-        f->SSSplitter1->SetFirstPaneSize(4500);
+        f->SSSplitter1->Panes("Pane A").SetWidth(4500);
         f->PropertiesList1->SetColumnWidth("name", 2400);
         f->Unload();
     }
@@ -145,7 +145,7 @@ TEST_F(Window, LayoutKeysAreWrittenAndReadBack) {
         auto f = Open();
         EXPECT_NEAR(f->Width(), 12000, 90);
         EXPECT_EQ(f->PropertiesList1->ColumnWidth("name"), 2400);
-        EXPECT_NEAR(f->SSSplitter1->FirstPaneSize(), 4500, 30);
+        EXPECT_NEAR(f->SSSplitter1->Panes("Pane A").Width(), 4500, 30);
         f->SetWindowState(ui::vbMaximized);
         f->Unload();
     }
