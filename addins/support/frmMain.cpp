@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QSplitter>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
 #include "lib/mdlForm.h"
+#include "lib/mdlNewValue.h"
 #include "lib/mdlProperties.h"
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
@@ -57,9 +57,7 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     SetCaption(QStringLiteral("*PELMORA"));
     SetSizable(true);
     auto* outer = new QVBoxLayout(this);
-    SSSplitter1 = new QSplitter(Qt::Vertical, this);
-    SSSplitter1->setObjectName(QStringLiteral("SSSplitter1"));
-    SSSplitter1->setChildrenCollapsible(false);
+    SSSplitter1 = new ui::SSSplitter(this, QStringLiteral("SSSplitter1"), Qt::Vertical);
     outer->addWidget(SSSplitter1);
 
     Frame1[0] = new ui::Frame(this, QStringLiteral("Frame1"), 0);
@@ -110,7 +108,7 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     addBox(11);
     addBox(14);
     grid->setColumnStretch(1, 1);
-    SSSplitter1->addWidget(Frame1[0]);
+    SSSplitter1->AddPane(QStringLiteral("Pane A"), Frame1[0], 3);
 
     auto* commentPane = new QWidget(this);
     auto* cl = new QVBoxLayout(commentPane);
@@ -118,7 +116,7 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     Text1[15] = new ui::TextBox(commentPane, QStringLiteral("Text1"), 15, true);
     cl->addWidget(Label1[15]);
     cl->addWidget(Text1[15]);
-    SSSplitter1->addWidget(commentPane);
+    SSSplitter1->AddPane(QStringLiteral("Pane B"), commentPane, 1);
 
     Frame1[1] = new ui::Frame(this, QStringLiteral("Frame1"), 1);
     auto* bl = new QHBoxLayout(Frame1[1]);
@@ -129,9 +127,8 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     CancelButton->SetCaption(QStringLiteral("Abbrechen"));
     bl->addWidget(OKButton);
     bl->addWidget(CancelButton);
-    outer->addWidget(Frame1[1]);
-    SSSplitter1->setStretchFactor(0, 3);
-    SSSplitter1->setStretchFactor(1, 1);
+    Frame1[1]->setFixedHeight(Frame1[1]->sizeHint().height());
+    SSSplitter1->AddPane(QStringLiteral("Pane C"), Frame1[1], 0);
     SetCancelButton(CancelButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
@@ -183,33 +180,31 @@ void frmMain::Form_Unload(int&) {
 
 // ---------------------------------------------------------------- proposals
 
+// The job database's engine, on the current manager database; the lengths
+// and types come from marbrin.cfg as this add-in reads it.
+namespace {
+mdlNewValue::Source JobKeys() {
+    mdlNewValue::Source src;
+    src.dbName = mdlProperties::GetDbNameCurrent();
+    src.settingsFile = GetCfgFile();
+    return src;
+}
+} // namespace
+
 QString frmMain::GetNewStrValue(const QString& value, int16_t iSynchron) {
-    const int16_t type = rt::RoundToInt(rt::Val(CfgManager().Value(QStringLiteral("AutoValueType"))));
-    const int16_t length = rt::RoundToInt(rt::Val(CfgManager().Value(QStringLiteral("AutoValueNumericLength"))));
-    QString result;
-    if (type == 0) {
-        // The next-free-value engine of the shared library proposes here;
-        // until then the user types the number.
-        Q_UNUSED(value);
-        Q_UNUSED(iSynchron);
-    } else {
-        result = GetNewStrMaxValue(iSynchron, type, length);
-    }
+    const int16_t type = CfgManager().ValInt(QStringLiteral("AutoValueType"));
+    const int16_t length = CfgManager().ValInt(QStringLiteral("AutoValueNumericLength"));
+    const QString result = type == 0 ? mdlNewValue::GetNewStrNextValue(JobKeys(), value, iSynchron, length)
+                                     : GetNewStrMaxValue(iSynchron, type, length);
     return ConvertKeyValueCase(result);
 }
 
 QString frmMain::GetNewStrMaxValue(int16_t iSynchron, int16_t iAutoValueType, int16_t iLength) {
-    if (iAutoValueType != 1 && iAutoValueType != 2)
-        rt::Raise(dao::errInvalidArgument,
-                  QStringLiteral("No statement for AutoValueType %1: the recordset cannot be opened").arg(iAutoValueType),
-                  QStringLiteral("DAO.Database"));
-    Q_UNUSED(iSynchron);
-    Q_UNUSED(iLength);
-    return {};
+    return mdlNewValue::GetNewStrMaxValue(JobKeys(), iSynchron, iAutoValueType, iLength);
 }
 
 QString frmMain::ConvertKeyValueCase(const QString& value) {
-    const int16_t mode = rt::RoundToInt(rt::Val(CfgManager().Value(QStringLiteral("KeyValueUpperAndLowerCase"))));
+    const int16_t mode = CfgManager().ValInt(QStringLiteral("KeyValueUpperAndLowerCase"));
     if (mode == 1) return rt::UCase(value);
     if (mode == 2) return rt::LCase(value);
     return value;

@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "addins/support/Kivrano.h"
 #include "addins/support/frmMain.h"
+#include "lib/IFace.h"
 #include "host/HostGrid.h"
 #include "host/jobdb.h"
 #include "lib/clsResStrs.h"
@@ -282,6 +284,128 @@ TEST_F(KivranoTest, DesignCaptionsWithoutTextsAndARefusedWindowStateIsIgnored) {
     EXPECT_EQ(f.CancelButton->Caption(), QStringLiteral("Abbrechen"));
     EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 2); // the load went on
     EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST_F(KivranoTest, ProposalsAreTheJobDatabasesNextFreeValues) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    const QString fresh = dir_.File(QStringLiteral("fresh.mdb"));
+    host::CreateJobDatabase(fresh);
+    auto db = dao::DBEngine().OpenDatabase(fresh);
+    for (const auto& [file, number] : {std::pair{"A99", "A99"}, std::pair{"Z1", "A100"}, std::pair{"A9", "A9"}})
+        db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, DataType) VALUES (?, ?, 0)"),
+                    {QString::fromLatin1(file), QString::fromLatin1(number)});
+    auto grid = host::HostGrid::Open(db);
+    addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+    auto marbrin = [&](const QString& extra) {
+        writeFile(GetCfgFile(), QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\n").arg(fresh) + extra);
+    };
+    struct Case {
+        const char* current; // the host's current job; null: no grid
+        const char* settings;
+        const char* proposal;
+    };
+    for (const Case& c :
+         {Case{"A99", "", "A101"}, Case{nullptr, "AutoValueNumericLength=4\r\n", "0001"},
+          Case{"A9", "KeyValueUpperAndLowerCase=2\r\n", "a10"}, Case{"A9", "AutoValueType=2\r\nAutoValueNumericLength=3\r\n", ""},
+          Case{"A9", "AutoValueType=1\r\n", "Z2"}}) {
+        marbrin(QString::fromLatin1(c.settings));
+        if (c.current) {
+            grid->SetRow(grid->RowOfBookmark(QString::fromLatin1(c.current)));
+            addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+        } else {
+            addin::AddInState().SSDBGrid = rt::Variant();
+        }
+        Kivrano::frmMain f;
+        f.Load();
+        EXPECT_EQ(f.Text1[0]->Text(), QString::fromLatin1(c.proposal)) << c.settings;
+        EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).text.toStdString();
+    }
+    // The button proposes after the typed number, past every used one.
+    marbrin(QString());
+    {
+        Kivrano::frmMain f;
+        f.Load();
+        f.Text1[0]->SetText(QStringLiteral("A98"));
+        f.Command1_Click(0);
+        EXPECT_EQ(f.Text1[0]->Text(), QStringLiteral("A101"));
+    }
+    // No proposal rule: the load ends in its error box before the user id and the lists.
+    marbrin(QStringLiteral("AutoValueType=3\r\n"));
+    Kivrano::frmMain f;
+    f.Load();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / Form_Load"))) << prompter->shown[0].title.toStdString();
+    EXPECT_TRUE(f.Text1[1]->Text().isEmpty());
+    EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 0);
+    // Cancel still closes it.
+    f.CancelButton_Click();
+    EXPECT_EQ(f.RetVal, 0);
+    addin::AddInState().SSDBGrid = rt::Variant();
+    grid.reset();
+    db->Close();
+}
+
+TEST_F(KivranoTest, RunEndsInItsErrorBoxOnBadFileServiceSettingsAndObjectsShareTheirState) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    writeFile(GetIniFile(), QStringLiteral("[cfg]\r\n\r\n[FSO]\r\nActive=abc\r\n"));
+    {
+        auto a = std::make_shared<Kivrano::IFace>();
+        auto b = std::make_shared<Kivrano::IFace>();
+        a->SetProperty(QStringLiteral("Parameter"), QStringLiteral("/TimeTable"));
+        b->SetProperty(QStringLiteral("SSDBGrid"), rt::Variant(rt::ObjectPtr(grid_)));
+        EXPECT_EQ(addin::AddInState().Parameter, QStringLiteral("/TimeTable"));
+        // No window opens: a modal one would wait here for ever.
+        EXPECT_EQ(a->Run(), 0);
+        ASSERT_EQ(prompter->shown.size(), 1);
+        EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / CmdRun"))) << prompter->shown[0].title.toStdString();
+        b.reset();
+        EXPECT_TRUE(addin::AddInState().Parameter.isEmpty());
+        EXPECT_FALSE(addin::AddInState().SSDBGrid.IsObject());
+    }
+}
+
+// jobhost init's sample and a case saved by a window script through `jobhost run`.
+TEST(KivranoInstallation, SampleCaseThroughJobhostRun) {
+    testkit::TempDir dir;
+    const QString bin = qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/jobhost");
+    const QString inst = dir.Path() + QStringLiteral("/inst");
+    QProcess init;
+    init.start(bin, {QStringLiteral("init"), inst});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QString script = dir.WriteAnsi(QStringLiteral("case.txt"),
+                                         QStringLiteral("type Text1(2) Norden\nclick Command1(2)\nprint SSDBCombo1(4)\n"
+                                                        "choose SSDBCombo1(5) Torvo 7\nchoose SSDBCombo1(6) Lathe\n"
+                                                        "print SSDBCombo1(7)\nchoose SSDBCombo1(10) Linux\n"
+                                                        "type Text1(15) Spindle alarm\nprint Text1(0)\nclick OKButton\n"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), script);
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("log.txt")));
+    run.setProcessEnvironment(env);
+    run.start(bin, {QStringLiteral("run"), QStringLiteral("Kivrano.IFace"), QStringLiteral("--job"), QStringLiteral("A104")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString log = testkit::ReadAnsi(dir.File(QStringLiteral("log.txt")));
+    EXPECT_EQ(run.exitCode(), 1) << log.toStdString() << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SSDBCombo1(4)=Nord, Jan"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SSDBCombo1(7)=LathePost 20"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Text1(0)=A105"))) << log.toStdString();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((inst + QStringLiteral("/D/Marbrin/Jobs.mdb")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Adresstext, Memo01 FROM NCDATA WHERE Filename = 'A105'", -1, &st, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "Norden Tools");
+    EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).endsWith(QStringLiteral(" demo")));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 } // namespace
