@@ -245,13 +245,15 @@ int frmMain::fillBox(int index, const QString& cnnKey, const QString& sql, const
         }
         box.SetColumnCaption(i, rs->FieldAt(i).Name);
     }
-    int n = 0;
-    for (; !rs->EOF_(); rs->MoveNext(), ++n) {
+    QList<QStringList> rows;
+    for (; !rs->EOF_(); rs->MoveNext()) {
         QStringList cells;
         cells.reserve(rs->FieldCount());
         for (int i = 0; i < rs->FieldCount(); ++i) cells << rt::CStr(rt::Nz(rs->Value(i), QString()));
-        box.AddRow(cells);
+        rows << cells;
     }
+    const int n = static_cast<int>(rows.size());
+    box.AddRows(rows);
     rs->Close();
     cnn->Close();
     return n;
