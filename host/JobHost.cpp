@@ -515,7 +515,8 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
         const char* lib;
     } servers[] = {{"Word.Application", "WordServer"},       {"Excel.Application", "ExcelServer"},
                    {"Outlook.Application", "OutlookServer"}, {"AutoCAD.Application", "AutoCADServer"},
-                   {"Inventor.Application", "PartServer"},   {"SolidEdge.Application", "PartServer"}};
+                   {"Inventor.Application", "PartServer"},   {"SolidEdge.Application", "PartServer"},
+                   {"SmtpMail.Application", "SmtpMailServer"}};
     for (const auto& s : servers) {
         const QString cls = QString::fromLatin1(s.cls);
         const QString lib = binDir + QStringLiteral("/Servers/") + QString::fromLatin1(s.lib) + QStringLiteral(".so");

@@ -30,16 +30,6 @@ namespace {
 constexpr int kLabelled[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 14, 15};
 constexpr int kBoxes[] = {3, 4, 5, 6, 7, 10, 11, 14};
 
-odbc::Parameter Text(const QString& name, const QString& v) {
-    return odbc::Command::CreateParameter(name, odbc::adVarChar, odbc::adParamInput, static_cast<int>(v.size()), v);
-}
-
-bool HasGrid(const rt::Variant& g) { return g.IsObject() && !com::IsNothing(g); }
-
-void PutColumn(const rt::Variant& grid, const QString& name, const rt::Variant& v) {
-    com::Put(com::Get(grid, QStringLiteral("Columns"), {name}), QStringLiteral("Value"), v);
-}
-
 } // namespace
 
 // A new GUID in registry form: 38 characters, braces, upper-case hex.
@@ -157,7 +147,7 @@ void frmMain::Form_Load() {
         }
         if (Text1[0]->Text().isEmpty()) Text1[0]->SetText(GetNewStrValue(QStringLiteral("0"), 0));
         Text1[1]->SetLocked(true);
-        Text1[1]->SetText(CfgManager().ValStr(QStringLiteral("UserId"), fs::Environ(QStringLiteral("Username"))));
+        Text1[1]->SetText(CurrentUser());
         FillCombo(5, QStringLiteral("Torvo"));
         FillModul();
         FillCombo(10, QStringLiteral("OperatingSystem"));
@@ -261,10 +251,11 @@ int frmMain::fillBox(int index, const QString& cnnKey, const QString& sql, const
 
 void frmMain::FillCompany(const QString& name) {
     try {
-        const int n = fillBox(3, QStringLiteral("CnnStrRoreVurIda"),
-                              QStringLiteral("SELECT Code, Name, Firma1, Firma2, Plz, Ort, Telefon FROM dbo.Kunden "
-                                             "WHERE (Name LIKE ?) ORDER BY Name"),
-                              {Text(QStringLiteral("@UserCompany"), QStringLiteral("%") + name + QStringLiteral("%"))}, true);
+        const int n =
+            fillBox(3, QStringLiteral("CnnStrRoreVurIda"),
+                    QStringLiteral("SELECT Code, Name, Firma1, Firma2, Plz, Ort, Telefon FROM dbo.Kunden "
+                                   "WHERE (Name LIKE ?) ORDER BY Name"),
+                    {TextParam(QStringLiteral("@UserCompany"), QStringLiteral("%") + name + QStringLiteral("%"))}, true);
         ui::SSDBCombo* box = SSDBCombo1[3];
         if (n == 1) {
             box->SetValue(box->CellText(0, 0));
@@ -316,7 +307,7 @@ void frmMain::FillPostProcessor(const QString& modul) {
                               QStringLiteral("SELECT PPID, (PostProcessor + ' ' + cast(PPID AS varchar(10))) as Name, "
                                              "PostProcessor, Description, Producer From dbo.Modul Where (Modul = ?) "
                                              "ORDER BY PostProcessor"),
-                              {Text(QStringLiteral("@Modul"), modul)}, true);
+                              {TextParam(QStringLiteral("@Modul"), modul)}, true);
         ui::SSDBCombo* box = SSDBCombo1[7];
         if (n == 1) {
             box->SetValue(box->CellText(0, 0));
@@ -455,7 +446,7 @@ void frmMain::save() {
         odbc::Command del;
         del.ActiveConnection = cnn;
         del.CommandText = QStringLiteral("Delete dbo.TimeTable WHERE ([Filename] = ?)");
-        del.Append(Text(QStringLiteral("@Filename"), c));
+        del.Append(TextParam(QStringLiteral("@Filename"), c));
         del.Execute();
 
         com::Call(grid_, QStringLiteral("AddNew"));
@@ -491,9 +482,7 @@ void frmMain::save() {
         if (SSDBCombo1[11]->IsItemInList()) PutColumn(grid_, QStringLiteral("PartNumber"), cell(SSDBCombo1[11], 0));
         if (SSDBCombo1[14]->IsItemInList()) PutColumn(grid_, QStringLiteral("ElecMeasuredata"), cell(SSDBCombo1[14], 0));
         PutColumn(grid_, QStringLiteral("DataComment"), Text1[15]->Text());
-        PutColumn(grid_, QStringLiteral("Memo01"),
-                  QStringLiteral("> ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy hh:mm")) +
-                      QLatin1Char(' ') + user);
+        PutColumn(grid_, QStringLiteral("Memo01"), LogLine(u'>', user));
         com::Call(grid_, QStringLiteral("Update"));
         cnn->CommitTrans();
     } catch (...) {
