@@ -3,6 +3,10 @@
 // case window offscreen.
 #include "KivranoFixture.h"
 
+#include "addins/support/frmOther.h"
+#include "platform/rt/Text.h"
+#include "platform/ui/Control.h"
+
 namespace Kivrano {
 QString GetGuidString();
 }
@@ -286,6 +290,28 @@ TEST(KivranoInstallation, SampleCaseThroughJobhostRun) {
     EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).endsWith(QStringLiteral(" demo")));
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+// Every caption of the three windows has its English text beside the plugin.
+TEST(KivranoTexts, EveryCaptionKeyOfTheWindowsHasAText) {
+    clsResStrs texts;
+    ASSERT_TRUE(texts.Load(qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/AddIns/Kivrano/ResStr/Kivrano.044")));
+    Kivrano::frmMain a;
+    Kivrano::frmReferTo b;
+    Kivrano::frmTimeTable c;
+    for (ui::Form* f : std::initializer_list<ui::Form*>{&a, &b, &c}) {
+        EXPECT_FALSE(texts.Item(f->Name() + QStringLiteral(".Caption")).isEmpty()) << f->Name().toStdString();
+        for (ui::Control* ctl : f->Controls()) {
+            if (!ctl->HasCaption()) continue;
+            const QString key = f->Name() + QLatin1Char('.') + ctl->Name() +
+                                (ctl->HasIndex() ? QStringLiteral("(%1)").arg(ctl->Index()) : QString()) +
+                                QStringLiteral(".Caption");
+            bool found = false;
+            for (const auto& e : texts)
+                if (rt::TextEqual(e.Key(), key)) found = true;
+            EXPECT_TRUE(found) << key.toStdString();
+        }
+    }
 }
 
 } // namespace
