@@ -30,7 +30,10 @@ enum class PlacementStore {
 // Section = the window's name in the user layout file (GetUserIniFile, or
 // the file given). No error trap: errors reach the caller.
 void LoadFormPosition(ui::Form& form, const QString& iniFile = {});
-void SaveFormPosition(ui::Form& form, const QString& iniFile = {}, PlacementStore store = PlacementStore::Layout);
+// sizeOnlyWhenSizable: a fixed-size window writes only WindowState, Top and
+// Left (the form of the support case add-in and the rights administration).
+void SaveFormPosition(ui::Form& form, const QString& iniFile = {}, PlacementStore store = PlacementStore::Layout,
+                      bool sizeOnlyWhenSizable = false);
 
 // Name of the window that holds the control (at least one step up).
 QString GetParentFormName(const ui::Control& control);

@@ -164,7 +164,7 @@ void frmMain::Form_Activate() {
 
 void frmMain::Form_Unload(int&) {
     try {
-        mdlForm::SaveFormPosition(*this);
+        mdlForm::SaveFormPosition(*this, {}, mdlForm::PlacementStore::Layout, true);
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Form_Unload")); }
 }
 

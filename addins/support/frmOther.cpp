@@ -175,7 +175,7 @@ void frmReferTo::Form_Activate() {
 
 void frmReferTo::Form_Unload(int&) {
     try {
-        mdlForm::SaveFormPosition(*this);
+        mdlForm::SaveFormPosition(*this, {}, mdlForm::PlacementStore::Layout, true);
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Form_Unload")); }
 }
 
@@ -384,7 +384,7 @@ void frmTimeTable::Form_Activate() {
 
 void frmTimeTable::Form_Unload(int&) {
     try {
-        mdlForm::SaveFormPosition(*this);
+        mdlForm::SaveFormPosition(*this, {}, mdlForm::PlacementStore::Layout, true);
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Form_Unload")); }
 }
 

@@ -4,6 +4,7 @@
 #include "KivranoFixture.h"
 
 #include "addins/support/frmOther.h"
+#include "lib/mdlIniFile.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/Control.h"
 
@@ -290,6 +291,49 @@ TEST(KivranoInstallation, SampleCaseThroughJobhostRun) {
     EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).endsWith(QStringLiteral(" demo")));
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+TEST_F(KivranoTest, FixedWindowsSaveNoSizeAndBadJobDatabaseOrCommentFileLoseNothing) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    {
+        Kivrano::frmReferTo f;
+        f.SetSizable(false);
+        f.Load();
+        f.Unload();
+        const QString layout = mdlProperties::GetUserIniFile();
+        auto key = [&](const char* k) {
+            return mdlIniFile::ReadIni(layout, QStringLiteral("frmReferTo"), QString::fromLatin1(k));
+        };
+        EXPECT_EQ(key("WindowState"), QStringLiteral("0"));
+        EXPECT_FALSE(key("Left").isEmpty());
+        EXPECT_TRUE(key("Height").isEmpty());
+        EXPECT_TRUE(key("Width").isEmpty());
+    }
+    {
+        // A missing comment file gives an empty comment, no box.
+        writeFile(GetCfgFile(), QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\nDefaultDataComment=%2\r\n")
+                                    .arg(jobs_, dir_.File(QStringLiteral("none.txt"))));
+        Kivrano::frmMain f;
+        f.Load();
+        EXPECT_TRUE(f.Text1[15]->Text().isEmpty());
+        EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).text.toStdString();
+        dir_.WriteAnsi(QStringLiteral("none.txt"), QStringLiteral("Machine:\nFault:"));
+        Kivrano::frmMain g;
+        g.Load();
+        EXPECT_TRUE(g.Text1[15]->Text().startsWith(QStringLiteral("Machine:"))) << g.Text1[15]->Text().toStdString();
+    }
+    // A missing job database: the load's error box, and Cancel still closes.
+    writeFile(GetCfgFile(),
+              QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\n").arg(dir_.File(QStringLiteral("gone.mdb"))));
+    addin::AddInState().SSDBGrid = rt::Variant();
+    Kivrano::frmMain f;
+    f.Load();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / Form_Load")));
+    EXPECT_FALSE(QFile::exists(dir_.File(QStringLiteral("gone.mdb"))));
+    f.CancelButton_Click();
+    EXPECT_EQ(f.RetVal, 0);
 }
 
 // Every caption of the three windows has its English text beside the plugin.

@@ -157,6 +157,38 @@ TEST_F(ReferTo, OkSendsTheMailFirstAndWritesTheCaseOnlyAfterTheServerTookIt) {
     EXPECT_EQ(prompter->shown.size(), 3);
 }
 
+TEST_F(ReferTo, OnlyRegisteredMailClassesAndSingleAddressesAreUsed) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    Sql(support_, QStringLiteral("INSERT INTO Users VALUES ('two', 'a@example.com,b@example.com', 'T', 'Wo');"));
+    const QString memo = column("Memo01");
+    struct C {
+        const char* settings;
+        const char* search;
+    };
+    for (const C& c : {C{"OutlookClassName=NoSuch.Application\r\n", "doe"}, C{"OutlookClassName=/tmp/evil.so\r\n", "doe"},
+                       C{"", "a@example.com,b"}}) {
+        writeFile(
+            GetIniFile(),
+            QStringLiteral("[cfg]\r\nCnnStrKivrano=Driver=SQLite3;Database=%1\r\nMail=x\r\n"
+                           "MailDomain=example.com\r\n")
+                    .arg(support_) +
+                QString::fromLatin1(c.settings) +
+                (QByteArray(c.settings).isEmpty() ? QStringLiteral("OutlookClassName=SmtpMail.Application\r\n") : QString()));
+        prompter->shown.clear();
+        Kivrano::frmReferTo f;
+        f.Load();
+        f.FillEmail(QString::fromLatin1(c.search));
+        ASSERT_EQ(f.SSDBCombo1[2]->Rows(), 1) << c.search;
+        f.OKButton_Click();
+        ASSERT_EQ(prompter->shown.size(), 1) << c.settings;
+        EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / OutlookAppDocumentOpen"))) << c.settings;
+        EXPECT_EQ(f.RetVal, 0);
+    }
+    EXPECT_TRUE(rx_.Messages().isEmpty());
+    EXPECT_EQ(column("Memo01"), memo);
+}
+
 TEST_F(ReferTo, ArchivedCaseEmptyOrMissingGridCannotBeReferred) {
     testkit::ScriptedPrompterScope prompter;
     prompter->AllowUnexpected(true);
