@@ -5,6 +5,7 @@
 
 #include "addins/support/frmOther.h"
 #include "lib/mdlIniFile.h"
+#include "platform/testkit/SmtpReceiver.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/Control.h"
 
@@ -93,6 +94,28 @@ TEST_F(KivranoTest, LookUpsFillTheBoxesCellByCellAndKeepTheListOnErrors) {
     EXPECT_TRUE(prompter->shown[1].text.contains(QStringLiteral("SQLSTATE")));
     EXPECT_FALSE(prompter->shown[1].text.contains(QStringLiteral("s3cret")));
     EXPECT_EQ(f.SSDBCombo1[3]->Rows(), 2);
+    // SQL Server through FreeTDS at a closed port of this machine.
+    QString tds;
+    for (const char* d : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"})
+        if (QFile::exists(QString::fromLatin1(d) + QStringLiteral("/libtdsodbc.so")))
+            tds = QString::fromLatin1(d) + QStringLiteral("/libtdsodbc.so");
+    if (!tds.isEmpty()) {
+        int closed = 0;
+        {
+            testkit::SmtpReceiver gone; // a port that was free a moment ago
+            closed = gone.Port();
+        }
+        writeFile(GetIniFile(), QStringLiteral("[cfg]\r\nCnnStrRoreVurIda=Driver=%1;Server=127.0.0.1;Port=%2;Database=kunden;"
+                                               "TDS_Version=7.4;UID=sa;PWD=s3cret\r\n")
+                                    .arg(tds)
+                                    .arg(closed));
+        f.FillCompany(QStringLiteral("x"));
+        ASSERT_EQ(prompter->shown.size(), 3);
+        EXPECT_TRUE(prompter->shown[2].title.endsWith(QStringLiteral(" / FillCompany")));
+        EXPECT_TRUE(prompter->shown[2].text.contains(QStringLiteral("SQLSTATE"))) << prompter->shown[2].text.toStdString();
+        EXPECT_FALSE(prompter->shown[2].text.contains(QStringLiteral("s3cret")));
+        EXPECT_EQ(f.SSDBCombo1[3]->Rows(), 2);
+    }
     f.show();
     testkit::SaveScreenshot(&f, QStringLiteral("Kivrano_frmMain"));
 }
