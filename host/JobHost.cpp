@@ -513,9 +513,9 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
     const struct {
         const char* cls;
         const char* lib;
-    } servers[] = {{"Word.Application", "WordServer"},       {"Excel.Application", "ExcelServer"},
-                   {"Outlook.Application", "OutlookServer"}, {"AutoCAD.Application", "AutoCADServer"},
-                   {"Inventor.Application", "PartServer"},   {"SolidEdge.Application", "PartServer"},
+    } servers[] = {{"Word.Application", "WordServer"},        {"Excel.Application", "ExcelServer"},
+                   {"Outlook.Application", "OutlookServer"},  {"AutoCAD.Application", "AutoCADServer"},
+                   {"Inventor.Application", "PartServer"},    {"SolidEdge.Application", "PartServer"},
                    {"SmtpMail.Application", "SmtpMailServer"}};
     for (const auto& s : servers) {
         const QString cls = QString::fromLatin1(s.cls);
@@ -588,6 +588,8 @@ void layOutSupportSample(const QString& folder, const QString& finalFolder, cons
         hostFile(managerDocs + QStringLiteral("/AddIns/Kivrano/Kivrano.cfg")),
         ansi(QStringLiteral("[cfg]\nCnnStrKivrano=Driver=SQLite3;Database=%1\nCnnStrRoreVurIda=Driver=SQLite3;Database=%2\n"
                             "Machine=SUPPORT\nOutlookClassName=SmtpMail.Application\nMailDomain=example.com\n"
+                            "Mail=Hello $(Firstname),/n/nplease take over support case $(Filename) of "
+                            "$(Adresstext)./n/n$(CurrentUsername)\n"
                             "\n[FSO]\nActive=1\nFoldersActive=1\n")
                  .arg(support, customer)));
 }

@@ -359,6 +359,44 @@ TEST_F(KivranoTest, FixedWindowsSaveNoSizeAndBadJobDatabaseOrCommentFileLoseNoth
     EXPECT_EQ(f.RetVal, 0);
 }
 
+// The referral through `jobhost run` on the sample: the registered mail
+// server submits to the test's receiver named in [Mail].
+TEST(KivranoInstallation, ReferralMailThroughJobhostRun) {
+    testkit::TempDir dir;
+    testkit::SmtpReceiver rx;
+    const QString bin = qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/jobhost");
+    const QString inst = dir.Path() + QStringLiteral("/inst");
+    QProcess init;
+    init.start(bin, {QStringLiteral("init"), inst});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    {
+        QFile p(inst + QStringLiteral("/platform.ini"));
+        ASSERT_TRUE(p.open(QIODevice::Append));
+        p.write(
+            QStringLiteral("\n[Mail]\nServer=127.0.0.1:%1\nSecurity=none\nFrom=support@example.com\n").arg(rx.Port()).toUtf8());
+    }
+    const QString script = dir.WriteAnsi(QStringLiteral("refer.txt"), QStringLiteral("type Text1(1) demo\nclick Command1(1)\n"
+                                                                                     "print Text1(3)\nclick OKButton\n"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), script);
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("log.txt")));
+    run.setProcessEnvironment(env);
+    run.start(bin, {QStringLiteral("run"), QStringLiteral("Kivrano.IFace"), QStringLiteral("--job"), QStringLiteral("A101"),
+                    QStringLiteral("--parameter"), QStringLiteral("/ReferTo")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString log = testkit::ReadAnsi(dir.File(QStringLiteral("log.txt")));
+    EXPECT_EQ(run.exitCode(), 2) << log.toStdString() << run.readAllStandardError().toStdString();
+    ASSERT_EQ(rx.Messages().size(), 1) << log.toStdString();
+    EXPECT_EQ(rx.Messages()[0].recipients, QStringList{QStringLiteral("demo@example.com")});
+    EXPECT_EQ(rx.Messages()[0].Header("Subject"), QByteArray("Pelmora SupportId: A101"));
+    EXPECT_TRUE(
+        QByteArray::fromBase64(rx.Messages()[0].Body()).startsWith("Hello Dana,\r\n\r\nplease take over support case A101"))
+        << QByteArray::fromBase64(rx.Messages()[0].Body()).constData();
+}
+
 // Every caption of the three windows has its English text beside the plugin.
 TEST(KivranoTexts, EveryCaptionKeyOfTheWindowsHasAText) {
     clsResStrs texts;
