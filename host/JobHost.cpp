@@ -27,6 +27,8 @@
 #include "platform/ui/FormScript.h"
 #include "lib/clsRsData.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 namespace host {
@@ -583,7 +585,8 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
     } servers[] = {{"Word.Application", "WordServer"},         {"Excel.Application", "ExcelServer"},
                    {"Outlook.Application", "OutlookServer"},   {"AutoCAD.Application", "AutoCADServer"},
                    {"Inventor.Application", "PartServer"},     {"SolidEdge.Application", "PartServer"},
-                   {"SldWorks.Application", "SldWorksServer"}, {"TopSolid.Application", "TopSolidServer"}};
+                   {"SldWorks.Application", "SldWorksServer"}, {"TopSolid.Application", "TopSolidServer"},
+                   {"SmtpMail.Application", "SmtpMailServer"}};
     for (const auto& s : servers) {
         const QString cls = QString::fromLatin1(s.cls);
         const QString lib = binDir + QStringLiteral("/Servers/") + QString::fromLatin1(s.lib) + QStringLiteral(".so");
@@ -609,6 +612,59 @@ void layOutOffice(const QString& folder, const QString& finalFolder, const QStri
                                     "$(Materialthickness) mm.\nCustomer: $(Customer)\n")));
     // The part that the converter add-in's demo turns into other formats.
     writeOrFail(hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")), ansi(QStringLiteral("; sample part P1\n")));
+}
+
+// Support and customer databases of the support case add-in as SQLite files
+// made from the schemas shipped beside it, and its Kivrano.cfg naming them
+// by their final host paths (the ODBC driver opens host paths).
+void layOutSupportSample(const QString& folder, const QString& finalFolder, const QString& binDir, const QString& managerDocs,
+                         QStringList* notes) {
+    const QString sqlDir = binDir + QStringLiteral("/AddIns/Kivrano/Sql/");
+    auto make = [&](const QString& dosPath, const QString& schema, const char* rows) {
+        QFile f(sqlDir + schema);
+        if (!f.open(QIODevice::ReadOnly)) {
+            notes->append(QStringLiteral("No support sample: %1 is missing").arg(f.fileName()));
+            return QString();
+        }
+        const QString file = hostFile(dosPath);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile::remove(file);
+        sqlite3* db = nullptr;
+        const QByteArray sql = f.readAll() + QByteArray(rows);
+        char* err = nullptr;
+        const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) == SQLITE_OK;
+        const QString why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_free(err);
+        sqlite3_close(db);
+        if (!ok) initFails(QStringLiteral("Cannot make %1: %2").arg(file, why));
+        return finalFolder + file.mid(folder.size());
+    };
+    const QString support = make(QStringLiteral("D:\\Support\\Support.db"), QStringLiteral("support_sqlite.sql"),
+                                 "INSERT INTO Users VALUES ('demo', 'demo@example.com', 'Dana', 'Demo');"
+                                 "INSERT INTO Users VALUES ('mb', 'mb@example.com', 'Mara', 'Berg');"
+                                 "INSERT INTO Modul VALUES ('Mill', 12, 'MillPost', 'three axes', 'Shop');"
+                                 "INSERT INTO Modul VALUES ('Lathe', 20, 'LathePost', 'two axes', 'Shop');"
+                                 "INSERT INTO Torvo VALUES ('Torvo 7');"
+                                 "INSERT INTO OperatingSystem VALUES ('Linux');"
+                                 "INSERT INTO Marbrin VALUES ('Marbrin 5');"
+                                 "INSERT INTO Dnc VALUES ('Yorvane 2');");
+    const QString customer = make(QStringLiteral("D:\\Support\\Customer.db"), QStringLiteral("customer_sqlite.sql"),
+                                  "INSERT INTO Kunden VALUES (1, 'Hallmark Steel', 'Hallmark Steel Ltd', NULL, '10115', "
+                                  "'Berlin', '030 111');"
+                                  "INSERT INTO Kunden VALUES (2, 'Norden Tools', 'Norden Tools AG', 'Plant 2', '20095', "
+                                  "'Hamburg', '040 222');"
+                                  "INSERT INTO KAnsprechp VALUES (1, 1, 'Hall', 'Eva', '030 112', 'eva@example.com');"
+                                  "INSERT INTO KAnsprechp VALUES (2, 2, 'Nord', 'Jan', '040 223', 'jan@example.com');");
+    if (support.isEmpty() || customer.isEmpty()) return;
+    writeOrFail(
+        hostFile(managerDocs + QStringLiteral("/AddIns/Kivrano/Kivrano.cfg")),
+        ansi(QStringLiteral("[cfg]\nCnnStrKivrano=Driver=SQLite3;Database=%1\nCnnStrRoreVurIda=Driver=SQLite3;Database=%2\n"
+                            "Machine=SUPPORT\nOutlookClassName=SmtpMail.Application\nMailDomain=example.com\n"
+                            "Mail=Hello $(Firstname),/n/nplease take over support case $(Filename) of "
+                            "$(Adresstext)./n/n$(CurrentUsername)\n"
+                            "\n[FSO]\nActive=1\nFoldersActive=1\n")
+                 .arg(support, customer)));
 }
 
 // Lays the sample out in folder, which is empty and only this process's.
@@ -711,6 +767,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     }
     layOutExportSample(binDir, managerDocs);
     layOutExchangeSample(binDir, managerDocs);
+    layOutSupportSample(folder, finalFolder, binDir, managerDocs, notes);
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));

@@ -93,17 +93,19 @@ void SaveFormPosition(ui::Form& form, const QString& iniFile, PlacementStore sto
     const int state = form.WindowState();
     write(file, section, QStringLiteral("WindowState"), QString::number(state));
     if (state != ui::vbNormal) return;
+    const bool size = form.Sizable() || !options.sizeOnlySizable;
     if (store == PlacementStore::AddInSettings) {
         auto number = [](double v) { return rt::Str(std::round(v)); };
         write(file, section, QStringLiteral("Top"), number(form.Top()));
         write(file, section, QStringLiteral("Left"), number(form.Left()));
+        if (!size) return;
         write(file, section, QStringLiteral("Height"), number(form.Height()));
         write(file, section, QStringLiteral("Width"), number(form.Width()));
         return;
     }
     write(file, section, QStringLiteral("Top"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Top()))));
     write(file, section, QStringLiteral("Left"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Left()))));
-    if (options.sizeOnlySizable && !form.Sizable()) return;
+    if (!size) return;
     write(file, section, QStringLiteral("Height"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Height()))));
     write(file, section, QStringLiteral("Width"), rt::CStr(rt::Variant::Single(static_cast<float>(form.Width()))));
 }

@@ -53,4 +53,10 @@ QString ConvertKeyValueCase(const QString& Key, const QString& CfgFile) {
     }
 }
 
+bool CollectionItemExists(const rt::Collection& Collection, const QString& Key) noexcept {
+    try {
+        return Collection.Exists(Key);
+    } catch (...) { return false; }
+}
+
 } // namespace mdlPublic

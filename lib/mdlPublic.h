@@ -2,6 +2,7 @@
 // Text helpers used on database values and file names.
 #include <QString>
 
+#include "platform/rt/Collection.h"
 #include "platform/rt/Variant.h"
 
 namespace mdlPublic {
@@ -23,5 +24,9 @@ QString EncodeFileNameComponent(const QString& Text);
 // upper case, 2 in lower case, anything else (also a missing value) the key
 // unchanged. Errors (overflow) reach the caller.
 QString ConvertKeyValueCase(const QString& Key, const QString& CfgFile);
+
+// True when the collection holds an item under the key (without regard to
+// case); never fails.
+bool CollectionItemExists(const rt::Collection& Collection, const QString& Key) noexcept;
 
 } // namespace mdlPublic

@@ -6,7 +6,11 @@
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
 #include "lib/mdlProperties.h"
+#include "platform/com/Dispatch.h"
+#include "platform/fs/Platform.h"
 #include "platform/rt/Text.h"
+
+#include <QDateTime>
 
 namespace Kivrano {
 
@@ -84,6 +88,34 @@ int32_t CmdRun() {
         lib::ShowTrappedError(e, QStringLiteral("CmdRun"));
         return 0;
     }
+}
+
+odbc::Parameter TextParam(const QString& name, const QString& value) {
+    return odbc::Command::CreateParameter(name, odbc::adVarChar, odbc::adParamInput, static_cast<int>(value.size()), value);
+}
+
+bool HasGrid(const rt::Variant& g) { return g.IsObject() && !com::IsNothing(g); }
+
+rt::Variant GridValue(const rt::Variant& grid, const QString& column) {
+    return com::Get(com::Get(grid, QStringLiteral("Columns"), {column}), QStringLiteral("Value"));
+}
+
+void PutColumn(const rt::Variant& grid, const QString& column, const rt::Variant& value) {
+    com::Put(com::Get(grid, QStringLiteral("Columns"), {column}), QStringLiteral("Value"), value);
+}
+
+QString LogLine(QChar marker, const QString& text) {
+    return QString(marker) + QLatin1Char(' ') + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy hh:mm")) +
+           QLatin1Char(' ') + text;
+}
+
+QString CurrentUser() { return CfgManager().ValStr(QStringLiteral("UserId"), fs::Environ(QStringLiteral("Username"))); }
+
+QString FormatMinutes(int16_t minutes) {
+    const int m = minutes;
+    const int a = m < 0 ? -m : m;
+    return (m < 0 ? QStringLiteral("-") : QString()) +
+           QStringLiteral("%1:%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
 }
 
 IFace::IFace()

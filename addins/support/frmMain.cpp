@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QSplitter>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
 #include "lib/mdlForm.h"
+#include "lib/mdlNewValue.h"
 #include "lib/mdlProperties.h"
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
@@ -29,16 +29,6 @@ namespace {
 
 constexpr int kLabelled[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 14, 15};
 constexpr int kBoxes[] = {3, 4, 5, 6, 7, 10, 11, 14};
-
-odbc::Parameter Text(const QString& name, const QString& v) {
-    return odbc::Command::CreateParameter(name, odbc::adVarChar, odbc::adParamInput, static_cast<int>(v.size()), v);
-}
-
-bool HasGrid(const rt::Variant& g) { return g.IsObject() && !com::IsNothing(g); }
-
-void PutColumn(const rt::Variant& grid, const QString& name, const rt::Variant& v) {
-    com::Put(com::Get(grid, QStringLiteral("Columns"), {name}), QStringLiteral("Value"), v);
-}
 
 } // namespace
 
@@ -57,9 +47,8 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     SetCaption(QStringLiteral("*PELMORA"));
     SetSizable(true);
     auto* outer = new QVBoxLayout(this);
-    SSSplitter1 = new QSplitter(Qt::Vertical, this);
-    SSSplitter1->setObjectName(QStringLiteral("SSSplitter1"));
-    SSSplitter1->setChildrenCollapsible(false);
+    SSSplitter1 = new ui::SSSplitter(this, QStringLiteral("SSSplitter1"),
+                                     {{QStringLiteral("Pane A")}, {QStringLiteral("Pane B")}, {QStringLiteral("Pane C")}});
     outer->addWidget(SSSplitter1);
 
     Frame1[0] = new ui::Frame(this, QStringLiteral("Frame1"), 0);
@@ -110,7 +99,7 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     addBox(11);
     addBox(14);
     grid->setColumnStretch(1, 1);
-    SSSplitter1->addWidget(Frame1[0]);
+    SSSplitter1->Panes(QStringLiteral("Pane A")).SetControl(Frame1[0]);
 
     auto* commentPane = new QWidget(this);
     auto* cl = new QVBoxLayout(commentPane);
@@ -118,7 +107,8 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     Text1[15] = new ui::TextBox(commentPane, QStringLiteral("Text1"), 15, true);
     cl->addWidget(Label1[15]);
     cl->addWidget(Text1[15]);
-    SSSplitter1->addWidget(commentPane);
+    SSSplitter1->Panes(QStringLiteral("Pane B")).SetControl(commentPane);
+    SSSplitter1->Panes(QStringLiteral("Pane B")).SetHeight(1800);
 
     Frame1[1] = new ui::Frame(this, QStringLiteral("Frame1"), 1);
     auto* bl = new QHBoxLayout(Frame1[1]);
@@ -129,9 +119,9 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     CancelButton->SetCaption(QStringLiteral("Abbrechen"));
     bl->addWidget(OKButton);
     bl->addWidget(CancelButton);
-    outer->addWidget(Frame1[1]);
-    SSSplitter1->setStretchFactor(0, 3);
-    SSSplitter1->setStretchFactor(1, 1);
+    Frame1[1]->setFixedHeight(Frame1[1]->sizeHint().height());
+    SSSplitter1->Panes(QStringLiteral("Pane C")).SetControl(Frame1[1]);
+    SSSplitter1->SetRowFixed(2, true); // the buttons keep their height
     SetCancelButton(CancelButton);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
@@ -160,7 +150,7 @@ void frmMain::Form_Load() {
         }
         if (Text1[0]->Text().isEmpty()) Text1[0]->SetText(GetNewStrValue(QStringLiteral("0"), 0));
         Text1[1]->SetLocked(true);
-        Text1[1]->SetText(CfgManager().ValStr(QStringLiteral("UserId"), fs::Environ(QStringLiteral("Username"))));
+        Text1[1]->SetText(CurrentUser());
         FillCombo(5, QStringLiteral("Torvo"));
         FillModul();
         FillCombo(10, QStringLiteral("OperatingSystem"));
@@ -177,39 +167,37 @@ void frmMain::Form_Activate() {
 
 void frmMain::Form_Unload(int&) {
     try {
-        mdlForm::SaveFormPosition(*this);
+        mdlForm::SaveFormPosition(*this, {}, mdlForm::PlacementStore::Layout, {.sizeOnlySizable = true});
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Form_Unload")); }
 }
 
 // ---------------------------------------------------------------- proposals
 
+// The job database's engine, on the current manager database; the lengths
+// and types come from marbrin.cfg as this add-in reads it.
+namespace {
+mdlNewValue::Source JobKeys() {
+    mdlNewValue::Source src;
+    src.dbName = mdlProperties::GetDbNameCurrent();
+    src.settingsFile = GetCfgFile();
+    return src;
+}
+} // namespace
+
 QString frmMain::GetNewStrValue(const QString& value, int16_t iSynchron) {
-    const int16_t type = rt::RoundToInt(rt::Val(CfgManager().Value(QStringLiteral("AutoValueType"))));
-    const int16_t length = rt::RoundToInt(rt::Val(CfgManager().Value(QStringLiteral("AutoValueNumericLength"))));
-    QString result;
-    if (type == 0) {
-        // The next-free-value engine of the shared library proposes here;
-        // until then the user types the number.
-        Q_UNUSED(value);
-        Q_UNUSED(iSynchron);
-    } else {
-        result = GetNewStrMaxValue(iSynchron, type, length);
-    }
+    const int16_t type = CfgManager().ValInt(QStringLiteral("AutoValueType"));
+    const int16_t length = CfgManager().ValInt(QStringLiteral("AutoValueNumericLength"));
+    const QString result = type == 0 ? mdlNewValue::GetNewStrNextValue(JobKeys(), value, iSynchron, length)
+                                     : GetNewStrMaxValue(iSynchron, type, length);
     return ConvertKeyValueCase(result);
 }
 
 QString frmMain::GetNewStrMaxValue(int16_t iSynchron, int16_t iAutoValueType, int16_t iLength) {
-    if (iAutoValueType != 1 && iAutoValueType != 2)
-        rt::Raise(dao::errInvalidArgument,
-                  QStringLiteral("No statement for AutoValueType %1: the recordset cannot be opened").arg(iAutoValueType),
-                  QStringLiteral("DAO.Database"));
-    Q_UNUSED(iSynchron);
-    Q_UNUSED(iLength);
-    return {};
+    return mdlNewValue::GetNewStrMaxValue(JobKeys(), iSynchron, iAutoValueType, iLength);
 }
 
 QString frmMain::ConvertKeyValueCase(const QString& value) {
-    const int16_t mode = rt::RoundToInt(rt::Val(CfgManager().Value(QStringLiteral("KeyValueUpperAndLowerCase"))));
+    const int16_t mode = CfgManager().ValInt(QStringLiteral("KeyValueUpperAndLowerCase"));
     if (mode == 1) return rt::UCase(value);
     if (mode == 2) return rt::LCase(value);
     return value;
@@ -250,13 +238,15 @@ int frmMain::fillBox(int index, const QString& cnnKey, const QString& sql, const
         }
         box.SetColumnCaption(i, rs->FieldAt(i).Name);
     }
-    int n = 0;
-    for (; !rs->EOF_(); rs->MoveNext(), ++n) {
+    QList<QStringList> rows;
+    for (; !rs->EOF_(); rs->MoveNext()) {
         QStringList cells;
         cells.reserve(rs->FieldCount());
         for (int i = 0; i < rs->FieldCount(); ++i) cells << rt::CStr(rt::Nz(rs->Value(i), QString()));
-        box.AddRow(cells);
+        rows << cells;
     }
+    const int n = static_cast<int>(rows.size());
+    box.AddRows(rows);
     rs->Close();
     cnn->Close();
     return n;
@@ -264,10 +254,11 @@ int frmMain::fillBox(int index, const QString& cnnKey, const QString& sql, const
 
 void frmMain::FillCompany(const QString& name) {
     try {
-        const int n = fillBox(3, QStringLiteral("CnnStrRoreVurIda"),
-                              QStringLiteral("SELECT Code, Name, Firma1, Firma2, Plz, Ort, Telefon FROM dbo.Kunden "
-                                             "WHERE (Name LIKE ?) ORDER BY Name"),
-                              {Text(QStringLiteral("@UserCompany"), QStringLiteral("%") + name + QStringLiteral("%"))}, true);
+        const int n =
+            fillBox(3, QStringLiteral("CnnStrRoreVurIda"),
+                    QStringLiteral("SELECT Code, Name, Firma1, Firma2, Plz, Ort, Telefon FROM dbo.Kunden "
+                                   "WHERE (Name LIKE ?) ORDER BY Name"),
+                    {TextParam(QStringLiteral("@UserCompany"), QStringLiteral("%") + name + QStringLiteral("%"))}, true);
         ui::SSDBCombo* box = SSDBCombo1[3];
         if (n == 1) {
             box->SetValue(box->CellText(0, 0));
@@ -319,7 +310,7 @@ void frmMain::FillPostProcessor(const QString& modul) {
                               QStringLiteral("SELECT PPID, (PostProcessor + ' ' + cast(PPID AS varchar(10))) as Name, "
                                              "PostProcessor, Description, Producer From dbo.Modul Where (Modul = ?) "
                                              "ORDER BY PostProcessor"),
-                              {Text(QStringLiteral("@Modul"), modul)}, true);
+                              {TextParam(QStringLiteral("@Modul"), modul)}, true);
         ui::SSDBCombo* box = SSDBCombo1[7];
         if (n == 1) {
             box->SetValue(box->CellText(0, 0));
@@ -458,7 +449,7 @@ void frmMain::save() {
         odbc::Command del;
         del.ActiveConnection = cnn;
         del.CommandText = QStringLiteral("Delete dbo.TimeTable WHERE ([Filename] = ?)");
-        del.Append(Text(QStringLiteral("@Filename"), c));
+        del.Append(TextParam(QStringLiteral("@Filename"), c));
         del.Execute();
 
         com::Call(grid_, QStringLiteral("AddNew"));
@@ -494,9 +485,7 @@ void frmMain::save() {
         if (SSDBCombo1[11]->IsItemInList()) PutColumn(grid_, QStringLiteral("PartNumber"), cell(SSDBCombo1[11], 0));
         if (SSDBCombo1[14]->IsItemInList()) PutColumn(grid_, QStringLiteral("ElecMeasuredata"), cell(SSDBCombo1[14], 0));
         PutColumn(grid_, QStringLiteral("DataComment"), Text1[15]->Text());
-        PutColumn(grid_, QStringLiteral("Memo01"),
-                  QStringLiteral("> ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy hh:mm")) +
-                      QLatin1Char(' ') + user);
+        PutColumn(grid_, QStringLiteral("Memo01"), LogLine(u'>', user));
         com::Call(grid_, QStringLiteral("Update"));
         cnn->CommitTrans();
     } catch (...) {

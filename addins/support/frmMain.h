@@ -10,8 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DropDown.h"
 #include "platform/ui/Form.h"
-
-class QSplitter;
+#include "platform/ui/Splitter.h"
 
 namespace Kivrano {
 
@@ -28,7 +27,7 @@ public:
     QMap<int, ui::Frame*> Frame1;
     ui::CommandButton* OKButton = nullptr;
     ui::CommandButton* CancelButton = nullptr;
-    QSplitter* SSSplitter1 = nullptr;
+    ui::SSSplitter* SSSplitter1 = nullptr;
 
     QString GetNewStrMaxValue(int16_t iSynchron, int16_t iAutoValueType, int16_t iLength);
 

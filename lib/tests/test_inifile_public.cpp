@@ -82,4 +82,14 @@ TEST(Public, NzKeepsTypeAndEmptyText) {
     EXPECT_TRUE(mdlPublic::Nz(rt::Variant(), 1).IsEmpty());
 }
 
+TEST(Public, CollectionItemExistsIgnoresCaseAndNeverFails) {
+    rt::Collection c;
+    c.Add(rt::Variant(1), QStringLiteral("A100"));
+    c.Add(rt::Variant(2));
+    EXPECT_TRUE(mdlPublic::CollectionItemExists(c, QStringLiteral("a100")));
+    EXPECT_FALSE(mdlPublic::CollectionItemExists(c, QStringLiteral("A101")));
+    EXPECT_FALSE(mdlPublic::CollectionItemExists(c, QString()));
+    EXPECT_FALSE(mdlPublic::CollectionItemExists(rt::Collection(), QStringLiteral("A100")));
+}
+
 } // namespace

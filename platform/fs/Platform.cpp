@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/fs/ChangeNotice.h"
@@ -148,6 +149,9 @@ QString envDefault(const QString& name) {
     if (is("USERNAME")) {
         QByteArray u = qgetenv("USER");
         if (u.isEmpty()) u = qgetenv("LOGNAME");
+        // Services and CI runs often have neither: the account's own name.
+        if (u.isEmpty())
+            if (const passwd* pw = ::getpwuid(::getuid())) u = pw->pw_name;
         return QString::fromLocal8Bit(u);
     }
     if (is("COMPUTERNAME")) {

@@ -471,5 +471,12 @@ void Frame::SetForeColor(int32_t rgb) {
     p.setColor(QPalette::WindowText, ColorOf(rgb));
     setPalette(p);
 }
+int32_t Frame::BackColor() const { return RgbOf(palette().color(QPalette::Window)); }
+void Frame::SetBackColor(int32_t rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ColorOf(rgb));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
 
 } // namespace ui

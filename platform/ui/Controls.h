@@ -106,6 +106,8 @@ public:
     void SetCaption(const QString& t) override { setTitle(t); }
     int32_t ForeColor() const;
     void SetForeColor(int32_t rgb);
+    int32_t BackColor() const;
+    void SetBackColor(int32_t rgb);
 };
 
 // The runtime's RGB(r, g, b) value.

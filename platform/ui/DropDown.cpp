@@ -1,5 +1,8 @@
 #include "platform/ui/DropDown.h"
 
+#include <QListView>
+#include <algorithm>
+
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/RecordSource.h"
@@ -86,6 +89,8 @@ SSDBCombo::SSDBCombo(QWidget* parent, const QString& name, int index, int style)
     : QComboBox(parent), Control(this, ControlKind::DataCombo, name, index), style_(style) {
     setEditable(style != ssStyleDropDownList);
     setInsertPolicy(QComboBox::NoInsert);
+    // One-line rows: the list need not measure each of thousands of rows.
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (!filling_) emit Click();
     });
@@ -122,6 +127,27 @@ void SSDBCombo::AddRow(const QStringList& cells) {
     int keep = currentIndex();
     QString text = currentText();
     addItem(rows_.DisplayOf(static_cast<int>(rows_.rows.size()) - 1));
+    if (keep < 0) {
+        setCurrentIndex(-1);
+        if (isEditable()) setEditText(text);
+    }
+    filling_ = false;
+}
+
+void SSDBCombo::AddRows(const QList<QStringList>& rows) {
+    if (rows.isEmpty()) return;
+    int widest = 0;
+    for (const QStringList& r : rows) widest = std::max(widest, static_cast<int>(r.size()));
+    rows_.EnsureColumns(widest);
+    const int first = static_cast<int>(rows_.rows.size());
+    rows_.rows.append(rows);
+    QStringList shown;
+    shown.reserve(rows.size());
+    for (int r = first; r < rows_.rows.size(); ++r) shown << rows_.DisplayOf(r);
+    filling_ = true;
+    const int keep = currentIndex();
+    const QString text = currentText();
+    addItems(shown);
     if (keep < 0) {
         setCurrentIndex(-1);
         if (isEditable()) setEditText(text);

@@ -89,6 +89,8 @@ public:
     int Row() const { return currentIndex(); }
     // A row given cell by cell (a cell may hold the field separator).
     void AddRow(const QStringList& cells);
+    // Many rows at once: one list update for all of them.
+    void AddRows(const QList<QStringList>& rows);
     // Columns by position: count, name, caption (the name until set), width
     // in twips (0: not set), and a cell of a row.
     int Cols() const { return static_cast<int>(rows_.columnNames.size()); }

@@ -1,22 +1,13 @@
 // The support case add-in on real parts: a job database file with the host
 // grid, support and customer databases through the SQLite ODBC driver, the
 // case window offscreen.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "KivranoFixture.h"
 
-#include <QDir>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include "addins/support/Kivrano.h"
-#include "addins/support/frmMain.h"
-#include "host/HostGrid.h"
-#include "host/jobdb.h"
-#include "lib/clsResStrs.h"
-#include "lib/mdlProperties.h"
-#include "platform/com/Dispatch.h"
-#include "platform/odbc/PrivateConfig.h"
-#include "platform/testkit/TestKit.h"
+#include "addins/support/frmOther.h"
+#include "lib/mdlIniFile.h"
+#include "platform/testkit/SmtpReceiver.h"
+#include "platform/rt/Text.h"
+#include "platform/ui/Control.h"
 
 namespace Kivrano {
 QString GetGuidString();
@@ -24,114 +15,11 @@ QString GetGuidString();
 
 namespace {
 
+using namespace kivtest;
 using Kivrano::Cfg;
 using Kivrano::CfgManager;
 using Kivrano::GetCfgFile;
 using Kivrano::GetIniFile;
-
-QTemporaryDir& Root() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void Sql(const QString& path, const QString& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* err = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_close(db);
-}
-
-QString Schema(const QString& name) {
-    return testkit::ReadAnsi(qEnvironmentVariable("NCSUITE_SOURCE_DIR") + QStringLiteral("/addins/support/sql/") + name);
-}
-
-class KivranoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(odbc::UsePrivateConfig(Root().path() + QStringLiteral("/odbc")));
-        ps_ = std::make_unique<testkit::PlatformSettings>(
-            dir_, QStringLiteral("[Folders]\nCommonDocuments=%1/Docs\n").arg(Root().path()));
-        mdlProperties::SetAddInPathOverride(Root().path() + QStringLiteral("/bin/AddIns/Kivrano"));
-        mdlProperties::SetExeNameOverride(QStringLiteral("Kivrano"));
-        jobs_ = dir_.File(QStringLiteral("jobs.mdb"));
-        host::CreateSampleJobDatabase(jobs_, dir_.File(QStringLiteral("shop")));
-        support_ = dir_.File(QStringLiteral("support.db"));
-        customer_ = dir_.File(QStringLiteral("customer.db"));
-        Sql(support_, Schema(QStringLiteral("support_sqlite.sql")) +
-                          QStringLiteral("INSERT INTO Modul VALUES ('Mill', 12, 'Fanuc', 'three axes', 'F');"
-                                         "INSERT INTO Modul VALUES ('Mill', 3, 'Heidenhain', 'five axes', 'H');"
-                                         "INSERT INTO Torvo VALUES ('T7'); INSERT INTO Torvo VALUES ('T6');"
-                                         "INSERT INTO OperatingSystem VALUES ('Linux');"
-                                         "INSERT INTO Marbrin VALUES ('M5'); INSERT INTO Dnc VALUES ('D1');"
-                                         "INSERT INTO TimeTable VALUES ('K1', 'old', 30, '2020-01-01 10:00:00');"
-                                         "CREATE TABLE NoName (Label VARCHAR(20));"));
-        Sql(customer_, Schema(QStringLiteral("customer_sqlite.sql")) +
-                           QStringLiteral("INSERT INTO Kunden VALUES (42, 'Schmidt', 'Schmidt GmbH', 'Werk\t2', "
-                                          "'12345', 'Berlin', '030 1');"
-                                          "INSERT INTO Kunden VALUES (7, 'Almira', 'Almira AG', NULL, '1', 'X', NULL);"
-                                          "INSERT INTO KAnsprechp VALUES (1, 42, 'Schmidt', 'Eva', '11', 'e@x.org');"));
-        const QString cfgFolder = mdlProperties::GetComDocsAddInPath();
-        QDir().mkpath(fs_(cfgFolder));
-        testkit::TempDir unused;
-        writeFile(GetCfgFile(), QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\n").arg(jobs_));
-        writeFile(GetIniFile(), QStringLiteral("[cfg]\r\nCnnStrKivrano=Driver=SQLite3;Database=%1\r\n"
-                                               "CnnStrRoreVurIda=Driver=SQLite3;Database=%2\r\nMachine=SUPPORT\r\n")
-                                    .arg(support_, customer_));
-        Cfg().Init(GetIniFile(), QStringLiteral("cfg"));
-        CfgManager().Init(GetCfgFile(), QStringLiteral("marbrin"));
-        mdlProperties::UseManagerConfigAsHostIniFile();
-        db_ = dao::DBEngine().OpenDatabase(jobs_);
-        grid_ = host::HostGrid::Open(db_);
-        addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid_));
-    }
-    void TearDown() override {
-        addin::AddInState().SSDBGrid = rt::Variant();
-        grid_.reset();
-        db_->Close();
-    }
-    static QString fs_(const QString& p) { return p; }
-    static void writeFile(const QString& path, const QString& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-        f.write(text.toLatin1());
-    }
-    int count(const QString& sql, const dao::Params& p) {
-        auto db = dao::DBEngine().OpenDatabase(jobs_);
-        auto rs = db->OpenRecordset(sql, p, dao::dbOpenSnapshot);
-        return rs->Fields(0).Value().ToLong();
-    }
-    int bookings(const QString& file) {
-        sqlite3* db = nullptr;
-        sqlite3_open(support_.toUtf8().constData(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT Count(*) FROM TimeTable WHERE Filename = ?", -1, &st, nullptr);
-        const QByteArray f = file.toUtf8();
-        sqlite3_bind_text(st, 1, f.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        const int n = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return n;
-    }
-    // A window with every input acceptable.
-    void fillAll(Kivrano::frmMain& f, const QString& caseNo) {
-        f.Text1[0]->SetText(caseNo);
-        f.FillCompany(QStringLiteral("mid"));
-        f.SSDBCombo1[5]->SetValue(QStringLiteral("T7"));
-        f.SSDBCombo1[6]->SetValue(QStringLiteral("Mill"));
-        f.SSDBCombo1_Click(6);
-        f.SSDBCombo1[7]->SetValue(QStringLiteral("3"));
-        f.SSDBCombo1[10]->SetValue(QStringLiteral("Linux"));
-        f.Text1[15]->SetText(QStringLiteral("Machine stops"));
-    }
-
-    testkit::TempDir dir_;
-    std::unique_ptr<testkit::PlatformSettings> ps_;
-    QString jobs_, support_, customer_;
-    dao::DatabasePtr db_;
-    std::shared_ptr<host::HostGrid> grid_;
-};
 
 TEST(KivranoSettings, ValIntWindowChoiceAndGuidText) {
     testkit::TempDir dir;
@@ -206,6 +94,28 @@ TEST_F(KivranoTest, LookUpsFillTheBoxesCellByCellAndKeepTheListOnErrors) {
     EXPECT_TRUE(prompter->shown[1].text.contains(QStringLiteral("SQLSTATE")));
     EXPECT_FALSE(prompter->shown[1].text.contains(QStringLiteral("s3cret")));
     EXPECT_EQ(f.SSDBCombo1[3]->Rows(), 2);
+    // SQL Server through FreeTDS at a closed port of this machine.
+    QString tds;
+    for (const char* d : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"})
+        if (QFile::exists(QString::fromLatin1(d) + QStringLiteral("/libtdsodbc.so")))
+            tds = QString::fromLatin1(d) + QStringLiteral("/libtdsodbc.so");
+    if (!tds.isEmpty()) {
+        int closed = 0;
+        {
+            testkit::SmtpReceiver gone; // a port that was free a moment ago
+            closed = gone.Port();
+        }
+        writeFile(GetIniFile(), QStringLiteral("[cfg]\r\nCnnStrRoreVurIda=Driver=%1;Server=127.0.0.1;Port=%2;Database=kunden;"
+                                               "TDS_Version=7.4;UID=sa;PWD=s3cret\r\n")
+                                    .arg(tds)
+                                    .arg(closed));
+        f.FillCompany(QStringLiteral("x"));
+        ASSERT_EQ(prompter->shown.size(), 3);
+        EXPECT_TRUE(prompter->shown[2].title.endsWith(QStringLiteral(" / FillCompany")));
+        EXPECT_TRUE(prompter->shown[2].text.contains(QStringLiteral("SQLSTATE"))) << prompter->shown[2].text.toStdString();
+        EXPECT_FALSE(prompter->shown[2].text.contains(QStringLiteral("s3cret")));
+        EXPECT_EQ(f.SSDBCombo1[3]->Rows(), 2);
+    }
     f.show();
     testkit::SaveScreenshot(&f, QStringLiteral("Kivrano_frmMain"));
 }
@@ -282,6 +192,231 @@ TEST_F(KivranoTest, DesignCaptionsWithoutTextsAndARefusedWindowStateIsIgnored) {
     EXPECT_EQ(f.CancelButton->Caption(), QStringLiteral("Abbrechen"));
     EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 2); // the load went on
     EXPECT_TRUE(prompter->shown.isEmpty());
+}
+
+TEST_F(KivranoTest, ProposalsAreTheJobDatabasesNextFreeValues) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    const QString fresh = dir_.File(QStringLiteral("fresh.mdb"));
+    host::CreateJobDatabase(fresh);
+    auto db = dao::DBEngine().OpenDatabase(fresh);
+    for (const auto& [file, number] : {std::pair{"A99", "A99"}, std::pair{"Z1", "A100"}, std::pair{"A9", "A9"}})
+        db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, DataType) VALUES (?, ?, 0)"),
+                    {QString::fromLatin1(file), QString::fromLatin1(number)});
+    auto grid = host::HostGrid::Open(db);
+    addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+    auto marbrin = [&](const QString& extra) {
+        writeFile(GetCfgFile(), QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\n").arg(fresh) + extra);
+    };
+    struct Case {
+        const char* current; // the host's current job; null: no grid
+        const char* settings;
+        const char* proposal;
+    };
+    for (const Case& c :
+         {Case{"A99", "", "A101"}, Case{nullptr, "AutoValueNumericLength=4\r\n", "0001"},
+          Case{"A9", "KeyValueUpperAndLowerCase=2\r\n", "a10"}, Case{"A9", "AutoValueType=2\r\nAutoValueNumericLength=3\r\n", ""},
+          Case{"A9", "AutoValueType=1\r\n", "Z2"}}) {
+        marbrin(QString::fromLatin1(c.settings));
+        if (c.current) {
+            grid->SetRow(grid->RowOfBookmark(QString::fromLatin1(c.current)));
+            addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+        } else {
+            addin::AddInState().SSDBGrid = rt::Variant();
+        }
+        Kivrano::frmMain f;
+        f.Load();
+        EXPECT_EQ(f.Text1[0]->Text(), QString::fromLatin1(c.proposal)) << c.settings;
+        EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).text.toStdString();
+    }
+    // The button proposes after the typed number, past every used one.
+    marbrin(QString());
+    {
+        Kivrano::frmMain f;
+        f.Load();
+        f.Text1[0]->SetText(QStringLiteral("A98"));
+        f.Command1_Click(0);
+        EXPECT_EQ(f.Text1[0]->Text(), QStringLiteral("A101"));
+    }
+    // No proposal rule: the load ends in its error box before the user id and the lists.
+    marbrin(QStringLiteral("AutoValueType=3\r\n"));
+    Kivrano::frmMain f;
+    f.Load();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / Form_Load"))) << prompter->shown[0].title.toStdString();
+    EXPECT_TRUE(f.Text1[1]->Text().isEmpty());
+    EXPECT_EQ(f.SSDBCombo1[5]->Rows(), 0);
+    // Cancel still closes it.
+    f.CancelButton_Click();
+    EXPECT_EQ(f.RetVal, 0);
+    addin::AddInState().SSDBGrid = rt::Variant();
+    grid.reset();
+    db->Close();
+}
+
+TEST_F(KivranoTest, RunEndsInItsErrorBoxOnBadFileServiceSettingsAndObjectsShareTheirState) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    writeFile(GetIniFile(), QStringLiteral("[cfg]\r\n\r\n[FSO]\r\nActive=abc\r\n"));
+    {
+        auto a = std::make_shared<Kivrano::IFace>();
+        auto b = std::make_shared<Kivrano::IFace>();
+        a->SetProperty(QStringLiteral("Parameter"), QStringLiteral("/TimeTable"));
+        b->SetProperty(QStringLiteral("SSDBGrid"), rt::Variant(rt::ObjectPtr(grid_)));
+        EXPECT_EQ(addin::AddInState().Parameter, QStringLiteral("/TimeTable"));
+        // No window opens: a modal one would wait here for ever.
+        EXPECT_EQ(a->Run(), 0);
+        ASSERT_EQ(prompter->shown.size(), 1);
+        EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / CmdRun"))) << prompter->shown[0].title.toStdString();
+        b.reset();
+        EXPECT_TRUE(addin::AddInState().Parameter.isEmpty());
+        EXPECT_FALSE(addin::AddInState().SSDBGrid.IsObject());
+    }
+}
+
+// jobhost init's sample and a case saved by a window script through `jobhost run`.
+TEST(KivranoInstallation, SampleCaseThroughJobhostRun) {
+    testkit::TempDir dir;
+    const QString bin = qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/jobhost");
+    const QString inst = dir.Path() + QStringLiteral("/inst");
+    QProcess init;
+    init.start(bin, {QStringLiteral("init"), inst});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QString script = dir.WriteAnsi(QStringLiteral("case.txt"),
+                                         QStringLiteral("type Text1(2) Norden\nclick Command1(2)\nprint SSDBCombo1(4)\n"
+                                                        "choose SSDBCombo1(5) Torvo 7\nchoose SSDBCombo1(6) Lathe\n"
+                                                        "print SSDBCombo1(7)\nchoose SSDBCombo1(10) Linux\n"
+                                                        "type Text1(15) Spindle alarm\nprint Text1(0)\nclick OKButton\n"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), script);
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("log.txt")));
+    run.setProcessEnvironment(env);
+    run.start(bin, {QStringLiteral("run"), QStringLiteral("Kivrano.IFace"), QStringLiteral("--job"), QStringLiteral("A104")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString log = testkit::ReadAnsi(dir.File(QStringLiteral("log.txt")));
+    EXPECT_EQ(run.exitCode(), 1) << log.toStdString() << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SSDBCombo1(4)=Nord, Jan"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SSDBCombo1(7)=LathePost 20"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Text1(0)=A105"))) << log.toStdString();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((inst + QStringLiteral("/D/Marbrin/Jobs.mdb")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Adresstext, Memo01 FROM NCDATA WHERE Filename = 'A105'", -1, &st, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "Norden Tools");
+    EXPECT_TRUE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).endsWith(QStringLiteral(" demo")));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST_F(KivranoTest, FixedWindowsSaveNoSizeAndBadJobDatabaseOrCommentFileLoseNothing) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    {
+        Kivrano::frmReferTo f;
+        f.SetSizable(false);
+        f.Load();
+        f.Unload();
+        const QString layout = mdlProperties::GetUserIniFile();
+        auto key = [&](const char* k) {
+            return mdlIniFile::ReadIni(layout, QStringLiteral("frmReferTo"), QString::fromLatin1(k));
+        };
+        EXPECT_EQ(key("WindowState"), QStringLiteral("0"));
+        EXPECT_FALSE(key("Left").isEmpty());
+        EXPECT_TRUE(key("Height").isEmpty());
+        EXPECT_TRUE(key("Width").isEmpty());
+    }
+    {
+        // A missing comment file gives an empty comment, no box.
+        writeFile(GetCfgFile(), QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\nDefaultDataComment=%2\r\n")
+                                    .arg(jobs_, dir_.File(QStringLiteral("none.txt"))));
+        Kivrano::frmMain f;
+        f.Load();
+        EXPECT_TRUE(f.Text1[15]->Text().isEmpty());
+        EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).text.toStdString();
+        dir_.WriteAnsi(QStringLiteral("none.txt"), QStringLiteral("Machine:\nFault:"));
+        Kivrano::frmMain g;
+        g.Load();
+        EXPECT_TRUE(g.Text1[15]->Text().startsWith(QStringLiteral("Machine:"))) << g.Text1[15]->Text().toStdString();
+    }
+    // A missing job database: the load's error box, and Cancel still closes.
+    writeFile(GetCfgFile(),
+              QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nUserId=mb\r\n").arg(dir_.File(QStringLiteral("gone.mdb"))));
+    addin::AddInState().SSDBGrid = rt::Variant();
+    Kivrano::frmMain f;
+    f.Load();
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / Form_Load")));
+    EXPECT_FALSE(QFile::exists(dir_.File(QStringLiteral("gone.mdb"))));
+    f.CancelButton_Click();
+    EXPECT_EQ(f.RetVal, 0);
+}
+
+// The referral through `jobhost run` on the sample: the registered mail
+// server submits to the test's receiver named in [Mail].
+TEST(KivranoInstallation, ReferralMailThroughJobhostRun) {
+    testkit::TempDir dir;
+    testkit::SmtpReceiver rx;
+    const QString bin = qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/jobhost");
+    const QString inst = dir.Path() + QStringLiteral("/inst");
+    QProcess init;
+    init.start(bin, {QStringLiteral("init"), inst});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    {
+        QFile p(inst + QStringLiteral("/platform.ini"));
+        ASSERT_TRUE(p.open(QIODevice::Append));
+        p.write(
+            QStringLiteral("\n[Mail]\nServer=127.0.0.1:%1\nSecurity=none\nFrom=support@example.com\n").arg(rx.Port()).toUtf8());
+    }
+    const QString script = dir.WriteAnsi(QStringLiteral("refer.txt"), QStringLiteral("type Text1(1) demo\nclick Command1(1)\n"
+                                                                                     "print Text1(3)\nclick OKButton\n"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), script);
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("log.txt")));
+    run.setProcessEnvironment(env);
+    run.start(bin, {QStringLiteral("run"), QStringLiteral("Kivrano.IFace"), QStringLiteral("--job"), QStringLiteral("A101"),
+                    QStringLiteral("--parameter"), QStringLiteral("/ReferTo")});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString log = testkit::ReadAnsi(dir.File(QStringLiteral("log.txt")));
+    EXPECT_EQ(run.exitCode(), 2) << log.toStdString() << run.readAllStandardError().toStdString();
+    ASSERT_EQ(rx.Messages().size(), 1) << log.toStdString();
+    EXPECT_EQ(rx.Messages()[0].recipients, QStringList{QStringLiteral("demo@example.com")});
+    EXPECT_EQ(rx.Messages()[0].Header("Subject"), QByteArray("Pelmora SupportId: A101"));
+    EXPECT_TRUE(
+        QByteArray::fromBase64(rx.Messages()[0].Body()).startsWith("Hello Dana,\r\n\r\nplease take over support case A101"))
+        << QByteArray::fromBase64(rx.Messages()[0].Body()).constData();
+}
+
+// Every caption of the three windows has its English text beside the plugin.
+TEST(KivranoTexts, EveryCaptionKeyOfTheWindowsHasAText) {
+    clsResStrs texts;
+    ASSERT_TRUE(texts.Load(qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/AddIns/Kivrano/ResStr/Kivrano.044")));
+    Kivrano::frmMain a;
+    Kivrano::frmReferTo b;
+    Kivrano::frmTimeTable c;
+    for (ui::Form* f : std::initializer_list<ui::Form*>{&a, &b, &c}) {
+        EXPECT_FALSE(texts.Item(f->Name() + QStringLiteral(".Caption")).isEmpty()) << f->Name().toStdString();
+        for (ui::Control* ctl : f->Controls()) {
+            if (!ctl->HasCaption()) continue;
+            const QString key = f->Name() + QLatin1Char('.') + ctl->Name() +
+                                (ctl->HasIndex() ? QStringLiteral("(%1)").arg(ctl->Index()) : QString()) +
+                                QStringLiteral(".Caption");
+            bool found = false;
+            for (const auto& e : texts)
+                if (rt::TextEqual(e.Key(), key)) found = true;
+            EXPECT_TRUE(found) << key.toStdString();
+        }
+    }
 }
 
 } // namespace

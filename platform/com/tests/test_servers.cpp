@@ -13,6 +13,7 @@
 #include "platform/com/Factory.h"
 #include "platform/com/Server.h"
 #include "platform/rt/Error.h"
+#include "platform/testkit/SmtpReceiver.h"
 #include "platform/testkit/TestKit.h"
 
 namespace {
@@ -332,6 +333,44 @@ TEST_F(Servers, TopSolidRunsOnceAndSaveAsWritesWholeFilesOrNothing) {
     EXPECT_EQ(testkit::ErrorOf([&] { com::Call(other, "SaveAs", {"D:\\locked.top", false}); }), com::errAutomation);
     EXPECT_EQ(testkit::ReadAll(locked), "kept");
     EXPECT_EQ(com::Get(other, "FullName").ToString(), "");
+}
+
+TEST_F(Servers, SmtpMailSubmitsOnDisplayWithTheMailMembersOfTheOfficeStandIn) {
+    testkit::SmtpReceiver rx;
+    rx.RefuseRecipient("gone@example.com");
+    ps.Append(QStringLiteral("\n[Mail]\nServer=127.0.0.1:%1\nSecurity=none\nFrom=support@example.com\n").arg(rx.Port()));
+    reg("SmtpMail.Application", "SmtpMailServer");
+    reg("Outlook.Application", "OutlookServer");
+    rt::Variant smtp = com::CreateObject("SmtpMail.Application");
+    rt::Variant office = com::CreateObject("Outlook.Application");
+    for (const char* m : {"CreateItem", "CreateItemFromTemplate"}) {
+        EXPECT_TRUE(com::HasMember(smtp, m)) << m;
+        EXPECT_TRUE(com::HasMember(office, m)) << m;
+    }
+    rt::Variant item = com::Call(smtp, "CreateItem", {0});
+    for (const char* m : {"To", "CC", "BCC", "Subject", "Body", "ReadReceiptRequested", "Display"})
+        EXPECT_TRUE(com::HasMember(item, m)) << m;
+    com::Put(item, "To", "jdoe@example.com");
+    com::Put(item, "Subject", "Pelmora SupportId: 4711");
+    com::Put(item, "Body", "Please take over.");
+    com::Put(item, "ReadReceiptRequested", false);
+    com::Call(item, "Display");
+    ASSERT_EQ(rx.Messages().size(), 1);
+    EXPECT_EQ(rx.Messages()[0].recipients, QStringList{"jdoe@example.com"});
+    EXPECT_EQ(rx.Messages()[0].Header("Subject"), QByteArray("Pelmora SupportId: 4711"));
+    EXPECT_EQ(QByteArray::fromBase64(rx.Messages()[0].Body()), QByteArray("Please take over."));
+
+    // A refusal: the server's reply, the item not shown, nothing more received.
+    rt::Variant refused = com::Call(smtp, "CreateItem", {0});
+    com::Put(refused, "To", "gone@example.com");
+    const QString e = errorText([&] { com::Call(refused, "Display"); });
+    EXPECT_TRUE(e.contains("550")) << qPrintable(e);
+    EXPECT_EQ(rx.Messages().size(), 1);
+    const QJsonArray items = state("SmtpMail.Application")["Items"].toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].toObject()["Displayed"].toBool());
+    EXPECT_FALSE(items[1].toObject()["Displayed"].toBool());
+    EXPECT_TRUE(log("SmtpMail.Application").contains("CALL SmtpMail.Application.MailItem(1).Display()"));
 }
 
 } // namespace
