@@ -489,6 +489,37 @@ void ChangeItem(Session& s, const QString& list, int id, const QString& what, co
     });
 }
 
+StateDocuments::StateDocuments(SessionPtr session, ObjectName name, QString key, Make make)
+    : ServerObject(std::move(session), std::move(name)), key_(std::move(key)), make_(std::move(make)) {
+    Property(QStringLiteral("Count"), [this](Args&) { return rt::Variant(static_cast<int>(Docs().size())); });
+    Method(QStringLiteral("Item"), [this](Args& a) {
+        const QJsonArray d = Docs();
+        const int i = com::Arg(a, 0).ToLong() - 1;
+        if (i < 0 || i >= d.size()) rt::Raise(rt::errSubscript, QStringLiteral("Invalid index."), Name().path);
+        return Made(d[i].toObject());
+    });
+}
+
+QJsonArray StateDocuments::Docs() { return S().State().value(key_).toArray(); }
+
+rt::Variant StateDocuments::AddDocument(const std::function<QJsonObject(QJsonObject& state)>& build) {
+    QJsonObject doc;
+    S().Change([&](QJsonObject& st) {
+        doc = build(st);
+        QJsonArray list = st.value(key_).toArray();
+        list.append(doc);
+        st.insert(key_, list);
+        st.insert(QStringLiteral("Active"), doc.value(QStringLiteral("Id")));
+    });
+    return Made(doc);
+}
+
+QList<rt::Variant> StateDocuments::Items() {
+    QList<rt::Variant> out;
+    for (const auto& d : Docs()) out << Made(d.toObject());
+    return out;
+}
+
 QString FileNameOf(const QString& path) {
     const int cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(cut + 1);

@@ -195,6 +195,26 @@ QString FileNameOf(const QString& path);
 // The text of a value as the log shows it.
 QString FormatValue(const rt::Variant& v);
 
+// A collection of the documents kept in state[key], each made into its object
+// by make: Count, Item(1-based) and enumeration. Models add their Open and Add.
+class StateDocuments : public ServerObject {
+public:
+    using Make = std::function<rt::Variant(const SessionPtr&, const ObjectName& collection, const QJsonObject& doc)>;
+    StateDocuments(SessionPtr session, ObjectName name, QString key, Make make);
+
+protected:
+    QJsonArray Docs();
+    rt::Variant Made(const QJsonObject& doc) { return make_(SessionRef(), Name(), doc); }
+    // A new document from build (given the state, for NewId), appended and
+    // made the active one (state "Active"); its object.
+    rt::Variant AddDocument(const std::function<QJsonObject(QJsonObject& state)>& build);
+    QList<rt::Variant> Items() override;
+
+private:
+    QString key_;
+    Make make_;
+};
+
 } // namespace server
 } // namespace com
 

@@ -59,42 +59,17 @@ Variant makeDocument(const SessionPtr& s, const ObjectName& parent, const QJsonO
                                               d.value(QStringLiteral("Id")).toInt()));
 }
 
-class Documents : public ServerObject {
+class Documents : public com::server::StateDocuments {
 public:
-    Documents(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
-        Property(QStringLiteral("Count"), [this](Args&) { return Variant(static_cast<int>(docs().size())); });
-        Method(QStringLiteral("Item"), [this](Args& a) {
-            const QJsonArray d = docs();
-            const int i = com::Arg(a, 0).ToLong() - 1;
-            if (i < 0 || i >= d.size()) rt::Raise(rt::errSubscript, QStringLiteral("Invalid index."), Name().path);
-            return makeDocument(SessionRef(), Name(), d[i].toObject());
-        });
+    Documents(SessionPtr s, ObjectName n) : StateDocuments(std::move(s), std::move(n), kDocs, makeDocument) {
         Method(QStringLiteral("Open"), [this](Args& a) {
             const QString file = rt::CStr(com::Arg(a, 0));
             requireFile(file, S().ClassName());
-            QJsonObject doc;
-            S().Change([&](QJsonObject& st) {
-                doc.insert(QStringLiteral("Id"), com::server::NewId(st));
-                doc.insert(QStringLiteral("FullName"), file);
-                doc.insert(QStringLiteral("Name"), com::server::FileNameOf(file));
-                QJsonArray list = st.value(kDocs).toArray();
-                list.append(doc);
-                st.insert(kDocs, list);
-                st.insert(QStringLiteral("Active"), doc.value(QStringLiteral("Id")));
+            return AddDocument([&](QJsonObject& st) {
+                return QJsonObject{{"Id", com::server::NewId(st)}, {"FullName", file}, {"Name", com::server::FileNameOf(file)}};
             });
-            return makeDocument(SessionRef(), Name(), doc);
         });
     }
-
-protected:
-    QList<Variant> Items() override {
-        QList<Variant> out;
-        for (const auto& d : docs()) out << makeDocument(SessionRef(), Name(), d.toObject());
-        return out;
-    }
-
-private:
-    QJsonArray docs() { return S().State().value(kDocs).toArray(); }
 };
 
 class Preferences : public ServerObject {

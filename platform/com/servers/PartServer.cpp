@@ -83,38 +83,21 @@ Variant makeDocument(const SessionPtr& s, const ObjectName& parent, const QJsonO
                                               d.value(QStringLiteral("Id")).toInt()));
 }
 
-class Documents : public ServerObject {
+class Documents : public com::server::StateDocuments {
 public:
-    Documents(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
-        Property(QStringLiteral("Count"), [this](Args&) { return Variant(static_cast<int>(docs().size())); });
+    Documents(SessionPtr s, ObjectName n) : StateDocuments(std::move(s), std::move(n), kDocs, makeDocument) {
         Method(QStringLiteral("Open"), [this](Args& a) {
             const QString file = rt::CStr(com::Arg(a, 0));
             if (file.isEmpty() || !fs::FileExists(file))
                 rt::Raise(com::errAutomation, QStringLiteral("The file %1 cannot be opened.").arg(file), S().ClassName());
-            QJsonObject doc;
-            S().Change([&](QJsonObject& st) {
-                doc.insert(QStringLiteral("Id"), com::server::NewId(st));
-                doc.insert(QStringLiteral("FullName"), file);
-                doc.insert(QStringLiteral("Name"), com::server::FileNameOf(file));
-                doc.insert(QStringLiteral("WindowState"), 2);
-                QJsonArray list = st.value(kDocs).toArray();
-                list.append(doc);
-                st.insert(kDocs, list);
-                st.insert(QStringLiteral("Active"), doc.value(QStringLiteral("Id")));
+            return AddDocument([&](QJsonObject& st) {
+                return QJsonObject{{"Id", com::server::NewId(st)},
+                                   {"FullName", file},
+                                   {"Name", com::server::FileNameOf(file)},
+                                   {"WindowState", 2}};
             });
-            return makeDocument(SessionRef(), Name(), doc);
         });
     }
-
-protected:
-    QList<Variant> Items() override {
-        QList<Variant> out;
-        for (const auto& d : docs()) out << makeDocument(SessionRef(), Name(), d.toObject());
-        return out;
-    }
-
-private:
-    QJsonArray docs() { return S().State().value(kDocs).toArray(); }
 };
 
 class Application : public ServerObject {

@@ -195,16 +195,9 @@ Variant makeDocument(const SessionPtr& s, const ObjectName& docs, const QJsonObj
     return Variant(std::make_shared<Document>(s, docs.At(index), d.value(QStringLiteral("Id")).toInt()));
 }
 
-class Documents : public ServerObject {
+class Documents : public com::server::StateDocuments {
 public:
-    Documents(SessionPtr s, ObjectName n) : ServerObject(std::move(s), std::move(n)) {
-        Property(QStringLiteral("Count"), [this](Args&) { return Variant(static_cast<int>(docs().size())); });
-        Method(QStringLiteral("Item"), [this](Args& a) {
-            const QJsonArray d = docs();
-            const int i = com::Arg(a, 0).ToLong() - 1;
-            if (i < 0 || i >= d.size()) rt::Raise(rt::errSubscript, QStringLiteral("Invalid index."), Name().path);
-            return makeDocument(SessionRef(), Name(), d[i].toObject());
-        });
+    Documents(SessionPtr s, ObjectName n) : StateDocuments(std::move(s), std::move(n), kDocs, makeDocument) {
         // Open(file [, "", False, value]): the open document of that file, else a new one
         Method(QStringLiteral("Open"), [this](Args& a) {
             const QString file = rt::CStr(com::Arg(a, 0));
@@ -230,39 +223,23 @@ public:
                 }
                 st.insert(kActive, doc.value(QStringLiteral("Id")));
             });
-            return makeDocument(SessionRef(), Name(), doc);
+            return Made(doc);
         });
         // Add(extension): a new document without a name
         Method(QStringLiteral("Add"), [this](Args& a) {
             const QString ext = rt::CStr(com::Arg(a, 0));
-            QJsonObject doc;
-            S().Change([&](QJsonObject& st) {
-                doc = QJsonObject{{"Id", com::server::NewId(st)},
-                                  {"FullName", ""},
-                                  {"Source", ""},
-                                  {"Extension", ext},
-                                  {"Visible", true},
-                                  {"Options", QJsonObject()},
-                                  {"Components", QJsonArray()},
-                                  {"Elements", QJsonArray()}};
-                QJsonArray list = st.value(kDocs).toArray();
-                list.append(doc);
-                st.insert(kDocs, list);
-                st.insert(kActive, doc.value(QStringLiteral("Id")));
+            return AddDocument([&](QJsonObject& st) {
+                return QJsonObject{{"Id", com::server::NewId(st)},
+                                   {"FullName", ""},
+                                   {"Source", ""},
+                                   {"Extension", ext},
+                                   {"Visible", true},
+                                   {"Options", QJsonObject()},
+                                   {"Components", QJsonArray()},
+                                   {"Elements", QJsonArray()}};
             });
-            return makeDocument(SessionRef(), Name(), doc);
         });
     }
-
-protected:
-    QList<Variant> Items() override {
-        QList<Variant> out;
-        for (const auto& d : docs()) out << makeDocument(SessionRef(), Name(), d.toObject());
-        return out;
-    }
-
-private:
-    QJsonArray docs() { return S().State().value(kDocs).toArray(); }
 };
 
 class Application : public ServerObject {
