@@ -598,9 +598,10 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     const QString dbName = QStringLiteral("D:\\Marbrin\\Jobs.mdb");
     QDir().mkpath(folder + QStringLiteral("/D"));
     QDir().mkpath(folder + QStringLiteral("/Documents"));
+    QDir().mkpath(folder + QStringLiteral("/D/Temp"));
     writeOrFail(platform,
                 QStringLiteral("[Drives]\r\nD=D\r\n\\\\CNC1\\Prog=CNC1\r\n\r\n[Folders]\r\nCommonDocuments=Documents\r\n\r\n"
-                               "[Environment]\r\nUsername=demo\r\n\r\n[Registry]\r\nFile=registry.reg\r\n\r\n"
+                               "[Environment]\r\nUsername=demo\r\nTemp=D:\\Temp\r\n\r\n[Registry]\r\nFile=registry.reg\r\n\r\n"
                                "[JobHost]\r\nHostIniFile=%1\r\n")
                     .arg(hostIni)
                     .toUtf8());
