@@ -4,8 +4,14 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QHash>
+#include <QSet>
 #include <dirent.h>
+#include <mutex>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include "platform/fs/PathText.h"
 #include "platform/fs/Platform.h"
@@ -31,21 +37,157 @@ QString child(const QString& folder, const QString& name) {
     return folder + u'/' + name;
 }
 
-// The entry of a folder whose name equals name without regard to case.
-QString findNoCase(const QString& folder, const QString& name) {
+// The names of a folder by their case-blind key, first of each key in
+// listing order (as the scan finds them).
+// multi (when given) gets the keys that several spellings share.
+QHash<QString, QString> listNames(const QString& folder, QSet<QString>* multi = nullptr) {
+    QHash<QString, QString> names;
     DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
-    if (!d) return {};
-    QString found;
+    if (!d) return names;
     while (dirent* e = ::readdir(d)) {
         const QString n = QFile::decodeName(e->d_name);
         if (n == u'.' || n == QStringLiteral("..")) continue;
-        if (rt::TextEqual(n, name)) {
-            found = n;
-            break;
-        }
+        const QString k = rt::TextKey(n);
+        if (!names.contains(k))
+            names.insert(k, n);
+        else if (multi)
+            multi->insert(k);
     }
     ::closedir(d);
-    return found;
+    return names;
+}
+
+// Folders whose listing the kernel reports changes of for every writer.
+bool localFileSystem(const QByteArray& dir) {
+    struct statfs s;
+    if (::statfs(dir.constData(), &s) != 0) return false;
+    switch (static_cast<unsigned long>(s.f_type)) {
+    case 0xEF53:     // ext2/3/4
+    case 0x01021994: // tmpfs
+    case 0x9123683E: // btrfs
+    case 0x58465342: // xfs
+    case 0x794C7630: // overlay
+    case 0xF2F52010: // f2fs
+        return true;
+    default: return false;
+    }
+}
+
+// A case-blind look-up scans the whole folder, so writing many files into
+// one folder would cost a scan per new file. Listings of large folders are
+// kept and brought up to date from inotify's reports of their entries; the
+// events are queued by the writer's own system call, so a drain before each
+// use sees every change made so far, by any process. A removed name that
+// shares its key with another spelling, a lost event or the folder itself
+// going makes the next look-up read the folder again.
+class ListingCache {
+public:
+    static constexpr int kMinEntries = 64;
+    static constexpr int kMaxFolders = 32;
+
+    QString find(const QString& folder, const QString& name) {
+        const QByteArray dir = QFile::encodeName(folder);
+        std::lock_guard<std::mutex> lock(m_);
+        if (folder.isEmpty() || !folder.startsWith(u'/') || !ready()) return findUncached(folder, name);
+        drain();
+        struct stat st;
+        if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        auto it = folders_.find(folder);
+        if (it != folders_.end() && (it->dev != st.st_dev || it->ino != st.st_ino)) {
+            drop(it);
+            it = folders_.end();
+        }
+        if (it == folders_.end()) {
+            if (!localFileSystem(dir)) return findUncached(folder, name);
+            // watched before the scan: a change during the scan drops it again
+            const int wd = ::inotify_add_watch(fd_, dir.constData(),
+                                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                                   IN_MOVE_SELF | IN_ONLYDIR);
+            if (wd < 0) return findUncached(folder, name);
+            Folder f{st.st_dev, st.st_ino, wd, {}, {}};
+            f.names = listNames(folder, &f.multi);
+            const QString found = f.names.value(rt::TextKey(name));
+            if (f.names.size() < kMinEntries || byWd_.contains(wd)) {
+                if (!byWd_.contains(wd)) ::inotify_rm_watch(fd_, wd);
+                return found;
+            }
+            if (folders_.size() >= kMaxFolders) drop(folders_.begin());
+            byWd_.insert(wd, folder);
+            folders_.insert(folder, std::move(f));
+            return found;
+        }
+        return it->names.value(rt::TextKey(name));
+    }
+
+private:
+    struct Folder {
+        dev_t dev;
+        ino_t ino;
+        int wd;
+        QHash<QString, QString> names;
+        QSet<QString> multi; // keys of several spellings
+    };
+
+    static QString findUncached(const QString& folder, const QString& name) { return listNames(folder).value(rt::TextKey(name)); }
+    bool ready() {
+        if (fd_ == -1) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) fd_ = -2;
+        return fd_ >= 0;
+    }
+    void drop(QHash<QString, Folder>::iterator it) {
+        ::inotify_rm_watch(fd_, it->wd);
+        byWd_.remove(it->wd);
+        folders_.erase(it);
+    }
+    void drain() {
+        alignas(inotify_event) char buf[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) return;
+            for (ssize_t off = 0; off < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
+                off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    for (auto it = folders_.begin(); it != folders_.end(); ++it) ::inotify_rm_watch(fd_, it->wd);
+                    folders_.clear();
+                    byWd_.clear();
+                    continue;
+                }
+                auto w = byWd_.find(e->wd);
+                if (w == byWd_.end()) continue;
+                auto it = folders_.find(*w);
+                if (it == folders_.end()) continue;
+                const QString n = e->len ? QFile::decodeName(e->name) : QString();
+                const QString k = rt::TextKey(n);
+                if (!n.isEmpty() && (e->mask & (IN_CREATE | IN_MOVED_TO))) {
+                    auto old = it->names.constFind(k);
+                    if (old == it->names.constEnd())
+                        it->names.insert(k, n);
+                    else if (*old != n)
+                        it->multi.insert(k);
+                } else if (!n.isEmpty() && (e->mask & (IN_DELETE | IN_MOVED_FROM))) {
+                    // another spelling of the same key may remain: read the folder again
+                    if (it->multi.contains(k))
+                        drop(it);
+                    else
+                        it->names.remove(k);
+                } else {
+                    drop(it);
+                }
+            }
+        }
+    }
+
+    std::mutex m_;
+    int fd_ = -1;
+    QHash<QString, Folder> folders_;
+    QHash<int, QString> byWd_;
+};
+
+// The entry of a folder whose name equals name without regard to case.
+QString findNoCase(const QString& folder, const QString& name) {
+    static ListingCache* cache = new ListingCache; // lives to the end, for threads still resolving paths
+    return cache->find(folder, name);
 }
 
 Split split(const QString& path) {
