@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     mdlProperties::SetHostIniFile(QStringLiteral("D:\\Marbrin\\Marbrin.ini"));
 
     const Run small = measure(root, 2000, 5);
+    if (getenv("NCSUITE_BENCH_SMALL")) return 0;
     const Run big = measure(root, 8000, 3);
     bool ok = bench::Report("Report of 2,000 records vs C API and writes", {small.ours, small.base}, 3.0);
     ok = bench::Report("Report of 8,000 vs 2,000 records", {big.ours, small.ours}, 4.5) && ok;

@@ -89,34 +89,32 @@ public:
         const QByteArray dir = QFile::encodeName(folder);
         std::lock_guard<std::mutex> lock(m_);
         if (folder.isEmpty() || !folder.startsWith(u'/') || !ready()) return findUncached(folder, name);
-        drain();
+        if (!folders_.isEmpty()) drain();
         struct stat st;
-        if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
         auto it = folders_.find(folder);
-        if (it != folders_.end() && (it->dev != st.st_dev || it->ino != st.st_ino)) {
+        if (it != folders_.end()) {
+            if (::stat(dir.constData(), &st) == 0 && it->dev == st.st_dev && it->ino == st.st_ino)
+                return it->names.value(rt::TextKey(name));
             drop(it);
-            it = folders_.end();
         }
-        if (it == folders_.end()) {
-            if (!localFileSystem(dir)) return findUncached(folder, name);
-            // watched before the scan: a change during the scan drops it again
+        {
+            QHash<QString, QString> names = listNames(folder);
+            if (names.size() < kMinEntries || ::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !localFileSystem(dir))
+                return names.value(rt::TextKey(name));
+            // watched before the listing is kept: read again under the watch
             const int wd = ::inotify_add_watch(fd_, dir.constData(),
                                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                                    IN_MOVE_SELF | IN_ONLYDIR);
-            if (wd < 0) return findUncached(folder, name);
+            if (wd < 0) return names.value(rt::TextKey(name));
+            if (byWd_.contains(wd)) return names.value(rt::TextKey(name)); // the same folder by another path
             Folder f{st.st_dev, st.st_ino, wd, {}, {}};
             f.names = listNames(folder, &f.multi);
             const QString found = f.names.value(rt::TextKey(name));
-            if (f.names.size() < kMinEntries || byWd_.contains(wd)) {
-                if (!byWd_.contains(wd)) ::inotify_rm_watch(fd_, wd);
-                return found;
-            }
             if (folders_.size() >= kMaxFolders) drop(folders_.begin());
             byWd_.insert(wd, folder);
             folders_.insert(folder, std::move(f));
             return found;
         }
-        return it->names.value(rt::TextKey(name));
     }
 
 private:
