@@ -573,6 +573,55 @@ void layOutSapSample(const QString& dbName, const QString& managerDocs) {
                  .arg(dbName)));
 }
 
+// Ulvenor's part: two Torvo installations under D:\Torvo (5.12 and 6.0)
+// and a program of another maker, registry machines in the key a 32-bit
+// program sees (PUNCH of 5.12, LASER of 6.0, VIEW1 of the other program),
+// and the database's module LASER in both versions with a job on each.
+void layOutMachinesSample(const QString& dbName, const QString& managerDocs) {
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Ulvenor/Ulvenor.ini")),
+                ansi(QStringLiteral("[Ulvenor]\nCountry=044\n")));
+    const struct { const char *folder, *rel, *sub, *build; } torvo[] = {{"T5", "5", "12", "3"}, {"T6", "6", "0", "1"}};
+    for (const auto& t : torvo) {
+        const QString base = QStringLiteral("D:\\Torvo\\") + QLatin1String(t.folder);
+        writeOrFail(hostFile(base + QStringLiteral("\\bin\\KelvarnA.exe")), QByteArray("MZ"));
+        writeOrFail(hostFile(base + QStringLiteral("\\Support\\release.ver")),
+                    ansi(QStringLiteral("TorvoModuleRelVer = %1\nTorvoModuleSubRelVer = %2\nTorvoModuleBuildNumber = %3\n")
+                             .arg(QLatin1String(t.rel), QLatin1String(t.sub), QLatin1String(t.build))));
+    }
+    writeOrFail(hostFile(QStringLiteral("D:\\Viewer\\bin\\Viewer.exe")), QByteArray("MZ"));
+    const struct {
+        const char *name, *exe, *path, *env, *jobs, *nc;
+    } regMachines[] = {
+        {"PUNCH", "D:\\Torvo\\T5\\bin\\KelvarnA.exe", "D:\\Torvo\\Data", "punch", "D:\\Shop\\Punch\\Jobs", "D:\\Shop\\Punch\\Nc"},
+        {"LASER", "D:\\Torvo\\T6\\bin\\KelvarnA.exe", "D:\\Torvo\\Data", "", "D:\\Shop\\Laser\\Jobs", "D:\\Shop\\Laser\\Nc"},
+        {"VIEW1", "D:\\Viewer\\bin\\Viewer.exe", "", "", "D:\\Shop\\View", "D:\\Shop\\View"},
+    };
+    reg::UpdateRegistry([&](reg::Hive& h) {
+        for (const auto& m : regMachines) {
+            const QString key = QStringLiteral("Software\\Vendrel\\Marbrin\\") + QLatin1String(m.name);
+            const std::pair<const char*, const char*> values[] = {
+                {"Torvoexe", m.exe},           {"TorvoPath", m.path}, {"TorvoEnv", m.env},       {"TorvoDirectory", m.jobs},
+                {"TorvoFileExtension", "job"}, {"NcDirectory", m.nc}, {"NCFileExtension", "nc"},
+            };
+            for (const auto& [name, value] : values)
+                h.SetValue(reg::Root::LocalMachine, key, QLatin1String(name), reg::StringValue(QLatin1String(value)),
+                           reg::View::Bits32);
+        }
+    });
+    auto db = dao::DBEngine().OpenDatabase(dbName);
+    db->Execute(QStringLiteral("UPDATE MACHINE SET TorvoCall = ? WHERE Machine = 'LASER'"),
+                {QStringLiteral("D:\\Torvo\\T5\\bin\\KelvarnA.exe -DD:\\Torvo\\Data -C$(Country)")});
+    db->Execute(QStringLiteral("INSERT INTO MACHINE (Machine, DirectoryType, TorvoCall, TorvoDirectory, TorvoFileExtension, "
+                               "NcDirectory, NcFileExtension) VALUES (?, 0, ?, ?, 'job', ?, 'nc')"),
+                {QStringLiteral("LASER (2)"), QStringLiteral("D:\\Torvo\\T6\\bin\\KelvarnA.exe -DD:\\Torvo\\Data -C$(Country)"),
+                 QStringLiteral("D:\\Shop\\Laser2\\Jobs"), QStringLiteral("D:\\Shop\\Laser2\\Nc")});
+    db->Execute(
+        QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, Machine, Name, DataType, CreateDate, DataArchive, "
+                       "Released, Version, NestStatus) VALUES (?, ?, ?, ?, 0, Now(), 0, 0, 1, 0)"),
+        {QStringLiteral("T200"), QStringLiteral("T200"), QStringLiteral("LASER (2)"), QStringLiteral("Bracket, lasered")});
+    db->Close();
+}
+
 // The office programs' stand-ins of binDir/Servers, each with its log and
 // state file under <final folder>/Servers, job A100's sample document,
 // workbook and mail template under D:\Docs, and the sample part D:\Parts\P1.sldprt.
@@ -704,6 +753,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     // job database with machines and jobs, folders with files
     CreateSampleJobDatabase(dbName, QStringLiteral("D:\\Shop"));
     mdlProperties::SetHostIniFile(hostIni);
+    layOutMachinesSample(dbName, mdlProperties::GetComDocsAppPath());
     QStringList jobs;
     {
         auto db = dao::DBEngine().OpenDatabase(dbName);
@@ -922,7 +972,7 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  manager documents:   " << hostFile(mdlProperties::GetComDocsAppPath()) << "  (marbrin.cfg, AddIns.xml)\n";
     out << "  host settings file:  " << hostIni << " = " << hostFile(hostIni) << "\n";
     out << "  local call table:    " << hostFile(QStringLiteral("D:\\Marbrin\\Machine.xml")) << "\n";
-    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER, SAP1; jobs "
+    out << "  job database:        " << dbName << " = " << hostFile(dbName) << "  (machines M1, M2, LASER, LASER (2), SAP1; jobs "
         << jobs.join(QStringLiteral(", ")) << ")\n";
     out << "  job and NC folders:  " << hostFile(QStringLiteral("D:\\Shop")) << "\n";
     out << "  Tavrel settings:     " << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Tavrel/Tavrel.ini"))
@@ -931,6 +981,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Dornik")) << ")\n";
     out << "  SAP order link:      " << hostFile(QStringLiteral("D:\\Sap")) << "  (Gastrell.ini in "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Gastrell")) << ")\n";
+    out << "  Torvo machines:      " << hostFile(QStringLiteral("D:\\Torvo")) << "  (Ulvenor.ini in "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Ulvenor")) << ")\n";
     out << "  office documents:    " << hostFile(QStringLiteral("D:\\Docs")) << "  (A100.doc, A100.xls, A100.oft of job A100)\n";
     out << "  sample part:         " << hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")) << "  (D:\\Parts\\P1.sldprt)\n";
     out << "  CAD sample:          " << hostFile(QStringLiteral("D:\\Docs\\A100.top")) << ", Mastercam stand-in "

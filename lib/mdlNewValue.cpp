@@ -49,7 +49,14 @@ ColumnScan scanOf(const QString& col, const QString& alias, bool numeric, const 
     if (numeric)
         return {head + QStringLiteral(" Where IsNumeric(%1) and IIF(IsNumeric(%1), CDbl(%1),-1) > ?").arg(col),
                 {rt::Val(sLower)}};
-    ColumnScan s{head + QStringLiteral(" Where Not IsNumeric(%1) and %1 > ? And %1 like ?").arg(col), {sLower, sPattern}};
+    // Every value of a stem range begins with the stem; a text beginning
+    // with a letter is never numeric, so the per-row number test is left out.
+    const QChar first = stem.isEmpty() ? QChar() : stem.front();
+    const bool letterStem = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
+    ColumnScan s{head + (letterStem ? QStringLiteral(" Where %1 > ? And %1 like ?")
+                                    : QStringLiteral(" Where Not IsNumeric(%1) and %1 > ? And %1 like ?"))
+                            .arg(col),
+                 {sLower, sPattern}};
     const QString upper = upperBoundOf(stem);
     if (!upper.isEmpty()) {
         s.sql += QStringLiteral(" And %1 < ?").arg(col);
@@ -206,7 +213,8 @@ QString GetNewStrNextValue(const Source& src, const QString& sValue, int iSynchr
     } else {
         ColumnScan a = scanOf(QStringLiteral("Filename"), {}, numeric, sLower, sPattern, stem);
         ColumnScan b = scanOf(QStringLiteral("ProgramNumber"), QStringLiteral("Filename"), numeric, sLower, sPattern, stem);
-        sql = QStringLiteral("SELECT Filename FROM (") + a.sql + QStringLiteral(" union ") + b.sql + QStringLiteral(" )");
+        // the set below drops the duplicates: no sorted temporary table for them
+        sql = QStringLiteral("SELECT Filename FROM (") + a.sql + QStringLiteral(" union all ") + b.sql + QStringLiteral(" )");
         params = a.params + b.params;
     }
     QSet<QString> taken;

@@ -256,6 +256,9 @@ void frmMain::Timer1_Timer() {
 
 void frmMain::CommandClick(const QString& key) {
     ui::BusyPointer busy(*this);
+    // A command given before the first load (a window script's first step)
+    // acts on the loaded tree, not on an empty one.
+    if (Timer1->isActive()) Timer1_Timer();
     try {
         auto is = [&](const char* k) { return rt::TextEqual(key, QString::fromLatin1(k)); };
         bool reread = true;

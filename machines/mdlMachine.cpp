@@ -382,7 +382,9 @@ void GetMachineFromReg(MachineDic& dic, VersionCache& cache) {
         finishEntry(e, cache);
         const QString k = e.Value(QStringLiteral("Key"));
         dic.Add(k, std::move(e));
-        mdlIniFile::WriteIni(ini, m.Get(M::Machine), QStringLiteral("Check"), QStringLiteral("1"));
+        // Each write rewrites the file: a mark already there stays as it is.
+        if (mdlIniFile::ReadIni(ini, m.Get(M::Machine), QStringLiteral("Check")) != QLatin1String("1"))
+            mdlIniFile::WriteIni(ini, m.Get(M::Machine), QStringLiteral("Check"), QStringLiteral("1"));
     }
 }
 

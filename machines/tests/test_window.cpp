@@ -252,6 +252,17 @@ TEST_F(Window, RequestsGoMergeTargetFirstAndAFailureStopsTheRun) {
     testkit::SaveScreenshot(f.get(), "ulvenor_run_stopped");
 }
 
+TEST_F(Window, ACommandBeforeTheFirstLoadActsOnTheLoadedTree) {
+    auto f = std::make_unique<frmMain>();
+    f->ShowModeless();
+    ASSERT_TRUE(f->Timer1->isActive());
+    prompter->QueueMsgBox(rt::vbCancel);
+    f->CommandClick("Run");
+    EXPECT_EQ(prompter->shown.size(), 1) << "the run saw no machines";
+    EXPECT_FALSE(f->Timer1->isActive());
+    EXPECT_EQ(f->NodesCount(), 5);
+}
+
 TEST_F(Window, EmptyTreeAsksNothing) {
     Registry({});
     Exec("DELETE FROM MACHINE");

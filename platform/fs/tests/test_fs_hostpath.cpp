@@ -2,6 +2,7 @@
 // folder creation and the platform settings.
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -24,6 +25,37 @@ protected:
     testkit::PlatformSettings settings{dir,
                                        "[Drives]\nD=" + d + "\n\\\\Server\\Share=" + share + "\n" + "R=rel\n[DriveTypes]\nD=2\n"};
 };
+
+// A large folder's names are kept between look-ups: what other writers do to
+// it in the meantime still decides the spelling found.
+TEST_F(Drives, ALargeFolderFollowsEveryChangeOfItsNames) {
+    for (int i = 0; i < 200; ++i) dir.Write(QString("d/Big/f%1.nc").arg(i), "x");
+    const QString big = d + "/Big/";
+    EXPECT_EQ(fs::HostPath("D:\\Big\\F17.NC"), big + "f17.nc");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\NEW.TXT"), big + "NEW.TXT"); // missing: as written
+    // another process makes it in its own spelling
+    auto shell = [](const QString& line) {
+        ASSERT_EQ(std::system(QFile::encodeName(line).constData()), 0) << line.toStdString();
+    };
+    shell("touch '" + big + "new.txt'");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\NEW.TXT"), big + "new.txt");
+    // renamed, removed, created by a temporary name and a rename
+    shell("mv '" + big + "new.txt' '" + big + "New.Txt'");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\NEW.TXT"), big + "New.Txt");
+    shell("rm '" + big + "New.Txt'");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\NEW.TXT"), big + "NEW.TXT");
+    shell("touch '" + big + ".tmp1' && mv '" + big + ".tmp1' '" + big + "nEw.txt'");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\NEW.TXT"), big + "nEw.txt");
+    // two spellings of one name: the other stays found when one goes
+    shell("touch '" + big + "DUP.nc' '" + big + "dup.NC'");
+    const QString first = fs::HostPath("D:\\Big\\Dup.nc");
+    ASSERT_TRUE(first == big + "DUP.nc" || first == big + "dup.NC") << first.toStdString();
+    shell("rm '" + first + "'");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\Dup.nc"), first.endsWith("DUP.nc") ? big + "dup.NC" : big + "DUP.nc");
+    // the folder replaced by another of the same name
+    shell("mv '" + d + "/Big' '" + d + "/Old' && mkdir '" + d + "/Big' && touch '" + d + "/Big/F17.nc'");
+    EXPECT_EQ(fs::HostPath("D:\\Big\\f17.NC"), big + "F17.nc");
+}
 
 TEST_F(Drives, MapsDrivesSharesAndSeparators) {
     dir.Write("d/Jobs/A12.nc", "x");

@@ -1,0 +1,169 @@
+// The next free job key (GetNewStrValue, type 0, both key columns, start
+// AB000001) on a job database of AB000001 to AB100000 and 100,000 jobs of
+// other stems, against the same statement written for SQLite through its C
+// API (its own LIKE 'AB%', a C numeric test) and the same in-memory loop:
+// at most 2x. Twice the AB jobs at most doubles the time; twice the others
+// barely changes it (the constant prefix walks the key's index).
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include "bench/BenchTiming.h"
+#include "host/jobdb.h"
+#include "lib/mdlNewValue.h"
+#include "platform/dao/Dao.h"
+#include "platform/fs/HostPath.h"
+#include "platform/rt/Text.h"
+
+namespace {
+
+void write(const QString& file, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+// A database of `ab` AB jobs and `others` jobs of 26 other stems.
+void fill(const QString& host, int ab, int others) {
+    QFile::remove(host);
+    host::CreateJobDatabase(host);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(host).constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO DATA (Filename, ProgramNumber) VALUES (?1, ?1)", -1, &s, nullptr);
+    char key[32];
+    for (int i = 1; i <= ab; ++i) {
+        std::snprintf(key, sizeof key, "AB%06d", i);
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    for (int i = 0; i < others; ++i) {
+        // stems BA..ZZ-like, never AB
+        std::snprintf(key, sizeof key, "%c%c%07d", 'B' + i % 25, 'A' + (i / 25) % 26, i);
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void isNumber(sqlite3_context* c, int, sqlite3_value** v) {
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+    if (!t || !*t) {
+        sqlite3_result_int(c, 0);
+        return;
+    }
+    char* end = nullptr;
+    std::strtod(t, &end);
+    while (end && *end == ' ') ++end;
+    sqlite3_result_int(c, end && *end == 0);
+}
+
+QString plainNext(const QString& host, const QString& start) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(host).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_create_function(db, "isnum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, isNumber, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT Filename FROM (SELECT Filename FROM Data WHERE NOT isnum(Filename) AND Filename > ?1 AND "
+                       "Filename LIKE 'AB%' AND Filename < 'AC' UNION SELECT ProgramNumber AS Filename FROM Data WHERE NOT "
+                       "isnum(ProgramNumber) AND ProgramNumber > ?1 AND ProgramNumber LIKE 'AB%' AND ProgramNumber < 'AC')",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, "AB", -1, SQLITE_STATIC);
+    QSet<QString> taken;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        taken.insert(
+            rt::TextKey(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0))));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    QString v = start;
+    do { v = mdlNewValue::IncrementString(v); } while (taken.contains(rt::TextKey(v)));
+    return v;
+}
+
+// Both sides run in this thread and do no waiting: its CPU time is the work,
+// less swayed than the wall clock by a crowded machine.
+double cpuMs(const std::function<void()>& f) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+bench::Paired paired(const std::function<void()>& ours, const std::function<void()>& base, int runs) {
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(cpuMs(ours));
+        b.push_back(cpuMs(base));
+    }
+    return {bench::Median(std::move(a)), bench::Median(std::move(b))};
+}
+
+struct Db {
+    QString host, suite, want;
+};
+
+// A database file of its own per size, so that the sizes can be timed
+// alternately too.
+Db make(const QString& root, const QString& name, int ab, int others) {
+    Db d{root + QStringLiteral("/D/") + name + QStringLiteral(".mdb"), QStringLiteral("D:\\") + name + QStringLiteral(".mdb"),
+         QStringLiteral("AB%1").arg(ab + 1, 6, 10, QLatin1Char('0'))};
+    fill(d.host, ab, others);
+    return d;
+}
+
+std::function<void()> ours(const Db& d) {
+    return [&d] {
+        mdlNewValue::Source src;
+        src.dbName = d.suite;
+        src.settingsFile = QStringLiteral("D:\\Marbrin.ini");
+        const QString v = mdlNewValue::GetNewStrValue(src, QStringLiteral("AB000001"), mdlNewValue::KeysBoth);
+        if (v != d.want) std::printf("wrong proposal %s, expected %s\n", qPrintable(v), qPrintable(d.want));
+    };
+}
+
+std::function<void()> plain(const Db& d) {
+    return [&d] {
+        const QString v = plainNext(d.host, QStringLiteral("AB000001"));
+        if (v != d.want) std::printf("wrong plain proposal %s, expected %s\n", qPrintable(v), qPrintable(d.want));
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) return 2;
+    const QString root = tmp.path();
+    write(root + QStringLiteral("/platform.ini"), QStringLiteral("[Drives]\r\nD=%1/D\r\n").arg(root).toUtf8());
+    qputenv("NCSUITE_PLATFORM", QFile::encodeName(root + QStringLiteral("/platform.ini")));
+    write(root + QStringLiteral("/D/Marbrin.ini"), "[MARBRIN]\r\nAutoValueType=0\r\nKeyValueUpperAndLowerCase=0\r\n");
+
+    const Db one = make(root, QStringLiteral("One"), 100000, 100000);
+    const Db twoAb = make(root, QStringLiteral("TwoAb"), 200000, 100000);
+    const Db twoOthers = make(root, QStringLiteral("TwoOthers"), 100000, 200000);
+    // the first open of a file made outside the layer rebuilds its text indexes
+    for (const Db* d : {&one, &twoAb, &twoOthers}) ours (*d)();
+    bool ok = bench::Report("GetNewStrValue, 100,000 AB jobs vs C API", paired(ours(one), plain(one), 7), 2.0);
+    ok = bench::Report("200,000 vs 100,000 AB jobs", paired(ours(twoAb), ours(one), 7), 2.0) && ok;
+    // for comparison: how the plain work itself grows
+    const bench::Paired plainGrowth = paired(plain(twoAb), plain(one), 7);
+    std::printf("%-44s %9.3f ms  baseline %9.3f ms  ratio %5.2f  (no limit)\n", "C API alone: 200,000 vs 100,000 AB jobs",
+                plainGrowth.ours, plainGrowth.base, plainGrowth.ours / plainGrowth.base);
+    ok = bench::Report("200,000 vs 100,000 other jobs", paired(ours(twoOthers), ours(one), 7), 1.25) && ok;
+    return ok ? 0 : 1;
+}
