@@ -60,8 +60,9 @@ QByteArray readAll(const QString& f) {
 // What --results does after the settings: read, compare, write both result files.
 void ours(const QString& a, const QString& b, const QString& dir) {
     const CompareResult r = CompareTexts(DecodeText(readAll(a)), DecodeText(readAll(b)), CompareOptions());
-    WriteFileReplacing(dir + QStringLiteral("/dostwin_1.txt"), RtfResultFile(r.pane[0], FontOptions()));
-    WriteFileReplacing(dir + QStringLiteral("/dostwin_2.txt"), RtfResultFile(r.pane[1], FontOptions()));
+    for (int p = 0; p < 2; ++p)
+        WriteFileReplacing(dir + QStringLiteral("/dostwin_%1.txt").arg(p + 1),
+                           [&](const auto& sink) { return WriteRtfResult(r.pane[p], FontOptions(), sink); });
 }
 
 void gnuDiff(const QString& a, const QString& b, const QString& out) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <array>
+#include <cstring>
 
 #include "platform/rt/Text.h"
 
@@ -17,33 +18,55 @@ QStringView trimBlanks(QStringView s) {
     return s.mid(b, e - b);
 }
 
-void lowerInPlace(QString& s) {
-    char16_t* p = reinterpret_cast<char16_t*>(s.data());
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z') p[i] = c + 32;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t u = QChar::toLower(QChar::surrogateToUcs4(c, p[i + 1]));
-            if (QChar::requiresSurrogates(u)) {
-                p[i] = QChar::highSurrogate(u);
-                p[i + 1] = QChar::lowSurrogate(u);
-            }
-            ++i;
-        } else {
-            const char32_t u = QChar::toLower(char32_t(c));
-            if (!QChar::requiresSurrogates(u)) p[i] = char16_t(u);
-        }
+// The compare form of one unit when case does not count: ASCII letters
+// lowered, other characters as QChar::toLower gives them where that keeps
+// one unit; a surrogate pair is lowered as its code point.
+inline char16_t foldUnit(const char16_t* p, qsizetype n, qsizetype i) {
+    const char16_t c = p[i];
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+        const char32_t u = QChar::toLower(QChar::surrogateToUcs4(c, p[i + 1]));
+        return QChar::requiresSurrogates(u) ? QChar::highSurrogate(u) : c;
     }
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(p[i - 1])) {
+        const char32_t u = QChar::toLower(QChar::surrogateToUcs4(p[i - 1], c));
+        return QChar::requiresSurrogates(u) ? QChar::lowSurrogate(u) : c;
+    }
+    const char32_t u = QChar::toLower(char32_t(c));
+    return QChar::requiresSurrogates(u) ? c : char16_t(u);
 }
 
-// One input file: its shown text, the lower-case copy that the compare forms
-// point into when case does not count, and its line ranges.
+// A line's compare form: its text, compared with or without case. Folding
+// while comparing, instead of keeping a lowered copy of both files, saves a
+// copy of and a pass over each file: most lines are equal as they stand.
+struct Key {
+    QStringView v;
+    bool fold = false;
+    bool operator==(const Key& o) const {
+        const qsizetype n = v.size();
+        if (n != o.v.size()) return false;
+        const char16_t* a = reinterpret_cast<const char16_t*>(v.data());
+        const char16_t* b = reinterpret_cast<const char16_t*>(o.v.data());
+        if (std::memcmp(a, b, size_t(n) * sizeof(char16_t)) == 0) return true;
+        if (!fold) return false;
+        for (qsizetype i = 0; i < n; ++i)
+            if (a[i] != b[i] && foldUnit(a, n, i) != foldUnit(b, n, i)) return false;
+        return true;
+    }
+    bool operator!=(const Key& o) const { return !(*this == o); }
+};
+
+size_t qHash(const Key& k, size_t seed = 0) noexcept {
+    const char16_t* p = reinterpret_cast<const char16_t*>(k.v.data());
+    const qsizetype n = k.v.size();
+    size_t h = seed ^ 1469598103934665603ull;
+    for (qsizetype i = 0; i < n; ++i) h = (h ^ (k.fold ? foldUnit(p, n, i) : p[i])) * 1099511628211ull;
+    return h;
+}
+
+// One input file: its shown text and its line ranges.
 struct Source {
     const QString* shown = nullptr;
-    QString lower;
-    bool lowered = false;
     std::vector<std::pair<int32_t, int32_t>> lines;
     size_t next = 0;
     bool AtEnd() const { return next >= lines.size(); }
@@ -67,7 +90,7 @@ void splitLines(const QString& text, std::vector<std::pair<int32_t, int32_t>>& o
 struct Line {
     int32_t start = 0;
     int32_t len = 0;
-    QStringView cmp;
+    Key cmp;
 };
 
 class Engine {
@@ -101,11 +124,6 @@ private:
         splitLines(p.text, s.lines);
         p.rows.reserve(s.lines.size() + 16);
         p.offsets.reserve(s.lines.size() + 16);
-        if (o_.upcase == 0) {
-            s.lower = p.text;
-            lowerInPlace(s.lower);
-            s.lowered = true;
-        }
     }
 
     // The next line that is not blank in compare form; blank lines become an
@@ -125,8 +143,7 @@ private:
             }
             out.start = start;
             out.len = len;
-            const qsizetype at = v.data() - shown.constData();
-            out.cmp = s.lowered ? QStringView(s.lower).mid(at, v.size()) : v;
+            out.cmp = Key{v, o_.upcase == 0};
             if (f == 0) ++r_.linesTaken1;
             return true;
         }
@@ -242,7 +259,7 @@ private:
     QString header_;
     Source src_[2];
     std::vector<Line> buf_[2];
-    QHash<QStringView, int32_t> first_[2];
+    QHash<Key, int32_t> first_[2];
 };
 
 // Windows-1252 bytes of the characters from 0x80 to 0x9F and above 0xFF.
@@ -259,19 +276,23 @@ const QHash<char16_t, char>& ansiExtras() {
 }
 
 void appendRtfText(QByteArray& out, QStringView s) {
+    // Most rows are plain ASCII: copied straight into place; a row with a
+    // character RTF must escape goes back to the step per character.
+    const qsizetype at = out.size();
+    out.resize(at + s.size());
+    char* d = out.data() + at;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.data());
     bool plain = true;
-    for (const QChar qc : s) {
-        const char16_t c = qc.unicode();
+    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+        const char16_t c = p[i];
         if (c >= 0x80 || c == u'{' || c == u'}' || c == u'\\') {
             plain = false;
             break;
         }
+        d[i] = char(c);
     }
-    // Most rows are plain ASCII: one conversion instead of a step per character.
-    if (plain) {
-        out.append(s.toLatin1());
-        return;
-    }
+    if (plain) return;
+    out.resize(at);
     const auto& extras = ansiExtras();
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();
@@ -373,9 +394,10 @@ QString RtfFontEntry(const QString& fontName) {
     return found;
 }
 
-QByteArray RtfResultFile(const Pane& pane, const FontOptions& f) {
+bool WriteRtfResult(const Pane& pane, const FontOptions& f, const std::function<bool(const QByteArray&)>& sink) {
+    constexpr qsizetype kPiece = 64 * 1024;
     QByteArray out;
-    out.reserve(pane.text.size() + static_cast<qsizetype>(pane.rows.size()) * 32 + 512);
+    out.reserve(kPiece + 4096);
     out.append("{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f0\\");
     {
         // The entry's own backslashes are control words; only the name's text is escaped.
@@ -404,9 +426,23 @@ QByteArray RtfResultFile(const Pane& pane, const FontOptions& f) {
         out.append(' ');
         appendRtfText(out, pane.RowText(i));
         out.append("\r\n");
+        if (out.size() >= kPiece) {
+            if (!sink(out)) return false;
+            out.resize(0); // keeps its room
+        }
     }
     out.append("}\r\n");
-    return out;
+    return sink(out);
+}
+
+QByteArray RtfResultFile(const Pane& pane, const FontOptions& f) {
+    QByteArray all;
+    all.reserve(pane.text.size() + static_cast<qsizetype>(pane.rows.size()) * 32 + 512);
+    WriteRtfResult(pane, f, [&](const QByteArray& piece) {
+        all.append(piece);
+        return true;
+    });
+    return all;
 }
 
 } // namespace dostwin

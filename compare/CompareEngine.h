@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The line comparison of two text or NC files: every line brought into its
 // compare form, differing runs resynchronised, both files laid out on aligned
 // rows with a colour each. Headless: the window fills its panes from the rows,
@@ -68,5 +69,8 @@ QString RtfFontEntry(const QString& fontName);
 // A pane's rich-text result file: Windows-1252, CR LF, braces escaped, other
 // characters as \uN?.
 QByteArray RtfResultFile(const Pane& pane, const FontOptions& f);
+// The same bytes handed to sink in pieces of a few KB, so that a large result
+// goes to its file without a buffer of its whole size; false when sink refused.
+bool WriteRtfResult(const Pane& pane, const FontOptions& f, const std::function<bool(const QByteArray&)>& sink);
 
 } // namespace dostwin

@@ -70,7 +70,8 @@ int RunResults(Session& ss, const QString& dir, const QStringList& files) {
     clsFso& fso = mdlProperties::GetFso();
     for (int p = 0; p < 2; ++p) {
         const QString name = fso.BuildPath(dir, p == 0 ? QStringLiteral("dostwin_1.txt") : QStringLiteral("dostwin_2.txt"));
-        const QString err = WriteFileReplacing(fs::HostPath(name), RtfResultFile(ss.result.pane[p], ss.s.Font()));
+        const QString err = WriteFileReplacing(
+            fs::HostPath(name), [&](const auto& sink) { return WriteRtfResult(ss.result.pane[p], ss.s.Font(), sink); });
         if (!err.isEmpty()) {
             toStream(stderr, err);
             return 1;

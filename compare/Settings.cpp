@@ -209,6 +209,11 @@ Texts SetLanguageTexts(Settings& s, const QString& resStrFolder) {
 }
 
 QString WriteFileReplacing(const QString& hostPath, const QByteArray& bytes) {
+    return WriteFileReplacing(hostPath, [&](const std::function<bool(const QByteArray&)>& sink) { return sink(bytes); });
+}
+
+QString WriteFileReplacing(const QString& hostPath,
+                           const std::function<bool(const std::function<bool(const QByteArray&)>& sink)>& write) {
     const QFileInfo info(hostPath);
     if (info.isDir() && !info.isSymLink()) return QStringLiteral("%1 is a folder").arg(hostPath);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
@@ -217,8 +222,13 @@ QString WriteFileReplacing(const QString& hostPath, const QByteArray& bytes) {
     if (fd < 0) return QStringLiteral("%1: %2").arg(hostPath, QString::fromLocal8Bit(std::strerror(errno)));
     const mode_t mask = umask(0);
     umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && fs::WriteAll(fd, bytes.constData(), size_t(bytes.size()));
-    int err = ok ? 0 : errno;
+    int err = 0;
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && write([&](const QByteArray& piece) {
+                  if (fs::WriteAll(fd, piece.constData(), size_t(piece.size()))) return true;
+                  err = errno;
+                  return false;
+              });
+    if (!ok && !err) err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         err = errno;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Dostwin's settings and start: the settings file Dostwin.ini (a key, "="
 // and a value on each line, no sections), the interface texts of the chosen
 // language, and the command line that names the two files.
@@ -70,5 +71,9 @@ Texts SetLanguageTexts(Settings& s, const QString& resStrFolder);
 // rename, so a link at the target is replaced, never followed, and a
 // failure leaves the target unchanged. Empty on success, else why.
 QString WriteFileReplacing(const QString& hostPath, const QByteArray& bytes);
+// The same with the bytes made piece by piece: write(sink) hands each piece to
+// sink and is false when a write failed; the old file stays then.
+QString WriteFileReplacing(const QString& hostPath,
+                           const std::function<bool(const std::function<bool(const QByteArray&)>& sink)>& write);
 
 } // namespace dostwin

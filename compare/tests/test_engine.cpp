@@ -98,6 +98,8 @@ TEST(DostwinEngine, CompareFormsFollowTheOptions) {
         {"N10 G01", "n10 G01", 0, 0, 1, "N", false}, // the header's case counts
         {"N10 G01", "N20 G01", 0, 0, 1, "", false},  // no header: the letter stays
         {"\xC3\x84x", "\xC3\xA4x", 0, 0, 0, "", true},
+        {"\xF0\x90\x90\x80y", "\xF0\x90\x90\xA8y", 0, 0, 0, "", true}, // a letter beyond 16 bits
+        {"\xF0\x90\x90\x80y", "\xF0\x90\x90\xA8y", 0, 1, 0, "", false},
     };
     for (const F& f : forms) {
         SCOPED_TRACE(std::string(f.a) + " / " + f.b);
