@@ -300,7 +300,7 @@ void AppendLink(Database& db, const LinkDef& def) {
                      nullptr, nullptr);
         throw;
     }
-    if (def.attributes & dbAttachSavePWD) saveLogin(stored.connect, password);
+    if ((def.attributes & dbAttachSavePWD) && !password.isEmpty()) saveLogin(stored.connect, password);
     if (!def.keyFields.isEmpty()) SetLinkIndex(db, def.name, def.keyFields);
 }
 
