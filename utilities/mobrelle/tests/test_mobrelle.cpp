@@ -216,3 +216,34 @@ TEST(MobrelleText, ConnectTemplateAndRows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Mobrelle, BrowseTakesTheChosenFileAndCancelKeepsTheBox) {
+    WriteIni(Config(QStringLiteral("0=T1;L1;ID\n")));
+    mobrelle::frmMobrelle f;
+    f.Load();
+    prompter->QueueText(QStringLiteral("OpenFile"), QStringLiteral("/data/other.mdb"));
+    f.Command1_Click(0);
+    EXPECT_EQ(f.Text1[4]->Text(), "/data/other.mdb");
+    ASSERT_FALSE(prompter->shown.isEmpty());
+    EXPECT_EQ(prompter->shown.back().filter, "Databases (*.mdb)|*.mdb");
+    prompter->QueueText(QStringLiteral("OpenFile"), QString());
+    f.Command1_Click(0);
+    EXPECT_EQ(f.Text1[4]->Text(), "/data/other.mdb");
+}
+
+TEST_F(Mobrelle, DefinitionDeletesAnswerFalseForWhatIsNotThere) {
+    WriteIni(Config(QString()));
+    mobrelle::frmMobrelle f;
+    auto db = dao::DBEngine().OpenDatabase(target);
+    dao::TableDefs tdefs = db->GetTableDefs();
+    dao::QueryDefs qdefs = db->GetQueryDefs();
+    db->CreateQueryDef(QStringLiteral("Q1"), QStringLiteral("SELECT * FROM Local"));
+    EXPECT_FALSE(f.TableDefDelete(tdefs, QStringLiteral("Nothing")));
+    EXPECT_FALSE(f.QueryDefDelete(qdefs, QStringLiteral("Nothing")));
+    EXPECT_TRUE(f.QueryDefDelete(qdefs, QStringLiteral("Q1")));
+    EXPECT_FALSE(qdefs.Exists(QStringLiteral("Q1")));
+}
+
+} // namespace
