@@ -162,6 +162,11 @@ void readLink(sqlite3* db, const LinkDef& def, const QString& password) {
         }
         sqlite3_finalize(s);
         if (!def.keyFields.isEmpty()) createIndex(db, def.name, def.keyFields);
+        // The copies this connection holds, so that a reused connection drops
+        // those whose link another connection removed.
+        exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS MSysLinkRows (Name TEXT PRIMARY KEY COLLATE NOCASE)"));
+        exec(db, QStringLiteral("INSERT OR IGNORE INTO temp.MSysLinkRows VALUES ('%1')")
+                     .arg(QString(def.name).replace(u'\'', QStringLiteral("''"))));
         exec(db, QStringLiteral("RELEASE dao_link"));
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK TO dao_link; RELEASE dao_link", nullptr, nullptr, nullptr);
@@ -359,6 +364,18 @@ void SetLinkIndex(Database& db, const QString& name, const QStringList& fields) 
 
 void RefreshLinks(Database& db) {
     sqlite3* h = db.Handle();
+    if (objectIn(h, "temp", QStringLiteral("MSysLinkRows")) == QLatin1StringView("table")) {
+        QStringList held;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, "SELECT Name FROM temp.MSysLinkRows", -1, &s, nullptr);
+        while (s && sqlite3_step(s) == SQLITE_ROW) held << colText(s, 0);
+        sqlite3_finalize(s);
+        for (const QString& n : held) {
+            sqlite3_exec(h, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(bracket(n)).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+        }
+        sqlite3_exec(h, "DELETE FROM temp.MSysLinkRows", nullptr, nullptr, nullptr);
+    }
     for (const LinkDef& d : recorded(h)) {
         try {
             readLink(h, d, passwordOf(d));

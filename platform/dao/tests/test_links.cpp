@@ -137,6 +137,21 @@ TEST_F(Links, PseudoIndexIsKeptWithTheLinkAndChecksItsFields) {
     EXPECT_FALSE(db->GetTableDefs().Exists(QStringLiteral("L1")));
 }
 
+TEST_F(Links, ALinkRemovedByAnotherConnectionIsGoneOnTheNextOpen) {
+    auto first = dao::DBEngine().OpenDatabase(target);
+    dao::AppendLink(*first, Def());
+    auto second = dao::DBEngine().OpenDatabase(target);
+    EXPECT_TRUE(dao::DeleteLink(*second, QStringLiteral("L1")));
+    first->Close();
+    second->Close();
+    for (int i = 0; i < 2; ++i) {
+        auto db = dao::DBEngine().OpenDatabase(target);
+        auto again = dao::DBEngine().OpenDatabase(target);
+        EXPECT_FALSE(db->GetTableDefs().Exists(QStringLiteral("L1")));
+        EXPECT_FALSE(again->GetTableDefs().Exists(QStringLiteral("L1")));
+    }
+}
+
 TEST_F(Links, SavedLoginGoesToAFileOfTheUserAlone) {
     auto db = dao::DBEngine().OpenDatabase(target);
     auto def = Def();
