@@ -716,6 +716,38 @@ void layOutSupportSample(const QString& folder, const QString& finalFolder, cons
                  .arg(support, customer)));
 }
 
+// Mobrelle's sample: an ODBC source D:\Odbc\Parts.db, its data source
+// PartsSrc in D:\Odbc\odbc.ini (the file ODBCINI must name) and the
+// configuration Parts linking its table Parts into the job database.
+void layOutOdbcSample(const QString& folder, const QString& finalFolder, const QString& managerDocs) {
+    const QString file = hostFile(QStringLiteral("D:\\Odbc\\Parts.db"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file);
+    sqlite3* db = nullptr;
+    char* err = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db,
+                                 "CREATE TABLE Parts (ID INTEGER PRIMARY KEY, Name VARCHAR(50), Material VARCHAR(30));"
+                                 "INSERT INTO Parts VALUES (1, 'Flange', 'Steel');"
+                                 "INSERT INTO Parts VALUES (2, 'Shaft', 'Steel');"
+                                 "INSERT INTO Parts VALUES (3, 'Cover', 'Aluminium');",
+                                 nullptr, nullptr, &err) == SQLITE_OK;
+    const QString why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (!ok) initFails(QStringLiteral("Cannot make %1: %2").arg(file, why));
+    writeOrFail(hostFile(QStringLiteral("D:\\Odbc\\odbc.ini")),
+                QStringLiteral("[PartsSrc]\nDriver=SQLite3\nDatabase=%1\n").arg(finalFolder + file.mid(folder.size())).toUtf8());
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Mobrelle/Mobrelle.ini")),
+                ansi(QStringLiteral("[CONFIG]\nCOUNTRY=044\nODBC=ODBC;DSN=%DSN;UID=%UID;PWD=%PWD\nListIndex=0\n"
+                                    "[List]\n0=Parts\n"
+                                    "[Parts]\nDSN=PartsSrc\nUID=\nDATABASE=\nMDB=D:\\Marbrin\\Jobs.mdb\n0=Parts;OdbcParts;ID\n"
+                                    "[044]\n1=Link ODBC tables\n2=Source table\n3=Link name\n4=Source\n5=Destination\n"
+                                    "6=DSN\n7=User\n8=Password\n9=Database\n10=Target file\n11=...\n12=OK\n13=Cancel\n"
+                                    "14=Key fields\n15=Help\n20=Removing the old definitions of %1\n21=Linking %1\n"
+                                    "30=Databases (*.mdb;*.db)|*.mdb;*.db|All files (*.*)|*.*\n")));
+}
+
 // Lays the sample out in folder, which is empty and only this process's.
 // Every folder value of the platform settings is relative to the settings
 // file, so the finished folder can move to its place as a whole.
@@ -818,6 +850,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     layOutExportSample(binDir, managerDocs);
     layOutExchangeSample(binDir, managerDocs);
     layOutSupportSample(folder, finalFolder, binDir, managerDocs, notes);
+    layOutOdbcSample(folder, finalFolder, managerDocs);
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
@@ -987,6 +1020,9 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  sample part:         " << hostFile(QStringLiteral("D:\\Parts\\P1.sldprt")) << "  (D:\\Parts\\P1.sldprt)\n";
     out << "  CAD sample:          " << hostFile(QStringLiteral("D:\\Docs\\A100.top")) << ", Mastercam stand-in "
         << hostFile(QStringLiteral("D:\\Mcam\\Mcam1.exe")) << "  (Tavrel program Mcam1)\n";
+    out << "  ODBC source:         " << hostFile(QStringLiteral("D:\\Odbc\\Parts.db"))
+        << "  (data source PartsSrc; export ODBCINI=" << hostFile(QStringLiteral("D:\\Odbc\\odbc.ini")) << ", Mobrelle.ini in "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Mobrelle")) << ")\n";
     out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/dao/DaoCore.h"
+#include "platform/dao/Links.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Platform.h"
 #include "platform/rt/Error.h"
@@ -791,7 +792,9 @@ void DbCore::close() {
 
 QString DbCore::objectType(const QString& n) {
     Stmt st =
-        prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table','view')"));
+        // temp: the rows of linked tables
+        prepare(QStringLiteral("SELECT type FROM (SELECT type, name FROM main.sqlite_master UNION ALL SELECT type, name FROM "
+                               "temp.sqlite_master) WHERE name = ?1 COLLATE NOCASE AND type IN ('table','view')"));
     BindVariant(st.get(), 1, rt::Variant(n));
     if (sqlite3_step(st.get()) == SQLITE_ROW)
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
@@ -816,6 +819,7 @@ void Database::Execute(const QString& sql, const Params& params, int options) {
     if (core_->conn->readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrcDb);
     if (startsWithWord(sql, "SELECT") && !sql.contains(QLatin1StringView(" INTO "), Qt::CaseInsensitive))
         RaiseDao(errInvalidOperation, QStringLiteral("Cannot execute a select query."), kSrcDb);
+    if (params.isEmpty() && ExecuteLinkStatement(*this, sql)) return;
     core_->run(sql, params);
 }
 
@@ -903,7 +907,9 @@ DatabasePtr Workspace::OpenDatabase(const QString& name, const rt::Variant& opti
     core->conn = openConn(name, readOnly, false);
     core->name = name;
     join(core);
-    return DatabasePtr(new Database(core));
+    DatabasePtr db(new Database(core));
+    RefreshLinks(*db);
+    return db;
 }
 
 DatabasePtr Workspace::CreateDatabase(const QString& name) {

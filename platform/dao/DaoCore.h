@@ -210,5 +210,7 @@ rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind);
 rt::Variant ValueOf(sqlite3_value* v, int kind); // a function's argument
 bool ParseStorageDate(const char* text, int len, double* serial);
 void RegisterJetFunctions(sqlite3* db);
+// Removes a linked table's record and rows; false when the name is no link.
+bool DeleteLinkOn(sqlite3* db, const QString& name);
 
 } // namespace dao

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/dao/DaoCore.h"
+#include "platform/dao/Links.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
@@ -160,6 +161,7 @@ void TableDefs::Append(const TableDef& def) {
 }
 
 void TableDefs::Delete(const QString& name) {
+    if (DeleteLinkOn(db_->handle(), name)) return;
     if (!Exists(name)) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), kSrc);
     exec(*db_, QStringLiteral("DROP TABLE [%1]").arg(name));
 }

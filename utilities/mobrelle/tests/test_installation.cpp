@@ -1,0 +1,58 @@
+// Mobrelle from its install folder on jobhost init's sample, driven by a
+// window script: OK links the sample source into the job database.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "platform/testkit/TestKit.h"
+
+namespace {
+
+TEST(MobrelleInstallation, SampleConfigurationLinksThePartsIntoTheJobDatabase) {
+    testkit::TempDir dir;
+    const QString build = qEnvironmentVariable("NCSUITE_BUILD_DIR");
+    const QString inst = dir.Path() + QStringLiteral("/inst");
+    QProcess init;
+    init.start(build + QStringLiteral("/bin/jobhost"), {QStringLiteral("init"), inst});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    const QString printed = QString::fromUtf8(init.readAllStandardOutput());
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const auto m = QRegularExpression(QStringLiteral("export ODBCINI=(\\S+),")).match(printed);
+    ASSERT_TRUE(m.hasMatch()) << printed.toStdString();
+
+    const QString script = dir.WriteAnsi(QStringLiteral("ok.txt"), QStringLiteral("print Combo1(0)\nclick Command1(1)\n"
+                                                                                  "print StatusBar1\nclick Command1(2)\n"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), script);
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("log.txt")));
+    env.insert(QStringLiteral("ODBCINI"), m.captured(1));
+    env.insert(QStringLiteral("HOME"), dir.Path());
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    run.setProcessEnvironment(env);
+    run.start(build + QStringLiteral("/bin/AddIns/Mobrelle/Mobrelle"), {});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString log = testkit::ReadAnsi(dir.File(QStringLiteral("log.txt")));
+    EXPECT_EQ(run.exitCode(), 0) << log.toStdString() << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Combo1(0)=Parts"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("[Mobrelle]"))) << log.toStdString();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((inst + QStringLiteral("/D/Marbrin/Jobs.mdb")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT SourceTable, KeyFields FROM MSysLinks WHERE Name = 'OdbcParts'", -1, &st, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "Parts");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "ID");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+} // namespace
