@@ -8,6 +8,7 @@
 #include "lib/mdlProperties.h"
 #include "lib/mdlPublic.h"
 #include "lib/mdlString.h"
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/PathText.h"
 #include "platform/rt/Collection.h"
@@ -73,6 +74,8 @@ void ClsFiles::Initialize(const clsRsData& r, int32_t iSubFolderCount) {
     byKey_.clear();
     if (fileName_.isEmpty()) return;
 
+    // Reads only: the settings files every path resolution asks for are looked at once.
+    fs::ChangeNotice::Look look;
     clsFso& fso = mdlProperties::GetFso();
     QStringList roots;
     if (fso.FolderExists(dirJobBase_)) roots << dirJobBase_;
@@ -80,10 +83,13 @@ void ClsFiles::Initialize(const clsRsData& r, int32_t iSubFolderCount) {
     if (fso.FolderExists(dirOpt_) && !rt::TextEqual(dirOpt_, dirNcBase_) && !rt::TextEqual(dirOpt_, dirJobBase_))
         roots << dirOpt_;
     if (roots.isEmpty()) return;
-    rt::Collection all = fso.GetAllFolders(roots.join(u';'), depth_);
-    for (const rt::Variant& v : all) folders_ << v.ToString();
-    for (const QString& folder : folders_) FolderScan(folder);
+    // Each folder is read once for its sub-folders and its files.
+    const std::vector<clsFso::FolderFiles> all = fso.GetAllFolderFiles(roots.join(u';'), scanPattern(), depth_);
+    for (const clsFso::FolderFiles& f : all) folders_ << f.folder;
+    for (const clsFso::FolderFiles& f : all) FolderScan(f.folder, f.files);
 }
+
+QString ClsFiles::scanPattern() const { return dirType_ == 1 ? QStringLiteral("*.*") : fileName_ + QStringLiteral(".*"); }
 
 uint8_t ClsFiles::FileTypeOf(const QString& folder, const QString& name) const {
     clsFso& fso = mdlProperties::GetFso();
@@ -110,10 +116,10 @@ uint8_t ClsFiles::FileTypeOf(const QString& folder, const QString& name) const {
     return type;
 }
 
-void ClsFiles::FolderScan(const QString& folder) {
+void ClsFiles::FolderScan(const QString& folder) { FolderScan(folder, mdlProperties::GetFso().GetFiles(folder, scanPattern())); }
+
+void ClsFiles::FolderScan(const QString& folder, const rt::Collection& found) {
     clsFso& fso = mdlProperties::GetFso();
-    const QString pattern = dirType_ == 1 ? QStringLiteral("*.*") : fileName_ + QStringLiteral(".*");
-    rt::Collection found = fso.GetFiles(folder, pattern);
     const bool current = (!dirNc_.isEmpty() && IsBelow(folder, dirNc_)) || (!dirJob_.isEmpty() && IsBelow(folder, dirJob_));
     for (const rt::Variant& v : found) {
         const QString full = v.ToString();

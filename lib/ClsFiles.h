@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/mdlString.h"
+#include "platform/rt/Collection.h"
 #include "platform/rt/Variant.h"
 
 class clsRsData;
@@ -62,6 +63,9 @@ public:
 protected:
     // Override points of the deliverables' own forms.
     virtual void FolderScan(const QString& folder);
+    // The files of folder as GetFiles listed them with scanPattern().
+    virtual void FolderScan(const QString& folder, const rt::Collection& found);
+    QString scanPattern() const;
     virtual uint8_t FileTypeOf(const QString& folder, const QString& name) const;
     // The file names a data file holds, in file order.
     virtual QStringList ReadDatItems(const QString& datFile) const;

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "platform/rt/Collection.h"
 
@@ -96,6 +97,13 @@ public:
                             int32_t FileCount = 0) const;
     rt::Collection GetFolders(const QString& FolderPath, int32_t FolderCount = 0) const;
     rt::Collection GetAllFolders(const QString& FolderPaths, int32_t Level = -1) const;
+    // GetAllFolders, each folder with what GetFiles(folder, Filters) lists,
+    // from one read of each folder.
+    struct FolderFiles {
+        QString folder;
+        rt::Collection files;
+    };
+    std::vector<FolderFiles> GetAllFolderFiles(const QString& FolderPaths, const QString& Filters, int32_t Level = -1) const;
     rt::Collection GetAllFiles(const QString& FolderPaths, const QString& Filters = QStringLiteral("*.*"),
                                int32_t Level = -1) const;
     // TimeType 1 creation, 2 last access, 4 last write; local time, whole

@@ -315,6 +315,8 @@ QString SuiteJoin(const QString& folder, QChar sep, const QString& name) {
 struct Folder {
     QString path; // suite form
     QString host;
+    bool listed = false; // entries hold the walk's read of the folder
+    QList<fs::DirEntry> entries;
 };
 
 // Sub-folders the listing sees: with FsoFoldersActive every sub-folder; else
@@ -331,7 +333,8 @@ QStringList SplitList(const QString& list) { return list.split(u';', Qt::KeepEmp
 // Every folder of the trees below the roots down to level (-1 all), roots
 // first, each once. Unreadable folders are listed but not entered; links are
 // followed once (a link back up the tree is not walked again).
-QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActive) {
+// With keep, each folder read keeps its entries for a listing of its files.
+QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActive, bool keep = false) {
     QList<Folder> out;
     QSet<QString> seen;
     QSet<QPair<quint64, quint64>> visited;
@@ -343,23 +346,27 @@ QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActiv
         if (foldersActive && !HostIsDir(host)) rt::Raise(rt::errPathNotFound, {}, kSource);
         if (seen.contains(rt::TextKey(root))) continue;
         seen.insert(rt::TextKey(root));
-        queue.append({Folder{root, host}, 0});
+        queue.append({Folder{root, host, false, {}}, 0});
     }
     for (qsizetype i = 0; i < queue.size(); ++i) {
-        const Folder f = queue[i].first;
+        out.append(std::move(queue[i].first));
         const int depth = queue[i].second;
-        out.append(f);
         if (level != -1 && depth + 1 > level) continue;
         struct stat st;
-        if (f.host.isEmpty() || ::stat(QFile::encodeName(f.host).constData(), &st) != 0) continue;
+        if (out.last().host.isEmpty() || ::stat(QFile::encodeName(out.last().host).constData(), &st) != 0) continue;
         if (visited.contains({quint64(st.st_dev), quint64(st.st_ino)})) continue;
         visited.insert({quint64(st.st_dev), quint64(st.st_ino)});
         QList<fs::DirEntry> entries;
-        if (!fs::ReadDir(f.host, &entries, !foldersActive)) continue; // unreadable: skip, go on
+        if (!fs::ReadDir(out.last().host, &entries, !foldersActive)) continue; // unreadable: skip, go on
+        if (keep) {
+            out.last().entries = entries;
+            out.last().listed = true;
+        }
+        const Folder& f = out.last();
         const QChar sep = fs::SeparatorOf(f.path);
         for (const fs::DirEntry& e : entries) {
             if (!SeesFolder(e, foldersActive)) continue;
-            Folder sub{SuiteJoin(f.path, sep, e.name), HostJoin(f.host, e.name)};
+            Folder sub{SuiteJoin(f.path, sep, e.name), HostJoin(f.host, e.name), false, {}};
             const QString key = rt::TextKey(sub.path);
             if (seen.contains(key)) continue;
             seen.insert(key);
@@ -373,7 +380,10 @@ QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActiv
 // that match any filter. Returns false once limit entries are held.
 bool AddFiles(SortedPaths& result, const Folder& f, const QStringList& filters, qsizetype limit) {
     QList<fs::DirEntry> entries;
-    if (f.host.isEmpty() || !fs::ReadDir(f.host, &entries)) return true;
+    if (f.listed)
+        entries = f.entries;
+    else if (f.host.isEmpty() || !fs::ReadDir(f.host, &entries))
+        return true;
     const QByteArray hostDir = QFile::encodeName(f.host);
     const QChar sep = fs::SeparatorOf(f.path);
     // plain files only: no folders, nothing hidden or system (read for matches only)
@@ -619,7 +629,7 @@ rt::Collection clsFso::GetFiles(const QString& FolderPath, const QString& Filter
     const QStringList filters = ::Filters(Filters);
     if (filters.isEmpty()) return result.Take();
     const QString folder = fs::StripTrailingSeps(FolderPath).isEmpty() ? FolderPath : fs::StripTrailingSeps(FolderPath);
-    AddFiles(result, Folder{folder, fs::HostPath(folder)}, filters, FileCount > 0 ? FileCount : 0);
+    AddFiles(result, Folder{folder, fs::HostPath(folder), false, {}}, filters, FileCount > 0 ? FileCount : 0);
     return result.Take();
 }
 
@@ -647,6 +657,26 @@ rt::Collection clsFso::GetAllFolders(const QString& FolderPaths, int32_t Level) 
     SortedPaths result;
     for (const Folder& f : WalkFolders(FolderPaths, Level, FsoFoldersActive())) result.Add(f.path);
     return result.Take();
+}
+
+std::vector<clsFso::FolderFiles> clsFso::GetAllFolderFiles(const QString& FolderPaths, const QString& Filters,
+                                                           int32_t Level) const {
+    QList<Folder> folders = WalkFolders(FolderPaths, Level, FsoFoldersActive(), true);
+    SortedPaths order;
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        order.Add(folders[i].path);
+        at.insert(folders[i].path, i);
+    }
+    const QStringList filters = ::Filters(Filters);
+    std::vector<FolderFiles> out;
+    for (const rt::Variant& v : order.Take()) {
+        const Folder& f = folders[at.value(v.ToString())];
+        SortedPaths files;
+        if (!filters.isEmpty()) AddFiles(files, f, filters, 0);
+        out.push_back({f.path, files.Take()});
+    }
+    return out;
 }
 
 rt::Collection clsFso::GetAllFiles(const QString& FolderPaths, const QString& Filters, int32_t Level) const {

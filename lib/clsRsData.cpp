@@ -6,6 +6,7 @@
 #include "lib/mdlProperties.h"
 #include "lib/mdlPublic.h"
 #include "lib/mdlString.h"
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/PathText.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
@@ -217,6 +218,8 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     SetOrgFilename(sFileName);
     SetFileName(sFileName);
     ClearFields();
+    // Reads only: the settings files it looks at are asked about once.
+    fs::ChangeNotice::Look look;
     if (orgFilename_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return;
 
     // The options of the host settings file, read once for the three queries.

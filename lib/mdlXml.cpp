@@ -1,14 +1,19 @@
 #include "lib/mdlXml.h"
 
 #include <QDate>
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 #include "lib/TrappedError.h"
 #include "lib/clsRecordCollection.h"
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
@@ -373,12 +378,79 @@ bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecor
     return false;
 }
 
+namespace {
+
+// Tables of the same file (a machine's calls, per job) are read again and
+// again: the parsed file is kept until the file changes (name, times, size
+// or inode differ), asked of the kernel's notices where it has them.
+struct KeptDocument {
+    QString host;
+    fs::ChangeNotice notice;
+    qint64 mtimeNs = 0, ctimeNs = 0, size = -1;
+    quint64 inode = 0;
+    std::shared_ptr<const xml::Document> doc;
+    uint64_t used = 0;
+};
+
+std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host) {
+    static std::mutex m;
+    static std::vector<std::unique_ptr<KeptDocument>> kept;
+    static uint64_t uses = 0;
+    constexpr size_t kKept = 8;
+    const QByteArray name = QFile::encodeName(host);
+    std::lock_guard<std::mutex> lock(m);
+    KeptDocument* k = nullptr;
+    for (auto& e : kept)
+        if (e->host == host) k = e.get();
+    if (!k) {
+        if (kept.size() >= kKept) {
+            auto oldest =
+                std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->used < b->used; });
+            kept.erase(oldest);
+        }
+        kept.push_back(std::make_unique<KeptDocument>());
+        k = kept.back().get();
+        k->host = host;
+    }
+    // Asked before the look at the file, so a change during the read shows next time.
+    if (!k->notice.MaybeChanged(name) && k->doc) {
+        k->used = ++uses;
+        return k->doc;
+    }
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        k->doc.reset();
+        return nullptr;
+    }
+    const qint64 mt = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const qint64 ct = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (k->doc && k->mtimeNs == mt && k->ctimeNs == ct && k->size == qint64(st.st_size) && k->inode == quint64(st.st_ino)) {
+        k->used = ++uses;
+        return k->doc;
+    }
+    auto doc = std::make_shared<xml::Document>();
+    if (!doc->LoadReadOnly(host)) {
+        k->doc.reset();
+        return nullptr;
+    }
+    k->mtimeNs = mt;
+    k->ctimeNs = ct;
+    k->size = qint64(st.st_size);
+    k->inode = quint64(st.st_ino);
+    k->doc = std::move(doc);
+    k->used = ++uses;
+    return k->doc;
+}
+
+} // namespace
+
 bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection) {
     try {
         const QString host = fs::HostPath(sFile);
         if (host.isEmpty()) return false;
-        xml::Document doc;
-        if (!doc.LoadReadOnly(host)) return false;
+        const std::shared_ptr<const xml::Document> kept = readOnlyDocument(host);
+        if (!kept) return false;
+        const xml::Document& doc = *kept;
         const xml::Node root = findRoot(doc);
         if (!root) return false;
         const xml::Node table = root.FindElement(kTable, sSection);

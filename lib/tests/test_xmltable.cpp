@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "RecordFixture.h"
 #include "lib/mdlProperties.h"
 #include "lib/mdlXml.h"
+#include "platform/fs/HostPath.h"
 #include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
@@ -546,4 +549,48 @@ TEST_F(XmlTable, AKilledWriterLeavesTheFileWhole) {
     clsShortItems big("Big");
     mdlXml::XmlReadTable(file, "Big", big);
     EXPECT_TRUE(big.Count() == 0 || big.Count() == 50000) << big.Count();
+}
+
+// A table read again sees every way the file can change in between, also
+// when the size stays the same and the change comes within the same tick.
+TEST_F(XmlTable, ReadingAgainSeesEveryChangeOfTheFile) {
+    auto table = [](const char* key) {
+        return QByteArray("<?xml version=\"1.0\"?><Tables>Tables<Table>Programs<Row><Key>") + key +
+               "</Key><WinStyle>3</WinStyle></Row></Table></Tables>";
+    };
+    const QString file = dir_.Write("Calls.xml", table("Aaaa"));
+    auto keyOf = [&]() -> QString {
+        clsShortItems items("Programs");
+        if (!mdlXml::XmlReadTable(file, "Programs", items) || items.Count() != 1) return QStringLiteral("<none>");
+        return items.Item(rt::Variant(1))->Key();
+    };
+    ASSERT_EQ(keyOf(), "Aaaa");
+    ASSERT_EQ(keyOf(), "Aaaa"); // read again unchanged
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        const char* key;
+    };
+    const QString host = fs::HostPath(file);
+    const Change changes[] = {
+        {"same size, in place",
+         [&] {
+             QFile f(host);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(table("Bbbb"));
+         },
+         "Bbbb"},
+        {"renamed over",
+         [&] {
+             dir_.Write("Calls.new", table("Cccc"));
+             ASSERT_EQ(::rename(QFile::encodeName(dir_.File("Calls.new")).constData(), QFile::encodeName(host).constData()), 0);
+         },
+         "Cccc"},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(host)); }, "<none>"},
+        {"made again", [&] { dir_.Write("Calls.xml", table("Dddd")); }, "Dddd"},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        EXPECT_EQ(keyOf(), c.key) << c.what;
+    }
 }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/fs/ChangeNotice.h"
 #include "platform/fs/PathText.h"
@@ -105,12 +106,21 @@ QString HostPath(const QString& suitePath) {
     const Split s = split(suitePath);
     if (!s.problem.isEmpty()) return {};
     QString exact = s.root;
-    for (const QString& p : s.parts) exact = child(exact, p);
+    std::vector<qsizetype> ends; // length of exact after each component
+    ends.reserve(size_t(s.parts.size()));
+    for (const QString& p : s.parts) {
+        exact = child(exact, p);
+        ends.push_back(exact.size());
+    }
     if (exact.isEmpty()) return s.root.isEmpty() ? QStringLiteral(".") : s.root;
     if (exists(exact) || s.parts.isEmpty()) return exact;
-    // Resolve component by component where the exact name is missing.
-    QString cur = s.root;
-    for (qsizetype k = 0; k < s.parts.size(); ++k) {
+    // The longest leading part that exists as written needs no look-up (a new
+    // file in a folder costs one more look, not one per component); from there
+    // on component by component where the exact name is missing.
+    qsizetype k = s.parts.size() - 1;
+    while (k > 0 && !exists(exact.left(ends[size_t(k - 1)]))) --k;
+    QString cur = k > 0 ? exact.left(ends[size_t(k - 1)]) : s.root;
+    for (; k < s.parts.size(); ++k) {
         const QString& p = s.parts[k];
         QString cand = child(cur, p);
         if (p != QStringLiteral("..") && !exists(cand)) {

@@ -84,6 +84,17 @@ TEST_F(Drives, ResolvesLetterCaseWhereTheExactNameIsMissing) {
     EXPECT_EQ(fs::HostPath("D:\\JOBS\\sub\\a12.nc"), d + "/Jobs/Sub/A12.NC");
     // Missing tail components stay as written after the resolved part.
     EXPECT_EQ(fs::HostPath("d:\\jobs\\New\\file.txt"), d + "/Jobs/New/file.txt");
+    // Where the leading part exists as written, the rest still resolves by case.
+    dir.Write("d/Jobs/Sub/Deep/B7.nc", "x");
+    const struct {
+        const char* suite;
+        const char* host;
+    } cases[] = {
+        {"D:\\Jobs\\Sub\\new.nc", "/Jobs/Sub/new.nc"},          {"D:\\Jobs\\Sub\\a12.nc", "/Jobs/Sub/A12.NC"},
+        {"D:\\Jobs\\Sub\\DEEP\\b7.NC", "/Jobs/Sub/Deep/B7.nc"}, {"D:\\Jobs\\Sub\\deep\\New\\x.nc", "/Jobs/Sub/Deep/New/x.nc"},
+        {"D:\\Jobs\\Sub\\A12.NC\\x", "/Jobs/Sub/A12.NC/x"},     {"D:\\Jobs\\Sub\\..\\SUB\\a12.nc", "/Jobs/Sub/A12.NC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fs::HostPath(c.suite), d + c.host) << c.suite;
     // An exact name wins over a case variant.
     dir.Mkdir("d/jobs");
     EXPECT_EQ(fs::HostPath("D:\\jobs"), d + "/jobs");
