@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
+#include <fcntl.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +140,9 @@ int main(int argc, char** argv) {
         };
         int read = 0;
         auto ourRead = [&] {
+            // A new stamp each round: the reader keeps parsed files while they
+            // are unchanged, and what is measured here is the parse.
+            ::utimensat(AT_FDCWD, path8.constData(), nullptr, 0);
             clsBenchPrograms back;
             mdlXml::XmlReadTable(xmlFile, QStringLiteral("Programs"), back);
             read = back.Count();
