@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QUrl>
 #include <functional>
@@ -518,7 +519,9 @@ TEST_F(FsOps, InUseTestsNeverCreate) {
     QProcess holder;
     holder.start("sh", {"-c", QString("exec 9<>'%1'; flock -x 9; exec sleep 30").arg(f)});
     ASSERT_TRUE(holder.waitForStarted());
-    QThread::msleep(200);
+    // The shell takes the lock some time after it started; under load that can be seconds.
+    QDeadlineTimer locked(10000);
+    while (!fso_.FileInUse("d:\\j\\A.nc") && !locked.hasExpired()) QThread::msleep(20);
     EXPECT_TRUE(fso_.FileInUse("d:\\j\\A.nc"));
     EXPECT_TRUE(fso_.FolderInUse("D:\\J"));
     holder.kill();
