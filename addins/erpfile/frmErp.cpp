@@ -42,8 +42,6 @@ dao::DatabasePtr& JobDatabase() {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmErp");
-
 QString S(const char* s) { return QString::fromLatin1(s); }
 
 // The mapped value of a cell by the NCDATA field's type.
@@ -63,16 +61,7 @@ rt::Variant convertCell(const QString& cell, int fieldType) {
 
 } // namespace
 
-frmErp::frmErp() : ui::Form(kForm) {
-    DockStudio1 = new ui::DockStudio(this, S("DockStudio1"));
-    SSDBGrid1 = new ui::SSDBGrid(this, S("SSDBGrid1"));
-    SSDBGrid1->SetDataMode(ui::ssDataModeAddItem);
-    SSDBDropDown1 = new ui::SSDBDropDown(this, S("SSDBDropDown1"));
-    SSDBDropDown1->hide();
-    QObject::connect(DockStudio1, &ui::DockStudio::CommandClick, this,
-                     [this](ui::DsCommand* c) { DockStudio1_CommandClick(c->Name()); });
-    QObject::connect(DockStudio1, &ui::DockStudio::ClientAreaChange, this,
-                     [this] { mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1); });
+frmErp::frmErp() : frmErpImport(JobDatabase(), S("filename"), ErpConfigSpec) {
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::AfterUpdate, this, [this](int*) { afterUpdate(); });
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::DblClick, this, [this] {
         try {
@@ -84,8 +73,6 @@ frmErp::frmErp() : ui::Form(kForm) {
             if (button == 1 && SSDBGrid1->DataChanged()) SSDBGrid1->Update();
         } catch (...) {}
     });
-    QObject::connect(SSDBGrid1, &ui::SSDBGrid::RowColChange, this, [this](const rt::Variant&, int) { statusUpdate(); });
-    QObject::connect(SSDBGrid1, &ui::SSDBGrid::SelChange, this, [this](int, int*) { statusUpdate(); });
     resize(980, 560);
 }
 
@@ -96,18 +83,7 @@ frmErp::~frmErp() = default;
 void frmErp::Form_Load() {
     try {
         mdlMain::AddInStartUp(fso_);
-        clsResStrs::Shared().Load(mdlProperties::GetResourceFile());
-        const QString dbName = mdlProperties::GetDbName();
-        if (dbName.isEmpty())
-            rt::Raise(dao::errFileNotFound, QStringLiteral("Could not find file ''. ([MARBRIN] DbName is empty)"));
-        JobDatabase() = dao::DBEngine().OpenDatabase(dbName);
-        SetCaption(clsResStrs::Shared().Item(S("2920")));
-        mdlForm::LoadFormPosition(*this);
-        mdlDockStudioXP::IDsXpInitializeAddIn(*DockStudio1);
-        IDsXpCommandBarLoad();
-        rt::Variant rs = com::Get(addin::AddInState().Data, S("Recordset"));
-        if (com::Get(rs, S("RecordCount")).ToLong() > 0)
-            defaultMachine_ = rt::CStr(rt::Nz(com::Get(com::Get(rs, S("Fields"), {S("machine")}), S("Value"))));
+        LoadStart();
         ErpColumnsLoad();
         ProtocolSizeCheck();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Load")); }
@@ -116,11 +92,7 @@ void frmErp::Form_Load() {
 
 void frmErp::Form_Unload(int&) {
     try {
-        if (JobDatabase()) JobDatabase()->Close();
-        JobDatabase().reset();
-        mdlSSDataWidgets::SSDBGridLayoutSave(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
-        mdlDockStudioXP::IDsXpCommandBarSave(*DockStudio1);
-        mdlForm::SaveFormPosition(*this);
+        UnloadEnd();
         orders_ = ClsErps();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Unload")); }
 }
@@ -149,7 +121,7 @@ void frmErp::DockStudio1_CommandClick(const QString& key) {
             SSDBGrid1->Update();
         } else if (key == QLatin1String("RecordSelect")) {
             mdlSSDataWidgets::SSDBGridSelectAll(*SSDBGrid1, nullptr);
-            statusUpdate();
+            StatusRecordShow();
         } else if (key == QLatin1String("FilterOpen")) {
             FilterShow();
         } else if (key == QLatin1String("FilterRemove")) {
@@ -331,33 +303,8 @@ void frmErp::ErpRecordsShow() {
             }
             if (SSDBGrid1->Rows() > 0) SSDBGrid1->SetRow(0);
         }
-        statusUpdate();
+        StatusRecordShow();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpRecordsShow")); }
-}
-
-QString frmErp::RecordFilter() {
-    if (filter_.isEmpty()) filter_ = mdlIniFile::ReadIni(mdlProperties::GetHostIniFile(), kForm, S("Filter"));
-    setStatus(S("StatusFilter"), clsResStrs::Shared().Item(filter_.isEmpty() ? S("3011") : S("3010")));
-    return filter_;
-}
-
-void frmErp::SetRecordFilter(const QString& text) {
-    filter_ = text;
-    if (!filter_.isEmpty() && rt::Val(mdlIniFile::ReadIni(mdlProperties::GetIniFile(), S("General"), S("FilterAppendix"))) != 0)
-        filter_ += QLatin1Char('*');
-    mdlIniFile::WriteIni(mdlProperties::GetHostIniFile(), kForm, S("Filter"), filter_);
-}
-
-void frmErp::setStatus(const QString& pane, const QString& text) {
-    if (ui::DsCommand* c = DockStudio1->FindCommand(pane)) c->SetText(text);
-}
-
-void frmErp::statusUpdate() {
-    try {
-        clsResStrs& res = clsResStrs::Shared();
-        setStatus(S("StatusRecord"), res.Msg(S("MSG(StatusRecord)"), SSDBGrid1->Row() + 1, SSDBGrid1->Rows()));
-        setStatus(S("StatusRecordSelected"), res.Msg(S("MSG(StatusRecordSelected)"), SSDBGrid1->SelBookmarks().Count()));
-    } catch (...) {}
 }
 
 void frmErp::afterUpdate() {
@@ -372,41 +319,7 @@ void frmErp::afterUpdate() {
 
 // ---- machine, filter, settings ------------------------------------------------------------
 
-void frmErp::MachineEdit() {
-    try {
-        if (SSDBGrid1->Rows() == 0) return;
-        QString machine;
-        {
-            frmErpMachine picker(JobDatabase(), this);
-            picker.SetMachine(defaultMachine_);
-            picker.ShowModal(this);
-            if (!picker.RetVal()) return;
-            machine = picker.Machine();
-        }
-        defaultMachine_ = machine;
-        ui::RedrawOff off(*SSDBGrid1);
-        const rt::Variant current = SSDBGrid1->Bookmark();
-        QList<rt::Variant> rows;
-        bool selectedOnly = false;
-        if (SSDBGrid1->SelBookmarks().Count() > 0) {
-            clsResStrs& res = clsResStrs::Shared();
-            selectedOnly = rt::MsgBox(res.Msg(S("4120")), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes;
-        }
-        if (selectedOnly)
-            for (int i = 0; i < SSDBGrid1->SelBookmarks().Count(); ++i) rows << SSDBGrid1->SelBookmarks().Item(i);
-        else
-            for (int i = 0; i < SSDBGrid1->Rows(); ++i) rows << SSDBGrid1->RowBookmark(i);
-        ui::Column& fcol = SSDBGrid1->Columns()[S("filename")];
-        ui::Column& mcol = SSDBGrid1->Columns()[S("machine")];
-        for (const rt::Variant& bm : rows) {
-            SSDBGrid1->SetBookmark(bm);
-            orders_.Item(fcol.Text()).Add(machine, S("machine"));
-            mcol.SetValue(machine);
-            SSDBGrid1->Update();
-        }
-        if (!current.IsEmpty()) SSDBGrid1->SetBookmark(current);
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("MachineEdit")); }
-}
+void frmErp::MachineSet(const QString& key, const QString& machine) { orders_.Item(key).Add(machine, S("machine")); }
 
 void frmErp::FilterShow() {
     try {
@@ -420,38 +333,14 @@ void frmErp::FilterShow() {
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("FilterShow")); }
 }
 
-void frmErp::ErpConfigShow() {
-    try {
-        bool changed = false;
-        {
-            frmErpConfig dialog(ErpConfigSpec(), this);
-            dialog.ShowModal(this);
-            changed = dialog.RetVal() != 0;
-        }
-        if (!changed) return;
-        SetRecordFilter(QString());
-        mdlSSDataWidgets::SSDBGridLayoutSave(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
-        ErpColumnsLoad();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpConfigShow")); }
-}
-
 // ---- import and protocol ---------------------------------------------------------------
 
 bool frmErp::ErpImport() {
     bool ok = true;
     try {
         if (SSDBGrid1->Rows() == 0) return true;
-        bool selectedOnly = false;
-        if (SSDBGrid1->SelBookmarks().Count() > 0) {
-            clsResStrs& res = clsResStrs::Shared();
-            selectedOnly = rt::MsgBox(res.Msg(S("4121")), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes;
-        }
+        const QList<rt::Variant> rows = rowsChosen(S("4121"));
         SetMousePointer(ui::vbHourglass);
-        QList<rt::Variant> rows;
-        if (selectedOnly)
-            for (int i = 0; i < SSDBGrid1->SelBookmarks().Count(); ++i) rows << SSDBGrid1->SelBookmarks().Item(i);
-        else
-            for (int i = 0; i < SSDBGrid1->Rows(); ++i) rows << SSDBGrid1->RowBookmark(i);
         for (const rt::Variant& bm : rows) {
             if (!ErpImportRecord(bm)) {
                 SSDBGrid1->SetBookmark(bm);

@@ -35,8 +35,6 @@ dao::DatabasePtr& JobDatabase() {
 
 namespace {
 
-const QString kForm = QStringLiteral("frmErp");
-
 QString S(const char* s) { return QString::fromLatin1(s); }
 
 const char* const kColumns[] = {"GruppeID", "PDMID", "Objekt", "Version", "Modus", "Name", "Filename", "machine"};
@@ -47,16 +45,7 @@ QString settingsValue(const char* key) {
 
 } // namespace
 
-frmErp::frmErp() : ui::Form(kForm) {
-    DockStudio1 = new ui::DockStudio(this, S("DockStudio1"));
-    SSDBGrid1 = new ui::SSDBGrid(this, S("SSDBGrid1"));
-    SSDBGrid1->SetDataMode(ui::ssDataModeAddItem);
-    SSDBDropDown1 = new ui::SSDBDropDown(this, S("SSDBDropDown1"));
-    SSDBDropDown1->hide();
-    QObject::connect(DockStudio1, &ui::DockStudio::CommandClick, this,
-                     [this](ui::DsCommand* c) { DockStudio1_CommandClick(c->Name()); });
-    QObject::connect(DockStudio1, &ui::DockStudio::ClientAreaChange, this,
-                     [this] { mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1); });
+frmErp::frmErp() : frmErpImport(JobDatabase(), S("Filename"), ErpConfigSpec) {
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::AfterUpdate, this, [this](int*) {
         try {
             const rt::Variant bm = SSDBGrid1->Bookmark();
@@ -80,8 +69,6 @@ frmErp::frmErp() : ui::Form(kForm) {
                 headerColumn_ = SSDBGrid1->ColContaining(x);
         } catch (...) {}
     });
-    QObject::connect(SSDBGrid1, &ui::SSDBGrid::RowColChange, this, [this](const rt::Variant&, int) { StatusRecordShow(); });
-    QObject::connect(SSDBGrid1, &ui::SSDBGrid::SelChange, this, [this](int, int*) { StatusRecordShow(); });
     resize(900, 520);
 }
 
@@ -91,18 +78,7 @@ frmErp::~frmErp() = default;
 
 void frmErp::Form_Load() {
     try {
-        clsResStrs::Shared().Load(mdlProperties::GetResourceFile());
-        const QString dbName = mdlProperties::GetDbName();
-        if (dbName.isEmpty())
-            rt::Raise(dao::errFileNotFound, QStringLiteral("Could not find file ''. ([MARBRIN] DbName is empty)"));
-        JobDatabase() = dao::DBEngine().OpenDatabase(dbName);
-        SetCaption(clsResStrs::Shared().Item(S("2920")));
-        mdlForm::LoadFormPosition(*this);
-        mdlDockStudioXP::IDsXpInitializeAddIn(*DockStudio1);
-        IDsXpCommandBarLoad();
-        rt::Variant rs = com::Get(addin::AddInState().Data, S("Recordset"));
-        if (com::Get(rs, S("RecordCount")).ToLong() > 0)
-            defaultMachine_ = rt::CStr(rt::Nz(com::Get(com::Get(rs, S("Fields"), {S("machine")}), S("Value"))));
+        LoadStart();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Load")); }
     if (JobDatabase()) ErpColumnsLoad();
     mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1);
@@ -110,11 +86,7 @@ void frmErp::Form_Load() {
 
 void frmErp::Form_Unload(int&) {
     try {
-        if (JobDatabase()) JobDatabase()->Close();
-        JobDatabase().reset();
-        mdlSSDataWidgets::SSDBGridLayoutSave(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
-        mdlDockStudioXP::IDsXpCommandBarSave(*DockStudio1);
-        mdlForm::SaveFormPosition(*this);
+        UnloadEnd();
         groups_.clear();
         kinds_.clear();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Unload")); }
@@ -129,10 +101,6 @@ void frmErp::IDsXpCommandBarLoad() {
     spec.statusPanes = {S("StatusRecord"), S("StatusRecordSelected"), S("StatusProgress"), S("StatusFilter")};
     spec.progressPanes = {S("StatusProgress")};
     if (mdlDockStudioXP::IDsXpCommandBarLoadAddIn(*DockStudio1, spec)) ProgressInit(100);
-}
-
-void frmErp::setStatus(const QString& pane, const QString& text) {
-    if (ui::DsCommand* c = DockStudio1->FindCommand(pane)) c->SetText(text);
 }
 
 void frmErp::ProgressInit(int count) {
@@ -151,16 +119,6 @@ void frmErp::ProgressStep(const QString& text) {
             c->SetValue(c->Value() + 1 > c->Max() ? 0 : c->Value() + 1);
             c->SetText(text);
         }
-    } catch (...) {}
-}
-
-void frmErp::StatusRecordShow() {
-    try {
-        clsResStrs& res = clsResStrs::Shared();
-        const int rows = SSDBGrid1->Rows();
-        const int pos = rows > 0 ? SSDBGrid1->Row() + 1 : 0;
-        setStatus(S("StatusRecord"), res.Msg(S("MSG(StatusRecord)"), pos, rows));
-        setStatus(S("StatusRecordSelected"), res.Msg(S("MSG(StatusRecordSelected)"), SSDBGrid1->SelBookmarks().Count()));
     } catch (...) {}
 }
 
@@ -196,21 +154,6 @@ void frmErp::DockStudio1_CommandClick(const QString& key) {
             Unload();
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, S("DockStudio1_CommandClick")); }
-}
-
-void frmErp::ErpConfigShow() {
-    try {
-        bool changed = false;
-        {
-            frmErpConfig dialog(ErpConfigSpec(), this);
-            dialog.ShowModal(this);
-            changed = dialog.RetVal() != 0;
-        }
-        if (!changed) return;
-        SetRecordFilter(QString());
-        mdlSSDataWidgets::SSDBGridLayoutSave(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
-        ErpColumnsLoad();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpConfigShow")); }
 }
 
 // ---- columns and groups ---------------------------------------------------------------
@@ -328,56 +271,7 @@ void frmErp::ErpRecordsShow() {
 
 // ---- machine and filter ------------------------------------------------------------------
 
-QList<rt::Variant> frmErp::rowsChosen(const QString& questionKey) {
-    bool selectedOnly = false;
-    if (SSDBGrid1->SelBookmarks().Count() > 0) {
-        clsResStrs& res = clsResStrs::Shared();
-        selectedOnly = rt::MsgBox(res.Msg(questionKey), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes;
-    }
-    QList<rt::Variant> rows;
-    if (selectedOnly)
-        for (int i = 0; i < SSDBGrid1->SelBookmarks().Count(); ++i) rows << SSDBGrid1->SelBookmarks().Item(i);
-    else
-        for (int i = 0; i < SSDBGrid1->Rows(); ++i) rows << SSDBGrid1->RowBookmark(i);
-    return rows;
-}
-
-void frmErp::MachineEdit() {
-    try {
-        if (SSDBGrid1->Rows() == 0) return;
-        {
-            frmErpMachine picker(JobDatabase(), this);
-            picker.SetMachine(defaultMachine_);
-            picker.ShowModal(this);
-            if (!picker.RetVal()) return;
-            defaultMachine_ = picker.Machine();
-        }
-        ui::RedrawOff off(*SSDBGrid1);
-        const rt::Variant current = SSDBGrid1->Bookmark();
-        const QList<rt::Variant> rows = rowsChosen(S("4120"));
-        ui::Column& fcol = SSDBGrid1->Columns()[S("Filename")];
-        ui::Column& mcol = SSDBGrid1->Columns()[S("machine")];
-        for (const rt::Variant& bm : rows) {
-            SSDBGrid1->SetBookmark(bm);
-            GroupFieldSet(fcol.Text(), S("Machine"), defaultMachine_);
-            mcol.SetValue(defaultMachine_);
-            SSDBGrid1->Update();
-        }
-        if (!current.IsEmpty()) SSDBGrid1->SetBookmark(current);
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("MachineEdit")); }
-}
-
-QString frmErp::RecordFilter() {
-    if (filter_.isEmpty()) filter_ = mdlIniFile::ReadIni(mdlProperties::GetHostIniFile(), kForm, S("Filter"));
-    setStatus(S("StatusFilter"), clsResStrs::Shared().Item(filter_.isEmpty() ? S("3011") : S("3010")));
-    return filter_;
-}
-
-void frmErp::SetRecordFilter(const QString& value) {
-    filter_ = value;
-    if (!filter_.isEmpty() && rt::Val(settingsValue("FilterAppendix")) != 0) filter_ += QLatin1Char('*');
-    mdlIniFile::WriteIni(mdlProperties::GetHostIniFile(), kForm, S("Filter"), filter_);
-}
+void frmErp::MachineSet(const QString& key, const QString& machine) { GroupFieldSet(key, S("Machine"), machine); }
 
 void frmErp::FilterShow() {
     try {
