@@ -6,43 +6,16 @@ colour that the picture strip makes transparent. Run it again after changing
 a drawing:
     resources/tools/draw_dostwin.py resources/Dostwin/ResPic/tb_16x16.bmp
 """
-import struct
+import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from strip import BLACK, BROWN, DARK, GREEN, GREY, RED, WHITE, YELLOW, Strip  # noqa: E402
+
+BLUE = (0, 70, 200)
 N, W, H = 9, 16, 16
-BG = (255, 0, 255)
-BLACK, WHITE, GREY, DARK = (0, 0, 0), (255, 255, 255), (192, 192, 192), (96, 96, 96)
-BLUE, GREEN, RED, YELLOW, BROWN = (0, 70, 200), (0, 150, 60), (200, 30, 30), (240, 200, 40), (150, 100, 20)
-px = [[BG] * (W * N) for _ in range(H)]
-
-
-def put(c, x, y, col):
-    if 0 <= x < W and 0 <= y < H:
-        px[y][c * W + x] = col
-
-
-def rect(c, x0, y0, x1, y1, col, fill=True):
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            if fill or x in (x0, x1) or y in (y0, y1):
-                put(c, x, y, col)
-
-
-def line(c, x0, y0, x1, y1, col):
-    steps = max(abs(x1 - x0), abs(y1 - y0), 1)
-    for i in range(steps + 1):
-        put(c, round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps), col)
-
-
-def tri(c, pts, col):
-    xs = [p[0] for p in pts]; ys = [p[1] for p in pts]
-    for y in range(min(ys), max(ys) + 1):
-        for x in range(min(xs), max(xs) + 1):
-            def side(a, b):
-                return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])
-            s = [side(pts[0], pts[1]), side(pts[1], pts[2]), side(pts[2], pts[0])]
-            if all(v >= 0 for v in s) or all(v <= 0 for v in s):
-                put(c, x, y, col)
+strip = Strip(N, W, H)
+put, rect, line, tri = strip.put, strip.rect, strip.line, strip.tri
 
 
 # 0 Open: a folder
@@ -81,10 +54,4 @@ for y in range(H):
             put(8, x, y, BLUE)
 rect(8, 7, 3, 8, 4, WHITE); rect(8, 7, 6, 8, 12, WHITE); rect(8, 6, 12, 9, 12, WHITE)
 
-row = W * N * 3
-pad = (4 - row % 4) % 4
-data = b"".join(bytes(b for p in px[y] for b in (p[2], p[1], p[0])) + b"\0" * pad for y in range(H - 1, -1, -1))
-head = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-info = struct.pack("<IiiHHIIiiII", 40, W * N, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-with open(sys.argv[1], "wb") as f:
-    f.write(head + info + data)
+strip.save(sys.argv[1])

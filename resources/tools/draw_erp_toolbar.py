@@ -8,43 +8,20 @@ background colour that the picture strip makes transparent.
     resources/tools/draw_erp_toolbar.py Selvath resources/Selvath/ResPic/tb_24x24.bmp
 """
 import math
-import struct
+import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from strip import BG, BLACK, BLUE, BROWN, DARK, GREEN, GREY, NAVY, RED, WHITE, YELLOW, Strip  # noqa: E402
+
 REMOVE = sys.argv[1] == "Selvath"
-N, W, H = 12 if REMOVE else 11, 24, 24
-BG = (255, 0, 255)
-BLACK, WHITE, GREY, DARK = (0, 0, 0), (255, 255, 255), (192, 192, 192), (96, 96, 96)
-BLUE, NAVY, GREEN, RED, YELLOW, BROWN = (0, 90, 200), (0, 40, 120), (0, 150, 60), (200, 30, 30), (240, 200, 40), (150, 100, 20)
-px = [[BG] * (W * N) for _ in range(H)]
-
-
-def put(c, x, y, col):
-    if 0 <= x < W and 0 <= y < H:
-        px[y][c * W + x] = col
-
-
-def rect(c, x0, y0, x1, y1, col, fill=True):
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            if fill or x in (x0, x1) or y in (y0, y1):
-                put(c, x, y, col)
+N = 12 if REMOVE else 11
+strip = Strip(N)
+put, rect, circle = strip.put, strip.rect, strip.circle
 
 
 def line(c, x0, y0, x1, y1, col, w=1):
-    n = max(abs(x1 - x0), abs(y1 - y0), 1)
-    for i in range(n + 1):
-        x = round(x0 + (x1 - x0) * i / n)
-        y = round(y0 + (y1 - y0) * i / n)
-        rect(c, x - w // 2, y - w // 2, x + (w - 1) // 2, y + (w - 1) // 2, col)
-
-
-def circle(c, cx, cy, r, col, fill=False, w=2):
-    for y in range(H):
-        for x in range(W):
-            d = math.hypot(x - cx, y - cy)
-            if (fill and d <= r) or (not fill and r - w < d <= r):
-                put(c, x, y, col)
+    strip.line(c, x0, y0, x1, y1, col, w, centred=True)
 
 
 def funnel(c):
@@ -117,10 +94,4 @@ if REMOVE:
     line(11, 8, 10, 15, 18, RED, 3)
     line(11, 15, 10, 8, 18, RED, 3)
 
-row = W * N
-pad = (4 - (row * 3) % 4) % 4
-data = b"".join(b"".join(bytes((b, g, r)) for (r, g, b) in px[y]) + b"\0" * pad for y in range(H - 1, -1, -1))
-head = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
-info = struct.pack("<IiiHHIIiiII", 40, row, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-with open(sys.argv[2], "wb") as f:
-    f.write(head + info + data)
+strip.save(sys.argv[2])

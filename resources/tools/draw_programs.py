@@ -5,8 +5,10 @@ pixels, a coloured tile with the type's letters. Run it again after a change:
     resources/tools/draw_programs.py resources/Tavrel/ResPic
 """
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from strip import save_bmp  # noqa: E402
 
 S = 32
 # 5 x 7 glyphs of the letters the tiles use.
@@ -57,15 +59,5 @@ def tile(letters, colour):
     return px
 
 
-def save(path, px):
-    data = b''
-    for y in range(S - 1, -1, -1):
-        data += b''.join(struct.pack('BBB', b, g, r) for (r, g, b) in px[y])
-    header = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
-    info = struct.pack('<IiiHHIIiiII', 40, S, S, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(header + info + data)
-
-
 for name, (letters, colour) in TYPES.items():
-    save(os.path.join(sys.argv[1], name + '.bmp'), tile(letters, colour))
+    save_bmp(os.path.join(sys.argv[1], name + '.bmp'), tile(letters, colour))

@@ -6,58 +6,23 @@ strip makes transparent. Run it again after changing a drawing:
     resources/tools/draw_toolbar.py resources/Tavrel/ResPic/tb_24x24.bmp
 """
 import math
-import struct
+import os
 import sys
 
-N, W, H = 25, 24, 24
-BG = (255, 0, 255)
-BLACK, WHITE, GREY, DARK = (0, 0, 0), (255, 255, 255), (192, 192, 192), (96, 96, 96)
-BLUE, NAVY, GREEN, RED, YELLOW, BROWN = (0, 90, 200), (0, 40, 120), (0, 150, 60), (200, 30, 30), (240, 200, 40), (150, 100, 20)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from strip import BLACK, BLUE, BROWN, DARK, GREEN, GREY, NAVY, RED, WHITE, YELLOW, Strip  # noqa: E402
 
-px = [[BG] * (W * N) for _ in range(H)]
-
-
-def put(c, x, y, col):
-    if 0 <= x < W and 0 <= y < H:
-        px[y][c * W + x] = col
-
-
-def rect(c, x0, y0, x1, y1, col, fill=True):
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            if fill or x in (x0, x1) or y in (y0, y1):
-                put(c, x, y, col)
-
-
-def line(c, x0, y0, x1, y1, col, w=1):
-    steps = max(abs(x1 - x0), abs(y1 - y0), 1)
-    for i in range(steps + 1):
-        x = round(x0 + (x1 - x0) * i / steps)
-        y = round(y0 + (y1 - y0) * i / steps)
-        for dx in range(w):
-            for dy in range(w):
-                put(c, x + dx, y + dy, col)
-
-
-def tri(c, pts, col):
-    (ax, ay), (bx, by), (cx, cy) = pts
-    for y in range(H):
-        for x in range(W):
-            d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by)
-            d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy)
-            d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay)
-            neg = d1 < 0 or d2 < 0 or d3 < 0
-            pos = d1 > 0 or d2 > 0 or d3 > 0
-            if not (neg and pos):
-                put(c, x, y, col)
+N = 25
+strip = Strip(N)
+put, rect, line, tri = strip.put, strip.rect, strip.line, strip.tri
 
 
 def circle(c, cx, cy, r, col, fill=True, width=1.5):
-    for y in range(H):
-        for x in range(W):
-            d = math.hypot(x - cx, y - cy)
-            if (fill and d <= r) or (not fill and abs(d - r) <= width / 2):
-                put(c, x, y, col)
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        return (fill and d <= r) or (not fill and abs(d - r) <= width / 2)
+
+    strip.area(c, inside, col)
 
 
 def left(c, x, col=BLUE):
@@ -143,17 +108,4 @@ page(22, 2, 3); rect(22, 15, 9, 17, 21, GREEN); rect(22, 10, 14, 22, 16, GREEN)
 # 23, 24 the grid header's sort arrows
 tri(23, [(12, 7), (6, 16), (18, 16)], DARK)
 tri(24, [(12, 16), (6, 7), (18, 7)], DARK)
-for c in range(N):
-    px[0][c * W] = BG  # the transparent colour of each cell
-
-rowsize = (W * N * 3 + 3) // 4 * 4
-data = bytearray()
-for y in range(H - 1, -1, -1):
-    row = bytearray()
-    for (r, g, b) in px[y]:
-        row += bytes((b, g, r))
-    data += row + bytes(rowsize - len(row))
-header = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
-info = struct.pack('<IiiHHIIiiII', 40, W * N, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-with open(sys.argv[1], 'wb') as f:
-    f.write(header + info + data)
+strip.save(sys.argv[1])

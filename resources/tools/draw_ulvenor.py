@@ -5,43 +5,20 @@ pixels in one row. Cells 0 help, 5 expand, 7 remove, 13 filter, 17 merge,
 registry, database and both-sources pictures; the others stay empty.
     resources/tools/draw_ulvenor.py resources/Ulvenor/ResPic/tb_24x24.bmp
 """
-import struct
+import os
 import sys
 
-N, W, H = 35, 24, 24
-BG = (255, 0, 255)
-DARK, GREY, WHITE = (64, 64, 64), (192, 192, 192), (255, 255, 255)
-BLUE, GREEN, RED, YELLOW, TEAL = (0, 90, 200), (0, 150, 60), (200, 30, 30), (240, 200, 40), (0, 150, 150)
-px = [[BG] * (W * N) for _ in range(H)]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from strip import BLUE, GREEN, GREY, RED, WHITE, YELLOW, Strip  # noqa: E402
 
-
-def put(c, x, y, col):
-    if 0 <= x < W and 0 <= y < H:
-        px[y][c * W + x] = col
-
-
-def rect(c, x0, y0, x1, y1, col, fill=True):
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            if fill or x in (x0, x1) or y in (y0, y1):
-                put(c, x, y, col)
+DARK, TEAL = (64, 64, 64), (0, 150, 150)
+N = 35
+strip = Strip(N)
+put, rect, circle = strip.put, strip.rect, strip.disc
 
 
 def line(c, x0, y0, x1, y1, col, w=2):
-    steps = max(abs(x1 - x0), abs(y1 - y0), 1)
-    for i in range(steps + 1):
-        x = round(x0 + (x1 - x0) * i / steps)
-        y = round(y0 + (y1 - y0) * i / steps)
-        for dx in range(w):
-            for dy in range(w):
-                put(c, x + dx, y + dy, col)
-
-
-def circle(c, cx, cy, r, col):
-    for y in range(H):
-        for x in range(W):
-            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
-                put(c, x, y, col)
+    strip.line(c, x0, y0, x1, y1, col, w)
 
 
 # 0 help: a blue disc with a question mark
@@ -85,17 +62,4 @@ rect(31, 4, 6, 19, 19, BLUE); rect(31, 4, 6, 19, 19, DARK, False); rect(31, 7, 9
 rect(32, 5, 6, 18, 19, GREEN); rect(32, 5, 5, 18, 7, WHITE); rect(32, 5, 5, 18, 19, DARK, False)
 # 33 both: cube and cylinder side by side
 rect(33, 2, 6, 10, 19, BLUE); rect(33, 13, 6, 21, 19, GREEN); rect(33, 13, 5, 21, 7, WHITE)
-for c in range(N):
-    px[0][c * W] = BG  # the transparent colour of each cell
-
-rowsize = (W * N * 3 + 3) // 4 * 4
-data = bytearray()
-for y in range(H - 1, -1, -1):
-    row = bytearray()
-    for (r, g, b) in px[y]:
-        row += bytes((b, g, r))
-    data += row + bytes(rowsize - len(row))
-header = struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54)
-info = struct.pack('<IiiHHIIiiII', 40, W * N, H, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-with open(sys.argv[1], 'wb') as f:
-    f.write(header + info + data)
+strip.save(sys.argv[1])
