@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,41 +90,92 @@ QString htmlAnsi(const QString& s) {
 }
 
 // One output file, created new (a link planted under its name is not
-// followed) and written piece by piece, each piece reaching the disk at once.
+// followed). Pieces gather in memory and go out in large writes; whatever
+// ends the file, an error unwinding through the run included, first writes
+// out every piece taken so far.
 class OutFile {
 public:
-    OutFile(const QString& suitePath, bool html) : path_(suitePath), html_(html) {
-        const QString host = fs::HostPath(suitePath);
-        fd_ = host.isEmpty()
-                  ? -1
-                  : ::open(QFile::encodeName(host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // replace: a file already under the name is deleted first (files only,
+    // no recycle bin) and the page created anew.
+    OutFile(const QString& suitePath, bool html, bool replace = false) : path_(suitePath), html_(html) {
+        host_ = fs::HostPath(suitePath);
+        fd_ = openNew();
+        if (fd_ < 0 && errno == EEXIST && replace) {
+            mdlProperties::GetFso().DeleteFile(suitePath, false, 148);
+            // the name as given, beside where the old page was
+            const qsizetype cut = host_.lastIndexOf(u'/');
+            const qsizetype sep = std::max(suitePath.lastIndexOf(u'\\'), suitePath.lastIndexOf(u'/'));
+            if (cut >= 0) host_ = host_.left(cut + 1) + suitePath.mid(sep + 1);
+            fd_ = openNew();
+        }
         if (fd_ < 0) fail();
     }
     ~OutFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        flush(); // a failure here has no one left to tell
+        ::close(fd_);
     }
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
+    // The file's host path as created.
+    const QString& Host() const { return host_; }
     void Piece(const QString& text) {
-        const QByteArray bytes = rt::ToAnsi((html_ ? htmlAnsi(text) : text) + kCrLf);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail();
-            }
-            done += n;
-        }
+        append(text);
+        buf_.append("\r\n", 2);
+        if (buf_.size() >= kFlushAt && !flush()) fail();
+    }
+    void Close() {
+        const bool ok = flush();
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        if (!ok || rc != 0) fail();
     }
 
 private:
+    static constexpr qsizetype kFlushAt = 64 * 1024;
+    int openNew() const {
+        if (host_.isEmpty()) {
+            errno = ENOENT;
+            return -1;
+        }
+        return ::open(QFile::encodeName(host_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    }
+    void append(const QString& text) {
+        // ASCII is the same in Windows-1252 and needs no character reference
+        const auto* p = text.utf16();
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n && p[i] < 0x80) ++i;
+        if (i < n) {
+            buf_ += rt::ToAnsi(html_ ? htmlAnsi(text) : text);
+            return;
+        }
+        const qsizetype at = buf_.size();
+        buf_.resize(at + n);
+        char* out = buf_.data() + at;
+        for (i = 0; i < n; ++i) out[i] = static_cast<char>(p[i]);
+    }
+    bool flush() {
+        qsizetype done = 0;
+        while (done < buf_.size()) {
+            const ssize_t n = ::write(fd_, buf_.constData() + done, static_cast<size_t>(buf_.size() - done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                buf_.remove(0, done);
+                return false;
+            }
+            done += n;
+        }
+        buf_.resize(0); // keeps the room for the next pieces
+        return true;
+    }
     [[noreturn]] void fail() {
         rt::Raise(rt::errPathFileAccess, QStringLiteral("Path/File access error (%1)").arg(path_), QStringLiteral("Wistral"));
     }
-    QString path_;
+    QString path_, host_;
     bool html_;
     int fd_ = -1;
+    QByteArray buf_;
 };
 
 QString tempFolder() {
@@ -309,9 +361,13 @@ QString HtmlText(const QString& s) {
     return out;
 }
 
-QString FileUrl(const QString& suitePath) {
-    return HtmlText(QString::fromLatin1(QUrl::fromLocalFile(fs::HostPath(suitePath)).toEncoded(QUrl::FullyEncoded)));
+namespace {
+QString hostUrl(const QString& host) {
+    return HtmlText(QString::fromLatin1(QUrl::fromLocalFile(host).toEncoded(QUrl::FullyEncoded)));
 }
+} // namespace
+
+QString FileUrl(const QString& suitePath) { return hostUrl(fs::HostPath(suitePath)); }
 
 void ShellOpen(const QString& file) {
     const int code = proc::ShellExecute(QStringLiteral("open"), file, QString(), QString(), 9);
@@ -439,12 +495,13 @@ int16_t Report(int16_t mode) {
             }
         }
 
-        // step 8
+        // step 8; the temp folder is a value of the run like the settings
+        const QString temp = tempFolder();
         const QString txtFile = settingsFolder + QStringLiteral("\\Report.txt");
-        const QString summary = tempFolder() + QStringLiteral("\\Report.html");
+        const QString summary = temp + QStringLiteral("\\Report.html");
         if (fso.FileExists(txtFile)) fso.DeleteFile(txtFile, false, 148);
         if (fso.FileExists(summary)) fso.DeleteFile(summary, false, 148);
-        fso.DeleteFiles(tempFolder() + QStringLiteral("\\Report_*.html"), false, 148);
+        fso.DeleteFiles(temp + QStringLiteral("\\Report_*.html"), false, 148);
 
         // step 9
         QList<clsReportField> report;
@@ -539,6 +596,8 @@ int16_t Report(int16_t mode) {
                 txt.Piece(header);
                 if (width > 0) txt.Piece(QString(width, u'-'));
 
+                const QString detailHead =
+                    temp + QStringLiteral("\\Report_") + mdlPublic::EncodeFileNameComponent(db.name) + u'_';
                 const bool editing = mode == ModeLock || mode == ModeUnlock;
                 const int editKind = !editing ? 0 : (rt::TextEqual(db.path, current) ? 1 : 2);
                 auto rs = d->OpenRecordset(readSql, params, editing ? dao::dbOpenDynaset : dao::dbOpenForwardOnly, options);
@@ -562,11 +621,8 @@ int16_t Report(int16_t mode) {
                     }
                     const QString fileName =
                         valueText(rs->Fields(currentSchema ? QStringLiteral("FileName") : QStringLiteral("filename")).Value());
-                    const QString detail = tempFolder() + QStringLiteral("\\Report_") +
-                                           mdlPublic::EncodeFileNameComponent(db.name) + u'_' +
-                                           mdlPublic::EncodeFileNameComponent(fileName) + QStringLiteral(".html");
-                    if (fso.FileExists(detail)) fso.DeleteFile(detail, false, 148);
-                    OutFile dp(detail, true);
+                    const QString detail = detailHead + mdlPublic::EncodeFileNameComponent(fileName) + QStringLiteral(".html");
+                    OutFile dp(detail, true, true);
                     dp.Piece(QStringLiteral("<html>\r\n<head>\r\n<font face=\"Arial\">\r\n<title>") + HtmlText(db.name) + u'_' +
                              HtmlText(fileName) + QStringLiteral("</title>\r\n</font>\r\n</head>\r\n<body>\r\n"));
                     dp.Piece(QStringLiteral("<h1>Datenbank: ") + HtmlText(db.name) + QStringLiteral("</h1>\r\n"));
@@ -588,8 +644,8 @@ int16_t Report(int16_t mode) {
                             v = valueText(rs->Fields(f.Name35).Value());
                         }
                         if (firstCell)
-                            page.Piece(QStringLiteral("<td><a href=\"") + FileUrl(detail) + QStringLiteral("\">") + cellHtml(v) +
-                                       QStringLiteral("</a></td>"));
+                            page.Piece(QStringLiteral("<td><a href=\"") + hostUrl(dp.Host()) + QStringLiteral("\">") +
+                                       cellHtml(v) + QStringLiteral("</a></td>"));
                         else
                             page.Piece(QStringLiteral("<td>") + cellHtml(v) + QStringLiteral("</td>"));
                         firstCell = false;
@@ -643,6 +699,7 @@ int16_t Report(int16_t mode) {
                         dp.Piece(QStringLiteral("<p>Version MARBRIN 3.5 wird nicht unterstützt!</p>"));
                     }
                     dp.Piece(QStringLiteral("\r\n</body>\r\n</html>"));
+                    dp.Close();
                     rs->MoveNext();
                 }
                 rs->Close();
@@ -653,6 +710,8 @@ int16_t Report(int16_t mode) {
 
         // step 14
         page.Piece(QStringLiteral("\r\n</body>\r\n</html>"));
+        page.Close();
+        txt.Close();
         if (fso.FileExists(summary)) ShellOpen(summary);
         return 1;
     } catch (const std::exception& e) {

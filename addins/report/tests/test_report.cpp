@@ -226,3 +226,45 @@ TEST_F(ReportRun, MissingDatabasesAreLeftOutAndNorvikListIsUsedWhenItExists) {
     EXPECT_TRUE(Txt().contains("Old - (D:\\Old\\Jobs35.mdb)")) << Txt().toStdString();
     EXPECT_FALSE(Txt().contains("Jobs - ("));
 }
+
+TEST_F(ReportRun, PagesOfAnEarlierRunAreReplacedWhole) {
+    OpenHost(QStringLiteral("A100"));
+    ASSERT_EQ(Wistral::Report(Wistral::ModeReport), 1);
+    const QByteArray summary = Temp(QStringLiteral("Report.html"));
+    const QByteArray a100 = Temp(QStringLiteral("Report_Jobs_A100.html"));
+    const QByteArray a102 = Temp(QStringLiteral("Report_Jobs_A102.html"));
+
+    // a longer old page, one under the name in other letter case, one of a
+    // record that is not reported again
+    dir.Write(QStringLiteral("d/Temp/Report_Jobs_A100.html"), QByteArray(20000, 'x'));
+    QFile::remove(dir.File(QStringLiteral("d/Temp/Report_Jobs_A102.html")));
+    dir.Write(QStringLiteral("d/Temp/report_jobs_a102.HTML"), "old");
+    dir.Write(QStringLiteral("d/Temp/Report_Jobs_A101.html"), "stays");
+    ASSERT_EQ(Wistral::Report(Wistral::ModeReport), 1) << Boxes().join(u'\n').toStdString();
+    EXPECT_EQ(Temp(QStringLiteral("Report_Jobs_A100.html")), a100);
+    EXPECT_EQ(Temp(QStringLiteral("Report_Jobs_A102.html")), a102);
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("d/Temp/report_jobs_a102.HTML"))));
+    EXPECT_EQ(Temp(QStringLiteral("Report_Jobs_A101.html")), QByteArray("stays"));
+    EXPECT_EQ(Temp(QStringLiteral("Report.html")), summary); // links name the pages as written
+}
+
+TEST_F(ReportRun, AnErrorLeavesTheOutputWrittenSoFar) {
+    OpenHost(QStringLiteral("A100"));
+    Settings(QStringLiteral("[Filter]\n$(Machine)='@(Machine)'\n"), QStringLiteral("Jobs=") + dbName + u'\n');
+    ASSERT_EQ(Wistral::Report(Wistral::ModeReport), 1);
+    const QByteArray summary = Temp(QStringLiteral("Report.html"));
+    const QByteArray txt = Txt();
+    const QByteArray a102 = Temp(QStringLiteral("Report_Jobs_A102.html"));
+
+    // a damaged second database ends the run after the first one's pages
+    dir.Write(QStringLiteral("d/Marbrin/Damaged.mdb"), QByteArray(4096, 'z'));
+    Settings(QStringLiteral("[Filter]\n$(Machine)='@(Machine)'\n"),
+             QStringLiteral("Jobs=") + dbName + QStringLiteral("\nDamaged=D:\\Marbrin\\Damaged.mdb\n"));
+    prompter->QueueMsgBox(rt::vbOK);
+    ASSERT_EQ(Wistral::Report(Wistral::ModeReport), -1);
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].title.endsWith(QStringLiteral(" / Report"))) << prompter->shown[0].title.toStdString();
+    EXPECT_EQ((Temp(QStringLiteral("Report.html")) + crlf("\n</body>\n</html>\n")).toStdString(), summary.toStdString());
+    EXPECT_EQ(Txt().toStdString(), txt.toStdString());
+    EXPECT_EQ(Temp(QStringLiteral("Report_Jobs_A102.html")), a102);
+}
