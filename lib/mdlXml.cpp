@@ -144,6 +144,25 @@ bool plainWholeNumber(const char* s, double* out) {
     return true;
 }
 
+// A whole number as a value of the field's type when it fits, so the record
+// takes it as it is; otherwise a Double for the record's own conversion (and
+// its overflow error).
+rt::Variant numberOfType(rt::VarType t, double v) {
+    switch (t) {
+    case rt::VarType::Integer:
+        if (v >= -32768 && v <= 32767) return rt::Variant::Integer(static_cast<int16_t>(v));
+        break;
+    case rt::VarType::Long:
+        if (v >= -2147483648.0 && v <= 2147483647.0) return rt::Variant::Long(static_cast<int32_t>(v));
+        break;
+    case rt::VarType::Byte:
+        if (v >= 0 && v <= 255) return rt::Variant::Byte(static_cast<uint8_t>(v));
+        break;
+    default: break;
+    }
+    return rt::Variant(v);
+}
+
 // "mm-dd-yyyy hh:nn:ss" exactly, as the writer puts it.
 bool parseWriterDate(const QString& text, double* serial) {
     const QString t = text.trimmed();
@@ -509,7 +528,7 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                         const char* raw = field.text;
                         double number = 0;
                         if (raw && isNumberKind(sample.Type()) && plainWholeNumber(raw, &number)) {
-                            rec->SetFieldValue(index, rt::Variant(number));
+                            rec->SetFieldValue(index, numberOfType(sample.Type(), number));
                             continue;
                         }
                         QString text = [&]() -> QString {

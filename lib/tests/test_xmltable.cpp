@@ -171,6 +171,46 @@ TEST_F(XmlTable, ValuesRoundTripInEveryFieldType) {
     }
 }
 
+// Whole numbers read into a field of their own type at its limits; one past
+// them is the overflow error, as the record's own conversion gives.
+TEST_F(XmlTable, WholeNumbersReadAtTheLimitsOfTheFieldType) {
+    const struct {
+        const char* field;
+        const char* text;
+        rt::Variant want; // Empty: overflow
+    } cases[] = {
+        {"WinStyle", "32767", rt::Variant::Integer(32767)},
+        {"WinStyle", "-32768", rt::Variant::Integer(-32768)},
+        {"WinStyle", "-0", rt::Variant::Integer(0)},
+        {"WinStyle", "32768", rt::Variant()},
+        {"WinStyle", "-32769", rt::Variant()},
+        {"Count", "2147483647", rt::Variant::Long(2147483647)},
+        {"Count", "-2147483648", rt::Variant::Long(-2147483647 - 1)},
+        {"Count", "2147483648", rt::Variant()},
+        {"Size", "123456789012345", rt::Variant(123456789012345.0)},
+        {"Size", "-3", rt::Variant(-3.0)},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray("<Tables>Tables<Table>Programs<Row><Key>A</Key><") + c.field + ">" + c.text + "</" +
+                                 c.field + "></Row></Table></Tables>";
+        const QString file = dir_.Write("n.xml", bytes);
+        clsTestItems items;
+        const std::string what = std::string(c.field) + " " + c.text;
+        if (c.want.IsEmpty()) {
+            prompter_->QueueMsgBox(rt::vbOK);
+            EXPECT_FALSE(mdlXml::XmlReadTable(file, "Programs", items)) << what;
+            ExpectErrorBox("XmlReadTable", rt::errOverflow);
+            EXPECT_EQ(items.Count(), 0) << what;
+            continue;
+        }
+        ASSERT_TRUE(mdlXml::XmlReadTable(file, "Programs", items)) << what;
+        ASSERT_EQ(items.Count(), 1) << what;
+        const rt::Variant got = items.Item(1)->Property(c.field);
+        EXPECT_EQ(got.Type(), c.want.Type()) << what;
+        EXPECT_EQ(got, c.want) << what;
+    }
+}
+
 TEST_F(XmlTable, TextToValueFollowsTheSampleType) {
     using mdlXml::XmlTextToValue;
     const rt::Variant boolean(false), integer = rt::Variant::Integer(0), date = rt::Variant::Date(0), text("");

@@ -234,16 +234,19 @@ bool Node::TextWithin(QString* out) const {
     return true;
 }
 
-const char* Node::SimpleTextUtf8() const {
-    if (!n_) return "";
-    const char* own = valueOf(n_); // only an element is asked this
-    pugi::xml_node_struct* c = firstChildOf(n_);
+namespace {
+inline const char* simpleText(pugi::xml_node_struct* n) {
+    const char* own = valueOf(n); // only an element is asked this
+    pugi::xml_node_struct* c = firstChildOf(n);
     if (*own) return c ? nullptr : own;
     if (!c) return "";
     const int t = typeOf(c);
     if ((t != pugi::node_pcdata && t != pugi::node_cdata) || nextSiblingOf(c)) return nullptr;
     return valueOf(c);
 }
+} // namespace
+
+const char* Node::SimpleTextUtf8() const { return n_ ? simpleText(n_) : ""; }
 
 bool Node::HasTextChild(const QString& text) const { return n_ && hasDirectText(P(n_), text.toUtf8()); }
 
@@ -270,7 +273,7 @@ void Node::ChildElements(std::vector<ElementText>& out) const {
     if (!n_) return;
     for (pugi::xml_node_struct* c = firstChildOf(n_); c; c = nextSiblingOf(c)) {
         if (typeOf(c) != pugi::node_element) continue;
-        out.push_back({Node(c), nameOf(c), Node(c).SimpleTextUtf8()});
+        out.push_back({Node(c), nameOf(c), simpleText(c)});
     }
 }
 
