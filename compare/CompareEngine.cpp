@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -61,36 +62,103 @@ size_t qHash(const Key& k, size_t seed = 0) noexcept {
     const qsizetype n = k.v.size();
     size_t h = seed ^ 1469598103934665603ull;
     for (qsizetype i = 0; i < n; ++i) h = (h ^ (k.fold ? foldUnit(p, n, i) : p[i])) * 1099511628211ull;
+    // FNV's low bits, which pick the bucket, mix poorly for lines that
+    // differ in a few digits; the finaliser spreads the high bits down.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return h;
 }
 
-// One input file: its shown text and its line ranges.
+// One input file: its shown text, cut into lines as they are read. Lines
+// end at CR LF, CR or LF; a last line without an end counts too.
 struct Source {
-    const QString* shown = nullptr;
-    std::vector<std::pair<int32_t, int32_t>> lines;
-    size_t next = 0;
-    bool AtEnd() const { return next >= lines.size(); }
+    const char16_t* p = nullptr;
+    int32_t n = 0;
+    int32_t pos = 0;
+    bool AtEnd() const { return pos >= n; }
+    // The next line's start and length; only when not AtEnd.
+    std::pair<int32_t, int32_t> Next() {
+        const int32_t start = pos;
+        int32_t i = pos;
+        while (i < n && p[i] != u'\r' && p[i] != u'\n') ++i;
+        pos = i + 1;
+        if (i + 1 < n && p[i] == u'\r' && p[i + 1] == u'\n') ++pos;
+        return {start, i - start};
+    }
 };
 
-void splitLines(const QString& text, std::vector<std::pair<int32_t, int32_t>>& out) {
+// Rows a text gives at least: its line ends, counted without keeping them.
+size_t countLines(const QString& text) {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const int32_t n = static_cast<int32_t>(text.size());
-    out.reserve(static_cast<size_t>(n / 24 + 1));
-    int32_t start = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c != u'\r' && c != u'\n') continue;
-        out.emplace_back(start, i - start);
-        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
-        start = i + 1;
+    const size_t n = size_t(text.size());
+    size_t cr = 0, lf = 0;
+    for (size_t i = 0; i < n; ++i) {
+        cr += p[i] == u'\r';
+        lf += p[i] == u'\n';
     }
-    if (start < n) out.emplace_back(start, n - start);
+    return std::max(cr, lf) + 1;
 }
 
 struct Line {
     int32_t start = 0;
     int32_t len = 0;
     Key cmp;
+    uint32_t hash = 0; // of cmp, set when the line enters a resync buffer
+};
+
+// First occurrences of the lines of one resync buffer: open addressing over
+// 1-based buffer positions, the lines' own hashes and texts serving as keys.
+// Four bytes a slot keep a long run without a common line in the caches.
+class FirstIndex {
+public:
+    void Reset() {
+        // A long resync leaves a large table; the many short ones after it should not sweep it.
+        if (slots_.size() > kStart)
+            slots_.assign(kStart, 0);
+        else
+            std::fill(slots_.begin(), slots_.end(), 0);
+        used_ = 0;
+    }
+    // Notes the buffer's newest line unless an equal one came first.
+    void Note(const std::vector<Line>& buf) {
+        if (2 * (used_ + 1) > slots_.size()) grow(buf);
+        const Line& l = buf.back();
+        uint32_t& slot = slots_[find(buf, l.hash, l.cmp)];
+        if (slot) return;
+        slot = static_cast<uint32_t>(buf.size());
+        ++used_;
+    }
+    // The 1-based position of the first line equal to key, 0 for none.
+    int32_t Find(const std::vector<Line>& buf, uint32_t hash, const Key& key) const {
+        if (slots_.empty()) return 0;
+        return static_cast<int32_t>(slots_[find(buf, hash, key)]);
+    }
+
+private:
+    static constexpr size_t kStart = 64;
+    size_t find(const std::vector<Line>& buf, uint32_t hash, const Key& key) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint32_t at = slots_[i];
+            if (!at) return i;
+            const Line& l = buf[at - 1];
+            if (l.hash == hash && l.cmp == key) return i;
+        }
+    }
+    void grow(const std::vector<Line>& buf) {
+        std::vector<uint32_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? kStart : old.size() * 2, 0);
+        const size_t mask = slots_.size() - 1;
+        for (const uint32_t at : old) {
+            if (!at) continue;
+            size_t i = buf[at - 1].hash & mask;
+            while (slots_[i]) i = (i + 1) & mask;
+            slots_[i] = at;
+        }
+    }
+    std::vector<uint32_t> slots_;
+    size_t used_ = 0;
 };
 
 class Engine {
@@ -120,20 +188,20 @@ private:
         p.text = text;
         p.text.replace(u'\\', u'/');
         Source& s = src_[f];
-        s.shown = &p.text;
-        splitLines(p.text, s.lines);
-        p.rows.reserve(s.lines.size() + 16);
-        p.offsets.reserve(s.lines.size() + 16);
+        s.p = reinterpret_cast<const char16_t*>(p.text.constData());
+        s.n = static_cast<int32_t>(p.text.size());
+        const size_t rows = countLines(p.text) + 16;
+        p.rows.reserve(rows);
+        p.offsets.reserve(rows);
     }
 
     // The next line that is not blank in compare form; blank lines become an
     // empty black row in both panes. False when the file ends first.
     bool read(int f, Line& out) {
         Source& s = src_[f];
-        const QString& shown = *s.shown;
         while (!s.AtEnd()) {
-            const auto [start, len] = s.lines[s.next++];
-            QStringView v = QStringView(shown).mid(start, len);
+            const auto [start, len] = s.Next();
+            QStringView v = QStringView(s.p + start, len);
             if (o_.whitespace == 0) v = trimBlanks(v);
             if (o_.ncfile == 1) v = StripBlockNumber(v, header_);
             if (v.isEmpty()) {
@@ -170,20 +238,23 @@ private:
     bool take(int f) {
         Line l;
         if (src_[f].AtEnd() || !read(f, l)) return false;
+        l.hash = static_cast<uint32_t>(qHash(l.cmp));
         buf_[f].push_back(l);
-        if (!first_[f].contains(l.cmp)) first_[f].insert(l.cmp, static_cast<int32_t>(buf_[f].size()));
+        first_[f].Note(buf_[f]);
         return true;
     }
 
-    void resync(const Line& a, const Line& b) {
+    void resync(Line a, Line b) {
         for (int f = 0; f < 2; ++f) {
             buf_[f].clear();
-            first_[f].clear();
+            first_[f].Reset();
         }
+        a.hash = static_cast<uint32_t>(qHash(a.cmp));
+        b.hash = static_cast<uint32_t>(qHash(b.cmp));
         buf_[0].push_back(a);
         buf_[1].push_back(b);
-        first_[0].insert(a.cmp, 1);
-        first_[1].insert(b.cmp, 1);
+        first_[0].Note(buf_[0]);
+        first_[1].Note(buf_[1]);
         for (;;) {
             take(0);
             take(1);
@@ -196,10 +267,8 @@ private:
             }
             // Every line meets the other buffer once: the smallest k at which
             // one newest line occurs in the other buffer wins, case A at a tie.
-            const auto ia = first_[1].constFind(c1.cmp);
-            const auto ib = first_[0].constFind(c2.cmp);
-            const int32_t kA = ia == first_[1].cend() ? 0 : ia.value();
-            const int32_t kB = ib == first_[0].cend() ? 0 : ib.value();
+            const int32_t kA = first_[1].Find(buf_[1], c1.hash, c1.cmp);
+            const int32_t kB = first_[0].Find(buf_[0], c2.hash, c2.cmp);
             if (kA && (!kB || kA <= kB)) return matched(0, kA);
             if (kB) return matched(1, kB);
         }
@@ -259,7 +328,7 @@ private:
     QString header_;
     Source src_[2];
     std::vector<Line> buf_[2];
-    QHash<Key, int32_t> first_[2];
+    FirstIndex first_[2];
 };
 
 // Windows-1252 bytes of the characters from 0x80 to 0x9F and above 0xFF.
@@ -315,12 +384,17 @@ void appendRtfText(QByteArray& out, QStringView s) {
 
 QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    // Eight bytes a step: most files are plain ASCII throughout.
+    const char* d = bytes.constData();
+    const size_t n = size_t(bytes.size());
+    size_t i = 0;
     bool high = false;
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            high = true;
-            break;
-        }
+    for (; i + 8 <= n && !high; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        high = (w & 0x8080808080808080ull) != 0;
+    }
+    for (; i < n && !high; ++i) high = static_cast<unsigned char>(d[i]) >= 0x80;
     if (!high) return QString::fromLatin1(bytes);
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = dec.decode(bytes);

@@ -1,9 +1,11 @@
 #include "lib/mdlNewValue.h"
 
-#include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "lib/mdlArithmeticBigNumbers.h"
 #include "lib/mdlIniFile.h"
 #include "lib/mdlPublic.h"
 #include "platform/rt/Error.h"
@@ -34,6 +36,77 @@ QString upperBoundOf(const QString& stem) {
     s[s.size() - 1] = QChar(s.back().unicode() + 1);
     return s;
 }
+
+// The values of one scan, folded as rt::TextKey folds them, as a sorted
+// list in one flat buffer. The scan hands them over in the key index's order,
+// one sorted run a column, and the candidates tested after it mostly climb in
+// that order too: a sorted list walked from the last hit touches memory in
+// order, where a hash set of as many separate texts jumps about it and slows
+// down more than in step with the count.
+class TakenKeys {
+public:
+    void Add(const QString& value) {
+        const size_t at = text_.size();
+        if (!appendFolded(value, text_)) {
+            text_.resize(at);
+            const QString key = rt::TextKey(value);
+            text_.append(reinterpret_cast<const char16_t*>(key.constData()), size_t(key.size()));
+        }
+        keys_.push_back({uint32_t(at), uint32_t(text_.size() - at)});
+    }
+    void Seal() {
+        const auto less = [this](const Entry& a, const Entry& b) { return view(a) < view(b); };
+        auto descent = std::is_sorted_until(keys_.begin(), keys_.end(), less);
+        if (descent != keys_.end()) {
+            if (std::is_sorted(descent, keys_.end(), less))
+                std::inplace_merge(keys_.begin(), descent, keys_.end(), less);
+            else
+                std::sort(keys_.begin(), keys_.end(), less);
+        }
+        keys_.erase(
+            std::unique(keys_.begin(), keys_.end(), [this](const Entry& a, const Entry& b) { return view(a) == view(b); }),
+            keys_.end());
+    }
+    bool Contains(const QString& value) {
+        if (keys_.empty()) return false;
+        probe_.clear();
+        if (!appendFolded(value, probe_)) {
+            const QString key = rt::TextKey(value);
+            probe_.assign(reinterpret_cast<const char16_t*>(key.constData()), size_t(key.size()));
+        }
+        const std::u16string_view key(probe_);
+        // Next candidate, next key: the common step costs one comparison.
+        if (at_ + 1 < keys_.size() && view(keys_[at_ + 1]) == key) {
+            ++at_;
+            return true;
+        }
+        const auto it = std::lower_bound(keys_.begin(), keys_.end(), key,
+                                         [this](const Entry& e, std::u16string_view k) { return view(e) < k; });
+        if (it == keys_.end() || view(*it) != key) return false;
+        at_ = size_t(it - keys_.begin());
+        return true;
+    }
+
+private:
+    struct Entry {
+        uint32_t at, len;
+    };
+    std::u16string_view view(const Entry& e) const { return std::u16string_view(text_).substr(e.at, e.len); }
+    // ASCII folds A-Z only, as rt::TextKey does; false for other text, which
+    // takes rt::TextKey's general fold.
+    static bool appendFolded(const QString& value, std::u16string& out) {
+        for (const QChar qc : value) {
+            const char16_t c = qc.unicode();
+            if (c >= 0x80) return false;
+            out.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+        return true;
+    }
+    std::u16string text_;
+    std::vector<Entry> keys_;
+    std::u16string probe_;
+    size_t at_ = 0;
+};
 
 struct ColumnScan {
     QString sql;
@@ -75,12 +148,16 @@ QString IncrementString(const QString& sValue) {
     if (u == 'Z') return sValue + QLatin1Char('A');
     if (u == 'z') return sValue + QLatin1Char('a');
     if (isDigit(last)) {
-        qsizetype start = sValue.size();
-        while (start > 0 && isDigit(sValue[start - 1])) --start;
-        const QString run = sValue.mid(start);
-        QString sum = mdlArithmeticBigNumbers::BigNumbersAdd(run, QStringLiteral("1"));
-        if (sum.size() < run.size()) sum = QString(run.size() - sum.size(), QLatin1Char('0')) + sum;
-        return sValue.left(start) + sum;
+        // The run plus 1 (BigNumbersAdd), its width kept: the carry walks
+        // the run from the right; a run of nines grows by one digit.
+        QString r = sValue;
+        qsizetype i = r.size() - 1;
+        while (i >= 0 && r[i] == QLatin1Char('9')) r[i--] = QLatin1Char('0');
+        if (i >= 0 && isDigit(r[i]))
+            r[i] = QChar(r[i].unicode() + 1);
+        else
+            r.insert(i + 1, QLatin1Char('1'));
+        return r;
     }
     return sValue + QLatin1Char('A');
 }
@@ -217,21 +294,22 @@ QString GetNewStrNextValue(const Source& src, const QString& sValue, int iSynchr
         sql = QStringLiteral("SELECT Filename FROM (") + a.sql + QStringLiteral(" union all ") + b.sql + QStringLiteral(" )");
         params = a.params + b.params;
     }
-    QSet<QString> taken;
+    TakenKeys taken;
     auto db = dao::DBEngine().OpenDatabase(src.dbName);
     {
         auto rs = db->OpenRecordset(sql, params, dao::dbOpenForwardOnly, src.options);
         dao::Field& f = rs->Fields(0);
         while (!rs->EOF_()) {
             rt::Variant v = f.Value();
-            if (!v.IsNull()) taken.insert(rt::TextKey(rt::CStr(v)));
+            if (!v.IsNull()) taken.Add(rt::CStr(v));
             rs->MoveNext();
         }
         rs->Close();
     }
     db->Close();
+    taken.Seal();
     QString v = sValue;
-    do { v = PadNumeric(IncrementString(v), iLength >= 1 ? iLength : 0); } while (taken.contains(rt::TextKey(v)));
+    do { v = PadNumeric(IncrementString(v), iLength >= 1 ? iLength : 0); } while (taken.Contains(v));
     return v;
 }
 

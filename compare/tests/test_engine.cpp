@@ -316,3 +316,32 @@ TEST(DostwinEngine, HashedSearchGivesThePlainSearchsResult) {
         EXPECT_EQ(r.diffFound, ref.diffs);
     }
 }
+
+TEST(DostwinEngine, LongRunsWithoutCommonLinesGiveThePlainSearchsResult) {
+    // Hundreds of distinct lines in one resynchronisation grow its index of
+    // first occurrences; the short ones after it start from a cleared index.
+    QRandomGenerator rng(20261216);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        QStringList a, b;
+        const int na = 100 + int(rng.bounded(300)), nb = 100 + int(rng.bounded(300));
+        const int words = 20 + int(rng.bounded(600));
+        for (int i = 0; i < na; ++i) a << QStringLiteral("N%1 X%2").arg(rng.bounded(words)).arg(i % 7);
+        for (int i = 0; i < nb; ++i)
+            b << (rng.bounded(4) == 0 && i < na ? a[i] : QStringLiteral("n%1 x%2").arg(rng.bounded(words)).arg(i % 5));
+        Ref ref;
+        ref.f[0] = a;
+        ref.f[1] = b;
+        ref.run();
+        const CompareResult r = CompareTexts(lines(a), lines(b), CompareOptions());
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_EQ(int(r.pane[p].rows.size()), int(ref.out[p].size())) << p;
+            for (int i = 0; i < ref.out[p].size(); ++i) {
+                ASSERT_EQ(r.pane[p].RowText(size_t(i)).toString(), ref.out[p][i]) << p << " row " << i;
+                ASSERT_EQ(int(r.pane[p].rows[size_t(i)].colour), ref.col[p][size_t(i)]) << p << " row " << i;
+            }
+        }
+        EXPECT_EQ(r.marks, ref.marks);
+        EXPECT_EQ(r.diffFound, ref.diffs);
+    }
+}

@@ -70,7 +70,7 @@ protected:
     }
     void Keys(std::initializer_list<std::pair<const char*, const char*>> rows) {
         for (const auto& [file, number] : rows)
-            Job(file, "M1", {{"ProgramNumber", number ? rt::Variant(QString::fromLatin1(number)) : rt::Variant::Null()}});
+            Job(file, "M1", {{"ProgramNumber", number ? rt::Variant(QString::fromUtf8(number)) : rt::Variant::Null()}});
     }
     void Settings(const QString& marbrin) { dir.WriteAnsi("d/cfg/host.ini", "[MARBRIN]\n" + marbrin); }
     mdlNewValue::Source src() const { return {dbName, 0, iniFile}; }
@@ -111,6 +111,22 @@ TEST_F(NewValueDb, NextFreeAfterTheStartValue) {
     Keys({{"Q1", "AB15"}});
     EXPECT_EQ(propose("AB12", mdlNewValue::KeysBoth), "AB17");
     EXPECT_EQ(propose("", mdlNewValue::KeysBoth), "");
+}
+
+TEST_F(NewValueDb, TakenKeysFromBothColumnsInAnyOrderAndCase) {
+    // The two columns come as two sorted runs that interleave, a key taken in
+    // both counts once, and a carry past nines changes the text order of the
+    // candidates: the search must not rely on either.
+    Keys({{"AB098", "ab101"}, {"ab099", "AB100"}, {"Ab103", "AB099"}, {"AB102", "aB098"}, {"AB105", "AB104"}});
+    Keys({{"Zä1", "AB999"}, {"ZÄ2", "AB1000"}, {"AB1001", "zä3"}});
+    Settings("AutoValueType=0\n");
+    EXPECT_EQ(propose("AB097", mdlNewValue::KeysBoth), "AB106");
+    EXPECT_EQ(propose("AB097", mdlNewValue::KeysFilename), "AB100");
+    EXPECT_EQ(propose("AB097", mdlNewValue::KeysProgramNumber), "AB102");
+    EXPECT_EQ(propose("AB998", mdlNewValue::KeysBoth), "AB1002");
+    // non-ASCII keys take the general fold
+    EXPECT_EQ(propose("zä0", mdlNewValue::KeysBoth), "zä4");
+    EXPECT_EQ(propose("ZÄ0", mdlNewValue::KeysFilename), "ZÄ3");
 }
 
 TEST_F(NewValueDb, NumericStartCountsByText) {
