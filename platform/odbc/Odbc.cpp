@@ -126,6 +126,12 @@ QString ConnValue(const QString& cnn, const QString& key) {
     return {};
 }
 
+// A value as the driver reads it: "{SQLite3}" is SQLite3, "}}" one "}".
+QString Unbraced(const QString& v) {
+    if (v.size() < 2 || !v.startsWith(QLatin1Char('{')) || !v.endsWith(QLatin1Char('}'))) return v;
+    return v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+}
+
 } // namespace
 
 struct ConnCore {
@@ -336,7 +342,7 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
     if (!password.isEmpty()) cnn += QStringLiteral(";PWD=") + password;
     // The SQLite driver makes an empty file for a name that does not exist;
     // a mistyped path must fail instead.
-    if (ConnValue(cnn, QStringLiteral("Driver")).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive) &&
+    if (Unbraced(ConnValue(cnn, QStringLiteral("Driver"))).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive) &&
         ConnValue(cnn, QStringLiteral("NoCreat")).isEmpty())
         cnn += QStringLiteral(";NoCreat=1");
 
@@ -567,9 +573,9 @@ RecordsetPtr Command::Execute(int* recordsAffected) {
 }
 
 QString DriverOf(const QString& cnn) {
-    const QString driver = ConnValue(cnn, QStringLiteral("Driver"));
+    const QString driver = Unbraced(ConnValue(cnn, QStringLiteral("Driver")));
     if (!driver.isEmpty()) return driver;
-    const QString dsn = ConnValue(cnn, QStringLiteral("DSN"));
+    const QString dsn = Unbraced(ConnValue(cnn, QStringLiteral("DSN")));
     if (dsn.isEmpty()) return {};
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);
