@@ -177,7 +177,8 @@ QString passwordOf(const LinkDef& d) {
 // ---- connections of the sources ---------------------------------------------
 
 // What one SQLite connection knows of its links: the records it made virtual
-// tables of, and the ODBC connections it opened, kept for the next read.
+// tables of, and the ODBC connections it opened, reused while the database
+// is open (closed when it is given back to the pool).
 struct Hub {
     struct Source {
         QString connect; // with the password: never shown, never stored
