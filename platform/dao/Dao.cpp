@@ -165,6 +165,7 @@ void configure(sqlite3* db) {
     // statement's target, a view's rows through its INSTEAD OF triggers.
     sqlite3_exec(db, "PRAGMA count_changes = ON", nullptr, nullptr, nullptr);
     RegisterJetFunctions(db);
+    RegisterLinkModule(db);
 }
 
 std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) {
@@ -244,6 +245,7 @@ void giveBack(std::shared_ptr<Conn> c) {
         sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
     }
+    ReleaseLinkSources(c->db);
     auto& idle = pool().idle;
     if (idle.count(c->hostPath) >= 4) return;
     idle.emplace(c->hostPath, std::move(c));

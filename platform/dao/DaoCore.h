@@ -210,7 +210,12 @@ rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind);
 rt::Variant ValueOf(sqlite3_value* v, int kind); // a function's argument
 bool ParseStorageDate(const char* text, int len, double* serial);
 void RegisterJetFunctions(sqlite3* db);
-// Removes a linked table's record and rows; false when the name is no link.
+// Removes a linked table's record and virtual table; false when the name is no link.
 bool DeleteLinkOn(sqlite3* db, const QString& name);
+// The virtual-table module of linked tables, on every connection.
+void RegisterLinkModule(sqlite3* db);
+// Closes the idle ODBC connections of a connection's links: a closed
+// database holds no session of a source.
+void ReleaseLinkSources(sqlite3* db);
 
 } // namespace dao

@@ -126,6 +126,12 @@ QString ConnValue(const QString& cnn, const QString& key) {
     return {};
 }
 
+// A value as the driver reads it: "{SQLite3}" is SQLite3, "}}" one "}".
+QString Unbraced(const QString& v) {
+    if (v.size() < 2 || !v.startsWith(QLatin1Char('{')) || !v.endsWith(QLatin1Char('}'))) return v;
+    return v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+}
+
 } // namespace
 
 struct ConnCore {
@@ -133,6 +139,7 @@ struct ConnCore {
     Dialect dialect = Dialect::SqlServer;
     QString dbms;
     bool inTrans = false;
+    int getDataExt = -1; // SQL_GETDATA_EXTENSIONS, asked once
     std::vector<std::weak_ptr<StmtCore>> stmts;
 
     ~ConnCore() { close(); }
@@ -335,7 +342,7 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
     if (!password.isEmpty()) cnn += QStringLiteral(";PWD=") + password;
     // The SQLite driver makes an empty file for a name that does not exist;
     // a mistyped path must fail instead.
-    if (ConnValue(cnn, QStringLiteral("Driver")).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive) &&
+    if (Unbraced(ConnValue(cnn, QStringLiteral("Driver"))).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive) &&
         ConnValue(cnn, QStringLiteral("NoCreat")).isEmpty())
         cnn += QStringLiteral(";NoCreat=1");
 
@@ -565,6 +572,25 @@ RecordsetPtr Command::Execute(int* recordsAffected) {
     return RecordsetPtr(new Recordset(s));
 }
 
+QString DriverOf(const QString& cnn) {
+    const QString driver = Unbraced(ConnValue(cnn, QStringLiteral("Driver")));
+    if (!driver.isEmpty()) return driver;
+    const QString dsn = Unbraced(ConnValue(cnn, QStringLiteral("DSN")));
+    if (dsn.isEmpty()) return {};
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], desc[512];
+    SQLSMALLINT nameLen = 0, descLen = 0;
+    QString found;
+    for (SQLUSMALLINT dir = SQL_FETCH_FIRST;; dir = SQL_FETCH_NEXT) {
+        const SQLRETURN rc = SQLDataSources(Env(), dir, name, sizeof name, &nameLen, desc, sizeof desc, &descLen);
+        if (!SQL_SUCCEEDED(rc)) break;
+        if (found.isEmpty() && QString::fromUtf8(reinterpret_cast<char*>(name)).compare(dsn, Qt::CaseInsensitive) == 0)
+            found = QString::fromUtf8(reinterpret_cast<char*>(desc));
+    }
+    return found;
+}
+
 QString RedactConnectionString(const QString& cnn) {
     QString out = cnn;
     const QList<Pair> pairs = ParseConnectionString(cnn);
@@ -574,6 +600,207 @@ QString RedactConnectionString(const QString& cnn) {
             out.replace(it->valueStart, it->end - it->valueStart, QStringLiteral("***"));
     }
     return out;
+}
+
+// ------------------------------------------------------------------- Cursor
+
+struct CursorCore {
+    struct Col {
+        int kind = 0; // 0 integer, 1 double, 2 date, 3 text
+        SQLBIGINT i = 0;
+        double d = 0;
+        SQL_TIMESTAMP_STRUCT ts{};
+        SQLLEN ind = 0;
+        std::vector<char> buf; // bound text
+        QByteArray whole;      // a text longer than buf
+        bool useWhole = false;
+    };
+    std::shared_ptr<StmtCore> stmt;
+    std::vector<Col> cols;
+    bool bound = false; // else every value through SQLGetData
+    bool done = false;
+
+    SQLHSTMT h() const { return stmt ? stmt->h : SQL_NULL_HSTMT; }
+    void bindText(SQLUSMALLINT n, Col& c) {
+        Check(SQLBindCol(h(), n, SQL_C_CHAR, c.buf.data(), static_cast<SQLLEN>(c.buf.size()), &c.ind), SQL_HANDLE_STMT, h(),
+              "Cannot bind a column");
+    }
+    // The whole text of a column through SQLGetData, in pieces.
+    void readText(SQLUSMALLINT n, Col& c) {
+        if (c.buf.size() < 256) c.buf.resize(256);
+        c.whole.clear();
+        c.useWhole = true;
+        for (;;) {
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(h(), n, SQL_C_CHAR, c.buf.data(), static_cast<SQLLEN>(c.buf.size()), &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, h(), QStringLiteral("Cannot read a value"));
+            c.ind = ind;
+            if (ind == SQL_NULL_DATA) return;
+            if (rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(c.buf.size()))) {
+                c.whole.append(c.buf.data(), static_cast<qsizetype>(std::strlen(c.buf.data())));
+                continue;
+            }
+            c.whole.append(c.buf.data(), static_cast<qsizetype>(ind));
+            break;
+        }
+        c.ind = c.whole.size();
+    }
+    void readUnbound(SQLUSMALLINT n, Col& c) {
+        switch (c.kind) {
+        case 0:
+            Check(SQLGetData(h(), n, SQL_C_SBIGINT, &c.i, sizeof c.i, &c.ind), SQL_HANDLE_STMT, h(), "Cannot read a value");
+            break;
+        case 1:
+            Check(SQLGetData(h(), n, SQL_C_DOUBLE, &c.d, sizeof c.d, &c.ind), SQL_HANDLE_STMT, h(), "Cannot read a value");
+            break;
+        case 2:
+            Check(SQLGetData(h(), n, SQL_C_TYPE_TIMESTAMP, &c.ts, sizeof c.ts, &c.ind), SQL_HANDLE_STMT, h(),
+                  "Cannot read a value");
+            break;
+        default: readText(n, c);
+        }
+    }
+};
+
+Cursor::Cursor(std::shared_ptr<CursorCore> core) : core_(std::move(core)) {}
+Cursor::~Cursor() { Close(); }
+
+int Cursor::FieldCount() const { return core_->stmt ? static_cast<int>(core_->stmt->fields.size()) : 0; }
+
+const Field& Cursor::FieldAt(int index) const {
+    if (!core_->stmt || index < 0 || index >= core_->stmt->fields.size())
+        rt::Raise(3265, QStringLiteral("Item cannot be found in the collection"), kSource);
+    return core_->stmt->fields[index];
+}
+
+bool Cursor::Next() {
+    CursorCore& c = *core_;
+    if (c.done || c.h() == SQL_NULL_HSTMT) return false;
+    const SQLRETURN rc = SQLFetch(c.h());
+    if (rc == SQL_NO_DATA) {
+        c.done = true;
+        return false;
+    }
+    if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, c.h(), QStringLiteral("Cannot read the next row"));
+    const auto n = static_cast<SQLUSMALLINT>(c.cols.size());
+    if (!c.bound) {
+        for (SQLUSMALLINT i = 0; i < n; ++i) c.readUnbound(i + 1, c.cols[i]);
+        return true;
+    }
+    for (auto& col : c.cols) col.useWhole = false;
+    // Only a cut text makes the driver report more than success.
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        for (SQLUSMALLINT i = 0; i < n; ++i) {
+            CursorCore::Col& col = c.cols[i];
+            if (col.kind != 3 || col.ind == SQL_NULL_DATA) continue;
+            if (col.ind != SQL_NO_TOTAL && col.ind < static_cast<SQLLEN>(col.buf.size())) continue;
+            const SQLLEN want = col.ind;
+            c.readText(i + 1, col);
+            // Later rows of that column are likely as long.
+            const size_t grow = want == SQL_NO_TOTAL ? col.buf.size() * 2 : static_cast<size_t>(want) + 1;
+            std::vector<char> bigger(std::min<size_t>(std::max(grow, col.buf.size()), 1 << 16));
+            col.buf.swap(bigger);
+            const SQLLEN keep = col.ind;
+            c.bindText(i + 1, col);
+            col.ind = keep;
+        }
+    }
+    return true;
+}
+
+bool Cursor::IsNull(int index) const {
+    FieldAt(index);
+    return core_->cols[index].ind == SQL_NULL_DATA;
+}
+
+long long Cursor::Int(int index) const {
+    FieldAt(index);
+    const auto& c = core_->cols[index];
+    if (c.kind != 0) rt::Raise(errOdbc, QStringLiteral("The field is no number field"), kSource);
+    if (core_->stmt->fields[index].Type == adBoolean) return c.i != 0 ? -1 : 0;
+    return c.i;
+}
+
+double Cursor::Real(int index) const {
+    FieldAt(index);
+    const auto& c = core_->cols[index];
+    if (c.kind != 1) rt::Raise(errOdbc, QStringLiteral("The field is no number field"), kSource);
+    return c.d;
+}
+
+DateParts Cursor::Date(int index) const {
+    FieldAt(index);
+    const auto& c = core_->cols[index];
+    if (c.kind != 2) rt::Raise(errOdbc, QStringLiteral("The field is no date field"), kSource);
+    return {c.ts.year, c.ts.month, c.ts.day, c.ts.hour, c.ts.minute, c.ts.second, static_cast<int>(c.ts.fraction / 1000000)};
+}
+
+QByteArrayView Cursor::Text(int index) const {
+    FieldAt(index);
+    const auto& c = core_->cols[index];
+    if (c.kind != 3) rt::Raise(errOdbc, QStringLiteral("The field is no text field"), kSource);
+    if (c.ind == SQL_NULL_DATA) return {};
+    if (c.useWhole) return QByteArrayView(c.whole);
+    return QByteArrayView(c.buf.data(), static_cast<qsizetype>(c.ind));
+}
+
+void Cursor::Close() {
+    if (core_->stmt) core_->stmt->free();
+    core_->stmt.reset();
+    core_->done = true;
+}
+
+CursorPtr Connection::OpenCursor(const QString& sql, const QList<Parameter>& params) {
+    ConnCore& c = *core_;
+    auto s = c.newStatement(core_);
+    const QByteArray text = TranslateTSql(sql, c.dialect).toUtf8();
+    Check(SQLPrepare(s->h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), static_cast<SQLINTEGER>(text.size())),
+          SQL_HANDLE_STMT, s->h, "Cannot prepare the statement");
+    std::vector<Bound> bound(static_cast<size_t>(params.size()));
+    for (int i = 0; i < params.size(); ++i) Bind(s->h, i + 1, params[i], bound[static_cast<size_t>(i)]);
+    const SQLRETURN rc = SQLExecute(s->h);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, s->h, QStringLiteral("The statement failed"));
+    s->describe();
+    auto core = std::make_shared<CursorCore>();
+    core->stmt = s;
+    core->cols.resize(static_cast<size_t>(s->fields.size()));
+    // Bound columns need the driver to hand out a cut text again.
+    if (c.getDataExt < 0) {
+        SQLUINTEGER ext = 0;
+        c.getDataExt = SQL_SUCCEEDED(SQLGetInfo(c.dbc, SQL_GETDATA_EXTENSIONS, &ext, sizeof ext, nullptr)) ? int(ext) : 0;
+    }
+    core->bound = (c.getDataExt & SQL_GD_BOUND) && (c.getDataExt & SQL_GD_ANY_COLUMN) && (c.getDataExt & SQL_GD_ANY_ORDER);
+    for (int i = 0; i < s->fields.size(); ++i) {
+        CursorCore::Col& col = core->cols[static_cast<size_t>(i)];
+        const auto n = static_cast<SQLUSMALLINT>(i + 1);
+        switch (s->fields[i].Type) {
+        case adSmallInt:
+        case adInteger:
+        case adBigInt:
+        case adBoolean: col.kind = 0; break;
+        case adDouble: col.kind = 1; break;
+        case adDate: col.kind = 2; break;
+        default: col.kind = 3; break;
+        }
+        if (!core->bound) continue;
+        switch (col.kind) {
+        case 0:
+            Check(SQLBindCol(s->h, n, SQL_C_SBIGINT, &col.i, sizeof col.i, &col.ind), SQL_HANDLE_STMT, s->h,
+                  "Cannot bind a column");
+            break;
+        case 1:
+            Check(SQLBindCol(s->h, n, SQL_C_DOUBLE, &col.d, sizeof col.d, &col.ind), SQL_HANDLE_STMT, s->h,
+                  "Cannot bind a column");
+            break;
+        case 2:
+            Check(SQLBindCol(s->h, n, SQL_C_TYPE_TIMESTAMP, &col.ts, sizeof col.ts, &col.ind), SQL_HANDLE_STMT, s->h,
+                  "Cannot bind a column");
+            break;
+        default: col.buf.resize(256); core->bindText(n, col);
+        }
+    }
+    return CursorPtr(new Cursor(core));
 }
 
 } // namespace odbc

@@ -10,6 +10,7 @@
 // Errors are rt::Error number errOdbc with "SQLSTATE <state>: <driver
 // message>" as description. No text of this layer ever holds the
 // connection string, which may carry a password.
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,7 @@ enum class Dialect { SqlServer, Sqlite };
 
 struct ConnCore;
 struct StmtCore;
+struct CursorCore;
 
 // One input parameter of a command. Size is the declared length of a text
 // (0: the value's length); a longer text is refused, not cut.
@@ -83,6 +85,36 @@ private:
 };
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
+// Calendar parts of a date value.
+struct DateParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+// Rows of a query handed over as the driver gives them, for a reader that
+// passes each value on at once (the linked tables of platform/dao): no Variant
+// per value, and where the driver allows it the columns are bound, so a row
+// costs one call. A text that outgrows its buffer is read whole and the
+// buffer grows. Values are those of the current row, valid until Next.
+class Cursor {
+public:
+    ~Cursor();
+    int FieldCount() const;
+    const Field& FieldAt(int index) const;
+    bool Next(); // to the next row (the first at the first call); false after the last
+    bool IsNull(int index) const;
+    long long Int(int index) const;       // adSmallInt, adInteger, adBigInt, adBoolean (-1/0)
+    double Real(int index) const;         // adDouble
+    DateParts Date(int index) const;      // adDate
+    QByteArrayView Text(int index) const; // every other type, UTF-8
+    void Close();
+
+private:
+    friend class Connection;
+    explicit Cursor(std::shared_ptr<CursorCore> core);
+    std::shared_ptr<CursorCore> core_;
+};
+using CursorPtr = std::shared_ptr<Cursor>;
+
 class Connection {
 public:
     Connection();
@@ -108,6 +140,9 @@ public:
 
     // A statement without parameters; a recordset when it returns rows.
     RecordsetPtr Execute(const QString& sql, int* recordsAffected = nullptr);
+
+    // A query with positional "?" parameters read as a Cursor.
+    CursorPtr OpenCursor(const QString& sql, const QList<Parameter>& params = {});
 
     // The source's tables (TABLE and VIEW) and a table's columns, as the
     // driver's catalogue reports them.
@@ -140,6 +175,10 @@ public:
 // "Update T Set ... From T WHERE" naming the updated table again. Text
 // literals, bracketed and quoted names are never changed.
 QString TranslateTSql(const QString& sql, Dialect dialect);
+
+// The driver a connection string names, by its Driver key or through the
+// data source of its DSN key as the driver manager lists it; "" when unknown.
+QString DriverOf(const QString& connectionString);
 
 // The connection string with the values of PWD and Password replaced by
 // "***", for the rare place that must show which source failed.

@@ -165,6 +165,125 @@ TEST_F(Links, SavedLoginGoesToAFileOfTheUserAlone) {
     EXPECT_FALSE(testkit::ReadAll(target).contains("s3cret"));
 }
 
+TEST_F(Links, ReadsStreamTheSourceAsItIsNowWithItsTypes) {
+    Sql(source,
+        "CREATE TABLE Kinds (N INTEGER, D DOUBLE, T VARCHAR(10), Made TIMESTAMP, Ok BIT);"
+        "INSERT INTO Kinds VALUES (7, 0.5, 'short', '2024-03-01 08:30:00', 1), (NULL, NULL, NULL, NULL, NULL);");
+    auto db = dao::DBEngine().OpenDatabase(target);
+    dao::AppendLink(*db, {"K1", "ODBC;DSN=PartsSrc", "Kinds", 0, {}});
+    // Longer than any first buffer of a text, and again much longer.
+    const QByteArray mid(300, 'm'), huge(200000, 'h');
+    Sql(source, QByteArray("INSERT INTO Kinds (N, T) VALUES (8, '" + mid + "'), (9, '" + huge + "')").constData());
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT N, D, T, Made, Ok FROM K1 ORDER BY N"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0).Type(), dao::dbLong);
+    EXPECT_EQ(rs->Fields(1).Type(), dao::dbDouble);
+    EXPECT_EQ(rs->Fields(2).Type(), dao::dbText);
+    EXPECT_EQ(rs->Fields(3).Type(), dao::dbDate);
+    EXPECT_EQ(rs->Fields(4).Type(), dao::dbBoolean);
+    ASSERT_FALSE(rs->EOF_());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(rs->Fields(i).Value().IsNull()) << i;
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields(0).Value().ToLong(), 7);
+    EXPECT_EQ(rs->Fields(1).Value().ToDouble(), 0.5);
+    EXPECT_EQ(rs->Fields(2).Value().ToString(), "short");
+    EXPECT_EQ(rs->Fields(3).Value().ToDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 30)));
+    EXPECT_TRUE(rs->Fields(4).Value().ToBool());
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields(2).Value().ToString(), QString::fromLatin1(mid));
+    rs->MoveNext();
+    EXPECT_EQ(rs->Fields(2).Value().ToString().size(), huge.size());
+    EXPECT_EQ(rs->Fields(2).Value().ToString(), QString::fromLatin1(huge));
+    rs->Close();
+    // The same forward-only read again, on the connection kept from the first.
+    auto fwd = db->OpenRecordset(QStringLiteral("SELECT T FROM K1 WHERE N >= 8 ORDER BY N"), dao::dbOpenForwardOnly);
+    QStringList lens;
+    for (; !fwd->EOF_(); fwd->MoveNext()) lens << QString::number(fwd->Fields(0).Value().ToString().size());
+    EXPECT_EQ(lens, QStringList({"300", "200000"}));
+}
+
+TEST_F(Links, JoinsAndCriteriaFollowTheFilesRules) {
+    auto db = dao::DBEngine().OpenDatabase(target);
+    dao::AppendLink(*db, Def());
+    Sql(target, "INSERT INTO Local VALUES (2, 'second'), (5, 'none')");
+    struct Case {
+        const char* sql;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {"SELECT L1.Name & '/' & Local.V FROM Local INNER JOIN L1 ON L1.ID = Local.K ORDER BY Local.K",
+         {"Flange/kept", "Shaft; long/second"}},
+        {"SELECT Local.V FROM L1 INNER JOIN Local ON Local.K = L1.ID WHERE L1.ID = 2", {"second"}},
+        // the text rule is the file's (case ignored), not the source's
+        {"SELECT Name FROM L1 WHERE Name = 'FLANGE'", {"Flange"}},
+        {"SELECT Name FROM L1 WHERE ID = '1'", {"Flange"}},
+        {"SELECT Name FROM L1 WHERE ID = 1.5", {}},
+        {"SELECT CStr(Count(*)) FROM L1", {"3"}},
+        {"SELECT CStr(Count(*)) FROM L1 AS a INNER JOIN L1 AS b ON a.ID = b.ID", {"3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(Names(*db, QString::fromLatin1(c.sql)), c.rows);
+    }
+}
+
+TEST_F(Links, LinksAreReadOnlyAndSourceErrorsAreReported) {
+    auto db = dao::DBEngine().OpenDatabase(target);
+    dao::AppendLink(*db, Def());
+    for (const char* sql : {"UPDATE L1 SET Name = 'x'", "DELETE FROM L1", "INSERT INTO L1 (ID) VALUES (9)"}) {
+        SCOPED_TRACE(sql);
+        try {
+            db->Execute(QString::fromLatin1(sql));
+            ADD_FAILURE() << "no error";
+        } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), dao::errReadOnly) << e.Description().toStdString(); }
+    }
+    EXPECT_EQ(Names(*db, QStringLiteral("SELECT Name FROM L1 WHERE ID = 1")), QStringList({"Flange"}));
+    Sql(source, "ALTER TABLE Parts RENAME TO Gone");
+    try {
+        Names(*db, QStringLiteral("SELECT Name FROM L1"));
+        ADD_FAILURE() << "no error";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.Number(), 3146);
+        EXPECT_TRUE(e.Description().contains(QStringLiteral("SQLSTATE"))) << e.Description().toStdString();
+        EXPECT_TRUE(e.Description().contains(QStringLiteral("L1"))) << e.Description().toStdString();
+    }
+    Sql(source, "ALTER TABLE Gone RENAME TO Parts");
+    EXPECT_EQ(Names(*db, QStringLiteral("SELECT Name FROM L1 WHERE ID = 1")), QStringList({"Flange"}));
+}
+
+TEST_F(Links, AKeptConnectionSeesALinkChangedElsewhere) {
+    Sql(source, "CREATE TABLE Other (Code VARCHAR(10)); INSERT INTO Other VALUES ('o1');");
+    {
+        auto db = dao::DBEngine().OpenDatabase(target);
+        dao::AppendLink(*db, Def());
+        EXPECT_EQ(Names(*db, QStringLiteral("SELECT Name FROM L1 WHERE ID = 1")), QStringList({"Flange"}));
+        db->Close();
+    }
+    // another process points the link elsewhere
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(target.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "UPDATE MSysLinks SET SourceTable = 'Other', Fields = '200\tCode' WHERE Name = 'L1'", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto db = dao::DBEngine().OpenDatabase(target);
+    EXPECT_EQ(Names(*db, QStringLiteral("SELECT Code FROM L1")), QStringList({"o1"}));
+}
+
+TEST_F(Links, LinksRecordedWithoutTheirFieldsStillRead) {
+    Sql(target,
+        "CREATE TABLE MSysLinks (Name VARCHAR(255) COLLATE NOCASE PRIMARY KEY, Connect LONGTEXT, SourceTable VARCHAR(255), "
+        "Attributes INTEGER, KeyFields LONGTEXT);"
+        "INSERT INTO MSysLinks VALUES ('Old', 'ODBC;DSN=PartsSrc', 'Parts', 0, 'ID');");
+    auto db = dao::DBEngine().OpenDatabase(target);
+    EXPECT_EQ(Names(*db, QStringLiteral("SELECT Name FROM Old WHERE ID = 2")), QStringList({"Shaft; long"}));
+    EXPECT_EQ(dao::Links(*db).value(0).keyFields, QStringList({"ID"}));
+    // linking it again records the fields
+    dao::AppendLink(*db, {"Old", "ODBC;DSN=PartsSrc", "Parts", 0, {"ID"}});
+    EXPECT_EQ(Names(*db, QStringLiteral("SELECT CStr(Count(*)) FROM Old")), QStringList({"3"}));
+}
+
 TEST(ConnectText, ValuesAreQuotedAndParsedBack) {
     struct Case {
         QString value, quoted;

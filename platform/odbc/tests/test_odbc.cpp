@@ -315,6 +315,55 @@ TEST(OdbcSources, DataSourceOfThePrivateOdbcIniAndTheCatalogue) {
     EXPECT_EQ(c.Columns(QStringLiteral("Modul")).value(1).Type, adInteger);
 }
 
+TEST(OdbcSources, DriverOfAConnectionStringByItsDriverOrItsDataSource) {
+    testkit::TempDir dir;
+    AddDataSource(QStringLiteral("DriverSrc"), {QStringLiteral("Driver=SQLite3"), QStringLiteral("Database=") + MakeDb(dir)});
+    EXPECT_EQ(DriverOf(QStringLiteral("DSN=driversrc;UID=u")), "SQLite3");
+    EXPECT_EQ(DriverOf(QStringLiteral("Driver={FreeTDS};Server=x")), "FreeTDS");
+    EXPECT_EQ(DriverOf(QStringLiteral("DSN=NoSuchSource")), "");
+    // a braced driver name is a SQLite connection too: a missing file is no new file
+    const QString missing = dir.File(QStringLiteral("missing.db"));
+    Connection c;
+    EXPECT_THROW(c.Open(QStringLiteral("Driver={SQLite3};Database=") + missing), rt::Error);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(OdbcCursor, RowsAsTheDriverGivesThemWithParametersNullsAndLongTexts) {
+    testkit::TempDir dir;
+    const QString path = MakeDb(dir);
+    const QByteArray longName(5000, 'x');
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        Sql(db, QByteArray("INSERT INTO Kunden (Code, Name) VALUES (50, '" + longName + "'), (51, 'after')").constData());
+        Sql(db, "INSERT INTO TimeTable VALUES ('a.nc', 'bob', 15, '2024-05-06 07:08:09')");
+        sqlite3_close(db);
+    }
+    auto c = OpenDb(path);
+    CursorPtr rows = c->OpenCursor(QStringLiteral("SELECT Code, Name, Firma2 FROM dbo.Kunden WHERE Code >= ? ORDER BY Code"),
+                                   {Command::CreateParameter(QStringLiteral("c"), adInteger, adParamInput, 0, 42)});
+    ASSERT_EQ(rows->FieldCount(), 3);
+    QStringList seen;
+    while (rows->Next()) {
+        seen << QString::number(rows->Int(0)) + u'|' +
+                    (rows->IsNull(1) ? QStringLiteral("null") : QString::number(rows->Text(1).size())) + u'|' +
+                    (rows->IsNull(2) ? QStringLiteral("null") : QString::fromUtf8(rows->Text(2)));
+        if (rows->Int(0) == 50) EXPECT_EQ(rows->Text(1), longName);
+    }
+    EXPECT_EQ(seen, QStringList({"42|7|null", "50|5000|null", "51|5|null"}));
+    EXPECT_FALSE(rows->Next());
+    EXPECT_THROW(rows->Real(0), rt::Error); // an integer field
+    rows->Close();
+    CursorPtr times = c->OpenCursor(QStringLiteral("SELECT EditDate, Minutes FROM TimeTable"));
+    ASSERT_TRUE(times->Next());
+    const DateParts d = times->Date(0);
+    EXPECT_EQ(QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second)),
+              QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(times->Int(1), 15);
+    EXPECT_FALSE(times->Next());
+    EXPECT_THROW(c->OpenCursor(QStringLiteral("SELECT Nope FROM Kunden")), rt::Error);
+}
+
 TEST(OdbcTranslate, TSqlFormsBecomeSqliteAndLiteralsStayAsWritten) {
     struct Case {
         const char* in;
