@@ -1,8 +1,7 @@
 // Rows of an ODBC source read through a linked table (the file opened, which
 // reads the link, then a forward-only recordset over it) against the same
 // rows fetched with the unixODBC C API from the same data source, alternately
-// in one run: at most 2x (the copy into the connection's TEMP table now
-// costs about 3x); 100,000 rows take about ten times 10,000.
+// in one run: at most 2x; 100,000 rows take about ten times 10,000.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
