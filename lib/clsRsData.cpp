@@ -60,7 +60,45 @@ QString quoteMacro(const QString& line, const QString& macro, const QString& val
     return replaceAll(out, q + q + macro + q + q, q + macro + q);
 }
 
+struct BatchState {
+    int depth = 0;
+    QString dbName;
+    dao::DatabasePtr db;
+    bool haveOptions = false;
+    int32_t options = 0;
+};
+thread_local BatchState batch;
+
+bool keptByBatch(const dao::DatabasePtr& db) { return batch.depth > 0 && db && db == batch.db; }
+
+// Closes a database of the record unless the batch keeps it.
+struct Closer {
+    dao::DatabasePtr db;
+    void close() {
+        dao::DatabasePtr d = std::move(db);
+        if (d && !keptByBatch(d)) d->Close();
+    }
+    ~Closer() {
+        try {
+            close();
+        } catch (...) {}
+    }
+};
+
 } // namespace
+
+clsRsData::Batch::Batch() { ++batch.depth; }
+
+clsRsData::Batch::~Batch() {
+    if (--batch.depth > 0) return;
+    dao::DatabasePtr db = std::move(batch.db);
+    batch = BatchState();
+    if (db) {
+        try {
+            db->Close();
+        } catch (...) {}
+    }
+}
 
 // ---- folder setters --------------------------------------------------------------
 
@@ -142,11 +180,30 @@ void clsRsData::ClearFields() {
     dirExport_.clear();
 }
 
-dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase(dbName_); }
+dao::DatabasePtr clsRsData::OpenDatabase() {
+    if (batch.depth == 0) return dao::DBEngine().OpenDatabase(dbName_);
+    if (batch.db && batch.dbName == dbName_ && batch.db->IsOpen()) return batch.db;
+    dao::DatabasePtr db = dao::DBEngine().OpenDatabase(dbName_);
+    if (batch.db) {
+        try {
+            batch.db->Close();
+        } catch (...) {}
+    }
+    batch.db = db;
+    batch.dbName = dbName_;
+    return db;
+}
 
 QString clsRsData::ExpandPaths(const QString& t) const { return mdlProperties::ExpandPathMacros(t); }
 
-int32_t clsRsData::RecordsetOptions() const { return mdlProperties::GetOpenRecordsetOptions(); }
+int32_t clsRsData::RecordsetOptions() const {
+    if (batch.depth == 0) return mdlProperties::GetOpenRecordsetOptions();
+    if (!batch.haveOptions) {
+        batch.options = mdlProperties::GetOpenRecordsetOptions();
+        batch.haveOptions = true;
+    }
+    return batch.options;
+}
 
 dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName, int32_t options) const {
     static const QString sql =
@@ -220,19 +277,17 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     ClearFields();
     // Reads only: the settings files it looks at are asked about once.
     fs::ChangeNotice::Look look;
-    if (orgFilename_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return;
+    if (orgFilename_.isEmpty()) return;
+    // A database the batch holds open was there when it was opened.
+    const bool held = batch.depth > 0 && batch.db && batch.dbName == dbName_ && batch.db->IsOpen();
+    if (!held && !mdlProperties::GetFso().FileExists(dbName_)) return;
 
-    // The options of the host settings file, read once for the three queries.
+    // The options of the host settings file, read once for the queries.
     const int32_t options = RecordsetOptions();
-    dao::DatabasePtr db = OpenDatabase();
-    struct Closer {
-        dao::Database* d;
-        ~Closer() {
-            if (d) d->Close();
-        }
-    } closer{db.get()};
+    Closer closer{OpenDatabase()};
+    dao::Database& db = *closer.db;
     {
-        auto rs = OpenJobRow(*db, fileName_, options);
+        auto rs = OpenJobRow(db, fileName_, options);
         if (!rs->EOF_()) {
             rt::Variant type = rs->Fields(QStringLiteral("DataType")).Value();
             ncDataType_ = type.IsNull() ? 0 : rt::CLng(type);
@@ -241,16 +296,17 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
                 SetFileName(ref.IsNull() ? orgFilename_ : rt::CStr(ref));
             }
         }
-        rs->Close();
-    }
-    {
-        auto rs = OpenJobRow(*db, fileName_, options);
+        // A reference electrode reads its reference's row; any other job the row at hand.
+        if (fileName_ != orgFilename_) {
+            rs->Close();
+            rs = OpenJobRow(db, fileName_, options);
+        }
         if (!rs->EOF_()) ReadJobRow(*rs);
         rs->Close();
     }
     if (!sMachine.isEmpty()) SetMachine(sMachine);
     {
-        auto rs = OpenMachineRow(*db, machine_, options);
+        auto rs = OpenMachineRow(db, machine_, options);
         if (!rs->EOF_()) {
             ReadMachineRow(*rs);
             ReadLocalCalls(text(*rs, "Machine"));
@@ -258,8 +314,7 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
         }
         rs->Close();
     }
-    db->Close();
-    closer.d = nullptr;
+    closer.close();
 
     dirJobBase_ = ExpandPaths(dirJobBase_);
     dirNcBase_ = ExpandPaths(dirNcBase_);
@@ -284,9 +339,13 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
 }
 
 QString clsRsData::expandFolder(const QString& dir) {
-    QString d = mdlString::ExpandLeftMacros(dir, fileName_);
-    d = mdlString::ExpandRightMacros(d, fileName_);
-    d = mdlString::ExpandMidMacros(d, fileName_);
+    // Four folders a record: most name no macro, or only the file name.
+    if (!dir.contains(kMacroHead)) return dir;
+    auto holds = [](const QString& d, const char* head) { return d.contains(QLatin1StringView(head), Qt::CaseInsensitive); };
+    QString d = dir;
+    if (holds(d, "$(Left(")) d = mdlString::ExpandLeftMacros(d, fileName_);
+    if (holds(d, "$(Right(")) d = mdlString::ExpandRightMacros(d, fileName_);
+    if (holds(d, "$(Mid(")) d = mdlString::ExpandMidMacros(d, fileName_);
     return replaceAll(d, kFilenameMacro, fileName_);
 }
 
@@ -331,11 +390,8 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
     if (dbName_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return sPath;
     QString out = sPath;
     const int32_t options = RecordsetOptions();
-    dao::DatabasePtr db = OpenDatabase();
-    struct Closer {
-        dao::Database* d;
-        ~Closer() { d->Close(); }
-    } closer{db.get()};
+    Closer closer{OpenDatabase()};
+    dao::DatabasePtr db = closer.db;
     auto apply = [&](dao::Recordset& rs, bool jobRow) {
         if (rs.EOF_()) return;
         for (dao::Field& f : rs.GetFields()) {
