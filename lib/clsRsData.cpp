@@ -21,12 +21,13 @@ QString replaceAll(const QString& text, const QString& find, const QString& with
     return rt::Replace(text, find, with, 1, -1, rt::Compare::Text);
 }
 
-QString text(dao::Recordset& rs, const char* field) {
-    rt::Variant v = rs.Fields(QString::fromLatin1(field)).Value();
+// Field names come as literals: no text is made for a look-up.
+QString text(dao::Recordset& rs, const QString& field) {
+    rt::Variant v = rs.Fields(field).Value();
     return v.IsNull() ? QString() : rt::CStr(v);
 }
-int16_t int16(dao::Recordset& rs, const char* field) {
-    rt::Variant v = rs.Fields(QString::fromLatin1(field)).Value();
+int16_t int16(dao::Recordset& rs, const QString& field) {
+    rt::Variant v = rs.Fields(field).Value();
     return v.IsNull() ? 0 : rt::CInt(v);
 }
 
@@ -218,32 +219,32 @@ dao::RecordsetPtr clsRsData::OpenMachineRow(dao::Database& db, const QString& ma
 }
 
 void clsRsData::ReadJobRow(dao::Recordset& rs) {
-    machine_ = text(rs, "Machine");
-    machineset_ = text(rs, "Machineset");
-    machinesetMax_ = text(rs, "MachinesetMax");
-    owner_ = text(rs, "Programmer");
-    if (owner_.isEmpty()) owner_ = text(rs, "Author");
-    dataArchive_ = int16(rs, "DataArchive");
-    nestStatus_ = int16(rs, "NestStatus");
-    released_ = int16(rs, "Released");
-    ordernumber_ = text(rs, "Ordernumber");
-    material_ = text(rs, "Material");
+    machine_ = text(rs, QStringLiteral("Machine"));
+    machineset_ = text(rs, QStringLiteral("Machineset"));
+    machinesetMax_ = text(rs, QStringLiteral("MachinesetMax"));
+    owner_ = text(rs, QStringLiteral("Programmer"));
+    if (owner_.isEmpty()) owner_ = text(rs, QStringLiteral("Author"));
+    dataArchive_ = int16(rs, QStringLiteral("DataArchive"));
+    nestStatus_ = int16(rs, QStringLiteral("NestStatus"));
+    released_ = int16(rs, QStringLiteral("Released"));
+    ordernumber_ = text(rs, QStringLiteral("Ordernumber"));
+    material_ = text(rs, QStringLiteral("Material"));
     rt::Variant t = rs.Fields(QStringLiteral("Materialthickness")).Value();
     materialthickness_ = t.IsNull() ? 0 : rt::CDbl(t);
-    name_ = text(rs, "Name");
+    name_ = text(rs, QStringLiteral("Name"));
 }
 
 void clsRsData::ReadMachineRow(dao::Recordset& rs) {
-    dirType_ = int16(rs, "DirectoryType");
-    SetDirJobBase(text(rs, "TorvoDirectory"));
-    SetDirNcBase(text(rs, "NcDirectory"));
-    SetDirOpt(text(rs, "OptNcDirectory"));
-    extDat_ = text(rs, "DatFileExtension");
-    extJob_ = text(rs, "TorvoFileExtension");
-    extJobBak_ = text(rs, "TorvoBakFileExtension");
-    extNc_ = text(rs, "NcFileExtension");
-    extSet_ = text(rs, "SetFileExtension");
-    extOpt_ = text(rs, "OptNcFileExtension");
+    dirType_ = int16(rs, QStringLiteral("DirectoryType"));
+    SetDirJobBase(text(rs, QStringLiteral("TorvoDirectory")));
+    SetDirNcBase(text(rs, QStringLiteral("NcDirectory")));
+    SetDirOpt(text(rs, QStringLiteral("OptNcDirectory")));
+    extDat_ = text(rs, QStringLiteral("DatFileExtension"));
+    extJob_ = text(rs, QStringLiteral("TorvoFileExtension"));
+    extJobBak_ = text(rs, QStringLiteral("TorvoBakFileExtension"));
+    extNc_ = text(rs, QStringLiteral("NcFileExtension"));
+    extSet_ = text(rs, QStringLiteral("SetFileExtension"));
+    extOpt_ = text(rs, QStringLiteral("OptNcFileExtension"));
 }
 
 void clsRsData::ReadLocalCalls(const QString& machineRowName) {
@@ -262,12 +263,12 @@ void clsRsData::ReadLocalCalls(const QString& machineRowName) {
 }
 
 void clsRsData::ReadMachineRowAfterLocalCalls(dao::Recordset& rs) {
-    if (torvoCall_.isEmpty()) torvoCall_ = text(rs, "TorvoCall");
-    if (dirNcExport_.isEmpty()) dirNcExport_ = text(rs, "NCExportDirectory");
-    extsNcExport_ = text(rs, "NCExportFileExtensions");
-    dncCall_ = text(rs, "DncCall");
-    templateFile_ = ExpandPaths(text(rs, "TemplateFile"));
-    dirExport_ = text(rs, "ExportDirectory");
+    if (torvoCall_.isEmpty()) torvoCall_ = text(rs, QStringLiteral("TorvoCall"));
+    if (dirNcExport_.isEmpty()) dirNcExport_ = text(rs, QStringLiteral("NCExportDirectory"));
+    extsNcExport_ = text(rs, QStringLiteral("NCExportFileExtensions"));
+    dncCall_ = text(rs, QStringLiteral("DncCall"));
+    templateFile_ = ExpandPaths(text(rs, QStringLiteral("TemplateFile")));
+    dirExport_ = text(rs, QStringLiteral("ExportDirectory"));
 }
 
 void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, const QString& sMachine) {
@@ -309,7 +310,7 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
         auto rs = OpenMachineRow(db, machine_, options);
         if (!rs->EOF_()) {
             ReadMachineRow(*rs);
-            ReadLocalCalls(text(*rs, "Machine"));
+            ReadLocalCalls(text(*rs, QStringLiteral("Machine")));
             ReadMachineRowAfterLocalCalls(*rs);
         }
         rs->Close();
