@@ -1,6 +1,7 @@
 #include "lib/ClsFiles.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include "lib/clsFso.h"
@@ -17,11 +18,24 @@
 
 namespace {
 
-QStringList components(const QString& path) {
-    QString p = path;
-    p.replace(u'/', u'\\');
-    return p.split(u'\\', Qt::SkipEmptyParts);
+// The components of a path, split at either separator, empty ones skipped,
+// as views into the path: every file of a folder scan asks twice.
+QVarLengthArray<QStringView, 16> components(const QString& path) {
+    QVarLengthArray<QStringView, 16> out;
+    const QStringView p(path);
+    qsizetype i = 0;
+    const qsizetype n = p.size();
+    while (i < n) {
+        while (i < n && fs::IsSep(p[i])) ++i;
+        qsizetype j = i;
+        while (j < n && !fs::IsSep(p[j])) ++j;
+        if (j > i) out.append(p.mid(i, j - i));
+        i = j;
+    }
+    return out;
 }
+
+bool sameText(QStringView a, QStringView b) { return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -33,21 +47,21 @@ void clsFile::Initialize(const QString& sFullFile, bool bIsCurrent, uint8_t iFil
 }
 
 bool ClsFiles::IsBelow(const QString& folder, const QString& base) {
-    QStringList f = components(folder), b = components(base);
+    const auto f = components(folder), b = components(base);
     if (b.isEmpty() || b.size() > f.size()) return false;
     // A host path "/srv/x" and a UNC name keep their leading form.
     if (fs::IsSep(folder.isEmpty() ? QChar() : folder[0]) != fs::IsSep(base.isEmpty() ? QChar() : base[0])) return false;
-    for (int i = 0; i < b.size(); ++i)
-        if (!rt::TextEqual(f[i], b[i])) return false;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        if (!sameText(f[i], b[i])) return false;
     return true;
 }
 
 bool ClsFiles::HasComponents(const QString& folder, const QString& part) {
-    QStringList f = components(folder), p = components(part);
+    const auto f = components(folder), p = components(part);
     if (p.isEmpty()) return false;
-    for (int start = 0; start + p.size() <= f.size(); ++start) {
+    for (qsizetype start = 0; start + p.size() <= f.size(); ++start) {
         bool all = true;
-        for (int i = 0; i < p.size() && all; ++i) all = rt::TextEqual(f[start + i], p[i]);
+        for (qsizetype i = 0; i < p.size() && all; ++i) all = sameText(f[start + i], p[i]);
         if (all) return true;
     }
     return false;
@@ -79,8 +93,9 @@ void ClsFiles::Initialize(const clsRsData& r, int32_t iSubFolderCount) {
     clsFso& fso = mdlProperties::GetFso();
     QStringList roots;
     if (fso.FolderExists(dirJobBase_)) roots << dirJobBase_;
-    if (fso.FolderExists(dirNcBase_) && !rt::TextEqual(dirNcBase_, dirJobBase_)) roots << dirNcBase_;
-    if (fso.FolderExists(dirOpt_) && !rt::TextEqual(dirOpt_, dirNcBase_) && !rt::TextEqual(dirOpt_, dirJobBase_))
+    // A folder named twice is looked at once.
+    if (!rt::TextEqual(dirNcBase_, dirJobBase_) && fso.FolderExists(dirNcBase_)) roots << dirNcBase_;
+    if (!rt::TextEqual(dirOpt_, dirNcBase_) && !rt::TextEqual(dirOpt_, dirJobBase_) && fso.FolderExists(dirOpt_))
         roots << dirOpt_;
     if (roots.isEmpty()) return;
     // Each folder is read once for its sub-folders and its files.

@@ -21,12 +21,13 @@ QString replaceAll(const QString& text, const QString& find, const QString& with
     return rt::Replace(text, find, with, 1, -1, rt::Compare::Text);
 }
 
-QString text(dao::Recordset& rs, const char* field) {
-    rt::Variant v = rs.Fields(QString::fromLatin1(field)).Value();
+// Field names come as literals: no text is made for a look-up.
+QString text(dao::Recordset& rs, const QString& field) {
+    rt::Variant v = rs.Fields(field).Value();
     return v.IsNull() ? QString() : rt::CStr(v);
 }
-int16_t int16(dao::Recordset& rs, const char* field) {
-    rt::Variant v = rs.Fields(QString::fromLatin1(field)).Value();
+int16_t int16(dao::Recordset& rs, const QString& field) {
+    rt::Variant v = rs.Fields(field).Value();
     return v.IsNull() ? 0 : rt::CInt(v);
 }
 
@@ -60,7 +61,45 @@ QString quoteMacro(const QString& line, const QString& macro, const QString& val
     return replaceAll(out, q + q + macro + q + q, q + macro + q);
 }
 
+struct BatchState {
+    int depth = 0;
+    QString dbName;
+    dao::DatabasePtr db;
+    bool haveOptions = false;
+    int32_t options = 0;
+};
+thread_local BatchState batch;
+
+bool keptByBatch(const dao::DatabasePtr& db) { return batch.depth > 0 && db && db == batch.db; }
+
+// Closes a database of the record unless the batch keeps it.
+struct Closer {
+    dao::DatabasePtr db;
+    void close() {
+        dao::DatabasePtr d = std::move(db);
+        if (d && !keptByBatch(d)) d->Close();
+    }
+    ~Closer() {
+        try {
+            close();
+        } catch (...) {}
+    }
+};
+
 } // namespace
+
+clsRsData::Batch::Batch() { ++batch.depth; }
+
+clsRsData::Batch::~Batch() {
+    if (--batch.depth > 0) return;
+    dao::DatabasePtr db = std::move(batch.db);
+    batch = BatchState();
+    if (db) {
+        try {
+            db->Close();
+        } catch (...) {}
+    }
+}
 
 // ---- folder setters --------------------------------------------------------------
 
@@ -142,11 +181,30 @@ void clsRsData::ClearFields() {
     dirExport_.clear();
 }
 
-dao::DatabasePtr clsRsData::OpenDatabase() { return dao::DBEngine().OpenDatabase(dbName_); }
+dao::DatabasePtr clsRsData::OpenDatabase() {
+    if (batch.depth == 0) return dao::DBEngine().OpenDatabase(dbName_);
+    if (batch.db && batch.dbName == dbName_ && batch.db->IsOpen()) return batch.db;
+    dao::DatabasePtr db = dao::DBEngine().OpenDatabase(dbName_);
+    if (batch.db) {
+        try {
+            batch.db->Close();
+        } catch (...) {}
+    }
+    batch.db = db;
+    batch.dbName = dbName_;
+    return db;
+}
 
 QString clsRsData::ExpandPaths(const QString& t) const { return mdlProperties::ExpandPathMacros(t); }
 
-int32_t clsRsData::RecordsetOptions() const { return mdlProperties::GetOpenRecordsetOptions(); }
+int32_t clsRsData::RecordsetOptions() const {
+    if (batch.depth == 0) return mdlProperties::GetOpenRecordsetOptions();
+    if (!batch.haveOptions) {
+        batch.options = mdlProperties::GetOpenRecordsetOptions();
+        batch.haveOptions = true;
+    }
+    return batch.options;
+}
 
 dao::RecordsetPtr clsRsData::OpenJobRow(dao::Database& db, const QString& fileName, int32_t options) const {
     static const QString sql =
@@ -161,32 +219,32 @@ dao::RecordsetPtr clsRsData::OpenMachineRow(dao::Database& db, const QString& ma
 }
 
 void clsRsData::ReadJobRow(dao::Recordset& rs) {
-    machine_ = text(rs, "Machine");
-    machineset_ = text(rs, "Machineset");
-    machinesetMax_ = text(rs, "MachinesetMax");
-    owner_ = text(rs, "Programmer");
-    if (owner_.isEmpty()) owner_ = text(rs, "Author");
-    dataArchive_ = int16(rs, "DataArchive");
-    nestStatus_ = int16(rs, "NestStatus");
-    released_ = int16(rs, "Released");
-    ordernumber_ = text(rs, "Ordernumber");
-    material_ = text(rs, "Material");
+    machine_ = text(rs, QStringLiteral("Machine"));
+    machineset_ = text(rs, QStringLiteral("Machineset"));
+    machinesetMax_ = text(rs, QStringLiteral("MachinesetMax"));
+    owner_ = text(rs, QStringLiteral("Programmer"));
+    if (owner_.isEmpty()) owner_ = text(rs, QStringLiteral("Author"));
+    dataArchive_ = int16(rs, QStringLiteral("DataArchive"));
+    nestStatus_ = int16(rs, QStringLiteral("NestStatus"));
+    released_ = int16(rs, QStringLiteral("Released"));
+    ordernumber_ = text(rs, QStringLiteral("Ordernumber"));
+    material_ = text(rs, QStringLiteral("Material"));
     rt::Variant t = rs.Fields(QStringLiteral("Materialthickness")).Value();
     materialthickness_ = t.IsNull() ? 0 : rt::CDbl(t);
-    name_ = text(rs, "Name");
+    name_ = text(rs, QStringLiteral("Name"));
 }
 
 void clsRsData::ReadMachineRow(dao::Recordset& rs) {
-    dirType_ = int16(rs, "DirectoryType");
-    SetDirJobBase(text(rs, "TorvoDirectory"));
-    SetDirNcBase(text(rs, "NcDirectory"));
-    SetDirOpt(text(rs, "OptNcDirectory"));
-    extDat_ = text(rs, "DatFileExtension");
-    extJob_ = text(rs, "TorvoFileExtension");
-    extJobBak_ = text(rs, "TorvoBakFileExtension");
-    extNc_ = text(rs, "NcFileExtension");
-    extSet_ = text(rs, "SetFileExtension");
-    extOpt_ = text(rs, "OptNcFileExtension");
+    dirType_ = int16(rs, QStringLiteral("DirectoryType"));
+    SetDirJobBase(text(rs, QStringLiteral("TorvoDirectory")));
+    SetDirNcBase(text(rs, QStringLiteral("NcDirectory")));
+    SetDirOpt(text(rs, QStringLiteral("OptNcDirectory")));
+    extDat_ = text(rs, QStringLiteral("DatFileExtension"));
+    extJob_ = text(rs, QStringLiteral("TorvoFileExtension"));
+    extJobBak_ = text(rs, QStringLiteral("TorvoBakFileExtension"));
+    extNc_ = text(rs, QStringLiteral("NcFileExtension"));
+    extSet_ = text(rs, QStringLiteral("SetFileExtension"));
+    extOpt_ = text(rs, QStringLiteral("OptNcFileExtension"));
 }
 
 void clsRsData::ReadLocalCalls(const QString& machineRowName) {
@@ -205,12 +263,12 @@ void clsRsData::ReadLocalCalls(const QString& machineRowName) {
 }
 
 void clsRsData::ReadMachineRowAfterLocalCalls(dao::Recordset& rs) {
-    if (torvoCall_.isEmpty()) torvoCall_ = text(rs, "TorvoCall");
-    if (dirNcExport_.isEmpty()) dirNcExport_ = text(rs, "NCExportDirectory");
-    extsNcExport_ = text(rs, "NCExportFileExtensions");
-    dncCall_ = text(rs, "DncCall");
-    templateFile_ = ExpandPaths(text(rs, "TemplateFile"));
-    dirExport_ = text(rs, "ExportDirectory");
+    if (torvoCall_.isEmpty()) torvoCall_ = text(rs, QStringLiteral("TorvoCall"));
+    if (dirNcExport_.isEmpty()) dirNcExport_ = text(rs, QStringLiteral("NCExportDirectory"));
+    extsNcExport_ = text(rs, QStringLiteral("NCExportFileExtensions"));
+    dncCall_ = text(rs, QStringLiteral("DncCall"));
+    templateFile_ = ExpandPaths(text(rs, QStringLiteral("TemplateFile")));
+    dirExport_ = text(rs, QStringLiteral("ExportDirectory"));
 }
 
 void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, const QString& sMachine) {
@@ -220,19 +278,17 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     ClearFields();
     // Reads only: the settings files it looks at are asked about once.
     fs::ChangeNotice::Look look;
-    if (orgFilename_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return;
+    if (orgFilename_.isEmpty()) return;
+    // A database the batch holds open was there when it was opened.
+    const bool held = batch.depth > 0 && batch.db && batch.dbName == dbName_ && batch.db->IsOpen();
+    if (!held && !mdlProperties::GetFso().FileExists(dbName_)) return;
 
-    // The options of the host settings file, read once for the three queries.
+    // The options of the host settings file, read once for the queries.
     const int32_t options = RecordsetOptions();
-    dao::DatabasePtr db = OpenDatabase();
-    struct Closer {
-        dao::Database* d;
-        ~Closer() {
-            if (d) d->Close();
-        }
-    } closer{db.get()};
+    Closer closer{OpenDatabase()};
+    dao::Database& db = *closer.db;
     {
-        auto rs = OpenJobRow(*db, fileName_, options);
+        auto rs = OpenJobRow(db, fileName_, options);
         if (!rs->EOF_()) {
             rt::Variant type = rs->Fields(QStringLiteral("DataType")).Value();
             ncDataType_ = type.IsNull() ? 0 : rt::CLng(type);
@@ -241,25 +297,25 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
                 SetFileName(ref.IsNull() ? orgFilename_ : rt::CStr(ref));
             }
         }
-        rs->Close();
-    }
-    {
-        auto rs = OpenJobRow(*db, fileName_, options);
+        // A reference electrode reads its reference's row; any other job the row at hand.
+        if (fileName_ != orgFilename_) {
+            rs->Close();
+            rs = OpenJobRow(db, fileName_, options);
+        }
         if (!rs->EOF_()) ReadJobRow(*rs);
         rs->Close();
     }
     if (!sMachine.isEmpty()) SetMachine(sMachine);
     {
-        auto rs = OpenMachineRow(*db, machine_, options);
+        auto rs = OpenMachineRow(db, machine_, options);
         if (!rs->EOF_()) {
             ReadMachineRow(*rs);
-            ReadLocalCalls(text(*rs, "Machine"));
+            ReadLocalCalls(text(*rs, QStringLiteral("Machine")));
             ReadMachineRowAfterLocalCalls(*rs);
         }
         rs->Close();
     }
-    db->Close();
-    closer.d = nullptr;
+    closer.close();
 
     dirJobBase_ = ExpandPaths(dirJobBase_);
     dirNcBase_ = ExpandPaths(dirNcBase_);
@@ -284,9 +340,13 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
 }
 
 QString clsRsData::expandFolder(const QString& dir) {
-    QString d = mdlString::ExpandLeftMacros(dir, fileName_);
-    d = mdlString::ExpandRightMacros(d, fileName_);
-    d = mdlString::ExpandMidMacros(d, fileName_);
+    // Four folders a record: most name no macro, or only the file name.
+    if (!dir.contains(kMacroHead)) return dir;
+    auto holds = [](const QString& d, const char* head) { return d.contains(QLatin1StringView(head), Qt::CaseInsensitive); };
+    QString d = dir;
+    if (holds(d, "$(Left(")) d = mdlString::ExpandLeftMacros(d, fileName_);
+    if (holds(d, "$(Right(")) d = mdlString::ExpandRightMacros(d, fileName_);
+    if (holds(d, "$(Mid(")) d = mdlString::ExpandMidMacros(d, fileName_);
     return replaceAll(d, kFilenameMacro, fileName_);
 }
 
@@ -331,11 +391,8 @@ QString clsRsData::replaceDbParams(const QString& sPath, bool bDefault, bool bFo
     if (dbName_.isEmpty() || !mdlProperties::GetFso().FileExists(dbName_)) return sPath;
     QString out = sPath;
     const int32_t options = RecordsetOptions();
-    dao::DatabasePtr db = OpenDatabase();
-    struct Closer {
-        dao::Database* d;
-        ~Closer() { d->Close(); }
-    } closer{db.get()};
+    Closer closer{OpenDatabase()};
+    dao::DatabasePtr db = closer.db;
     auto apply = [&](dao::Recordset& rs, bool jobRow) {
         if (rs.EOF_()) return;
         for (dao::Field& f : rs.GetFields()) {

@@ -109,6 +109,18 @@ public:
     // Replaces "$(<column>)" of the job's NCDATA row, then of its MACHINE row.
     QString ReplaceDbParams(const QString& sPath, bool bDefault, bool bFolder);
 
+    // Many records read in a row (one load of a list): while a Batch lives on
+    // this thread, the records keep their database open from one to the next
+    // and read the recordset options once. Each query still sees what others
+    // wrote before it; the next batch reads the options anew.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
 protected:
     // Override points of the deliverables' own forms.
     // Options of every recordset the record opens (Initialize,

@@ -21,6 +21,12 @@ rt::Variant GetRegValue(reg::Root root, const QString& subKey, const QString& va
     return valueOf(root, subKey, valueName, view);
 }
 
+QList<QPair<QString, rt::Variant>> GetRegValues(reg::Root root, const QString& subKey, reg::View view) {
+    QList<QPair<QString, rt::Variant>> out;
+    for (const auto& [name, value] : reg::GetValues(root, subKey, view)) out.append({name, reg::ValueToVariant(value)});
+    return out;
+}
+
 rt::Variant GetRegValue64(reg::Root root, const QString& subKey, const QString& valueName) {
     return valueOf(root, subKey, valueName, reg::View::Bits64);
 }

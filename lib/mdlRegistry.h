@@ -20,6 +20,9 @@ constexpr int32_t kSubKeysError = static_cast<int32_t>(0x800469AAu);
 // REG_DWORD_BIG_ENDIAN, a byte array for every other type; the empty text for
 // a missing key or value. Other errors (a damaged registry file) reach the caller.
 rt::Variant GetRegValue(reg::Root root, const QString& subKey, const QString& valueName, reg::View view = reg::View::Default);
+// Every value of a key, each as GetRegValue gives it, in the key's order; a
+// reader of many values of one key asks once. None for a missing key.
+QList<QPair<QString, rt::Variant>> GetRegValues(reg::Root root, const QString& subKey, reg::View view = reg::View::Default);
 // The same from the 64-bit view.
 rt::Variant GetRegValue64(reg::Root root, const QString& subKey, const QString& valueName);
 // The direct sub-keys in enumeration order and their number; a key that

@@ -79,8 +79,27 @@ const QStringList kStandardNames = {"exit",         "help",          "save",    
 
 QString FixedWidth(const QString& text, int width) {
     if (width < 0) return {};
-    return (text + QString(width, u' ')).left(width);
+    return text.leftJustified(width, u' ', true);
 }
+
+namespace {
+// A field node's text as the tree shows it, at its full width at once: the
+// suffix pass then leaves it as it is.
+QString fieldLine(const QString& name, const QString& value) {
+    constexpr int kName = 23, kLine = 200;
+    QString s;
+    s.reserve(std::max<qsizetype>(kLine, kName + 3 + value.size()));
+    s.append(QStringView(name).left(kName));
+    s.resize(kName, u' ');
+    s.append(QLatin1StringView(" = "));
+    s.append(value);
+    if (s.size() < kLine)
+        s.resize(kLine, u' ');
+    else
+        s.truncate(kLine);
+    return s;
+}
+} // namespace
 
 QString VersionFormat(const QString& text) {
     if (text.isEmpty()) return {};
@@ -379,7 +398,7 @@ void frmMain::DataLoad(bool& reread, const QString& filter) {
                 .SetFlags(fromReg ? flagReg : flagDb);
             for (const auto& [name, value] : e.Items()) {
                 if (isReserved(name)) continue;
-                t.Add(mKey, mKey + u'\\' + name, FixedWidth(name, 23) + QStringLiteral(" = ") + value);
+                t.Add(mKey, mKey + u'\\' + name, fieldLine(name, value));
             }
         }
         NodesSufix(false);

@@ -11,6 +11,8 @@
 #include "lib/mdlRegistry.h"
 #include "lib/mdlTxtFile.h"
 #include "platform/dao/Dao.h"
+#include "platform/fs/HostPath.h"
+#include "platform/ini/Profile.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
@@ -281,11 +283,13 @@ QString GetModul(const QString& machine) {
 
 QString GetTorvoVer(VersionCache& cache, const QString& folder) {
     try {
-        clsFso& fso = mdlProperties::GetFso();
-        if (folder.isEmpty() || !fso.FolderExists(folder)) return QStringLiteral("0.0.0.0");
+        if (folder.isEmpty()) return QStringLiteral("0.0.0.0");
+        // Machines of one installation share its version for the load.
         const QString k = rt::TextKey(folder);
         auto it = cache.constFind(k);
         if (it != cache.constEnd()) return *it;
+        clsFso& fso = mdlProperties::GetFso();
+        if (!fso.FolderExists(folder)) return QStringLiteral("0.0.0.0");
         const QString support = fso.BuildPath(folder, QStringLiteral("Support"));
         if (!fso.FolderExists(support)) return {};
         rt::Collection files = fso.GetAllFiles(support, QStringLiteral("release.ver"), 1);
@@ -309,11 +313,22 @@ QString GetTorvoVer(VersionCache& cache, const QString& folder) {
 const QString kRegistryKey = QStringLiteral("Software\\Vendrel\\Marbrin");
 
 namespace {
-QString regText(const QString& key, const QString& name) {
-    // Marbrin is a 32-bit program: its key is where a 32-bit program sees it.
-    rt::Variant v = mdlRegistry::GetRegValue(reg::Root::LocalMachine, key, name, reg::View::Bits32);
-    return v.IsArray() ? QString() : v.ToString();
-}
+// A machine key's values, read at once: each machine asks for thirteen.
+class RegValues {
+public:
+    explicit RegValues(const QString& key)
+        // Marbrin is a 32-bit program: its key is where a 32-bit program sees it.
+        : values_(mdlRegistry::GetRegValues(reg::Root::LocalMachine, key, reg::View::Bits32)) {}
+    // As GetRegValue gives it: the first value of the name, case ignored.
+    QString Text(QLatin1StringView name) const {
+        for (const auto& [n, v] : values_)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return v.IsArray() ? QString() : v.ToString();
+        return {};
+    }
+
+private:
+    QList<QPair<QString, rt::Variant>> values_;
+};
 
 void finishEntry(Entry& e, VersionCache& cache) {
     TorvoCallParts p;
@@ -341,11 +356,13 @@ Entry newEntry(int flag) {
 void GetMachineFromReg(MachineDic& dic, VersionCache& cache) {
     using M = clsMachine;
     const QString ini = mdlProperties::GetComDocsAppPath() + QStringLiteral("\\Machine.ini");
+    // Resolved once: the marks of all machines are in the one file.
+    const QString iniHost = fs::HostPath(ini);
     QStringList names;
     int32_t count = 0;
     mdlRegistry::GetRegSubKeys(reg::Root::LocalMachine, kRegistryKey, names, count, reg::View::Bits32);
     for (const QString& name : names) {
-        const QString key = kRegistryKey + u'\\' + name;
+        const RegValues reg(kRegistryKey + u'\\' + name);
         M m;
         m.Let(M::Machine, name);
         m.SetDirectoryType(0);
@@ -361,15 +378,15 @@ void GetMachineFromReg(MachineDic& dic, VersionCache& cache) {
             {"SaveRefCopy1", M::TorvoRefBakFileExtension},
             {"SetFileExtension", M::SetFileExtension},
         };
-        for (const auto& [value, field] : values) m.Let(field, regText(key, QString::fromLatin1(value)));
+        for (const auto& [value, field] : values) m.Let(field, reg.Text(QLatin1StringView(value)));
         m.Let(M::DatFileExtension, QStringLiteral("DAT"));
         m.Let(M::NestFileExtension, QStringLiteral("CFG"));
         m.Let(M::OptNcFileExtension, QStringLiteral("DEV"));
         m.Let(M::NCExportFileExtensions, JoinNonEmpty(QStringLiteral(";"), {m.Get(M::NcFileExtension), m.Get(M::SetFileExtension),
                                                                             m.Get(M::DatFileExtension)}));
-        m.Let(M::TorvoEnv, regText(key, QStringLiteral("TorvoEnv")));
-        m.Let(M::TorvoExe, regText(key, QStringLiteral("Torvoexe")));
-        m.Let(M::TorvoPath, regText(key, QStringLiteral("TorvoPath")));
+        m.Let(M::TorvoEnv, reg.Text(QLatin1StringView("TorvoEnv")));
+        m.Let(M::TorvoExe, reg.Text(QLatin1StringView("Torvoexe")));
+        m.Let(M::TorvoPath, reg.Text(QLatin1StringView("TorvoPath")));
         m.Let(M::TorvoCall, TorvoCallFromParts(m.Get(M::TorvoExe), m.Get(M::TorvoPath), m.Get(M::TorvoEnv)));
         if (!m.Get(M::TorvoExe).contains(QLatin1String("KelvarnA.exe"), Qt::CaseInsensitive)) continue;
 
@@ -383,7 +400,7 @@ void GetMachineFromReg(MachineDic& dic, VersionCache& cache) {
         const QString k = e.Value(QStringLiteral("Key"));
         dic.Add(k, std::move(e));
         // Each write rewrites the file: a mark already there stays as it is.
-        if (mdlIniFile::ReadIni(ini, m.Get(M::Machine), QStringLiteral("Check")) != QLatin1String("1"))
+        if (iniHost.isEmpty() || ini::GetProfileString(iniHost, m.Get(M::Machine), QStringLiteral("Check")) != QLatin1String("1"))
             mdlIniFile::WriteIni(ini, m.Get(M::Machine), QStringLiteral("Check"), QStringLiteral("1"));
     }
 }

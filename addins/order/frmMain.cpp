@@ -291,6 +291,7 @@ void frmMain::LoadNcFiles() {
         if (count == 0) return;
         const rt::Variant column = com::Get(grid, QStringLiteral("Columns"), {QStringLiteral("filename")});
         const QString db = mdlProperties::GetDbNameCurrent();
+        clsRsData::Batch batch;
         SSTree1->SetRedraw(false);
         struct RedrawOn {
             ui::SSTree* t;

@@ -133,3 +133,37 @@ TEST_F(Files, ReadOnlyOnEveryFile) {
 }
 
 } // namespace
+
+namespace {
+struct PathRules : ClsFiles {
+    using ClsFiles::HasComponents;
+    using ClsFiles::IsBelow;
+};
+} // namespace
+
+TEST(FilesPaths, BelowAndComponentsCompareWholeNamesWithoutRegardToCase) {
+    const struct {
+        const char* folder;
+        const char* base;
+        bool below;
+        bool has;
+    } cases[] = {
+        {"D:\\Nc\\Opt\\x", "D:\\Nc", true, true},
+        {"D:\\Nc", "d:/nc/", true, true},
+        {"D:\\Nc", "D:\\Nc\\Opt", false, false},
+        {"D:\\Ncx\\a", "D:\\Nc", false, false},
+        {"D:\\\\Nc\\\\Opt", "D:\\Nc\\Opt", true, true},
+        {"D:\\Nc\\Opt", "Opt", false, true},
+        {"D:\\Nc\\Optimal", "Opt", false, false},
+        {"/srv/nc/a", "/srv/nc", true, true},
+        {"srv/nc/a", "/srv/nc", false, true},
+        {"D:\\Nc", "", false, false},
+        {"", "D:\\Nc", false, false},
+        {"D:\\Fr\xc3\xa4se\\a", "d:\\FR\xc3\x84SE", true, true},
+    };
+    for (const auto& c : cases) {
+        const QString f = QString::fromUtf8(c.folder), b = QString::fromUtf8(c.base);
+        EXPECT_EQ(PathRules::IsBelow(f, b), c.below) << c.folder << " / " << c.base;
+        EXPECT_EQ(PathRules::HasComponents(f, b), c.has) << c.folder << " / " << c.base;
+    }
+}

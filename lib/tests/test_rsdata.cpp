@@ -1,6 +1,7 @@
 // clsRsData: one job with its machine from a real job database.
 #include "JobDbFixture.h"
 #include "lib/clsRsData.h"
+#include "lib/mdlIniFile.h"
 
 using rt::Variant;
 
@@ -198,3 +199,77 @@ TEST_F(RsData, FieldMacrosInFoldersAreMadeSafe) {
 }
 
 } // namespace
+
+namespace {
+// The recordset options a record uses.
+class OptionsRecord : public clsRsData {
+public:
+    int32_t Options() const { return RecordsetOptions(); }
+};
+
+void rawExec(const QString& hostFile, const char* sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(hostFile).constData(), &h), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(h);
+}
+} // namespace
+
+TEST_F(RsData, ABatchKeepsItsDatabaseOpenAndStillSeesOtherWriters) {
+    rawExec(host(QStringLiteral("db/jobs.db")),
+            ("VACUUM INTO '" + host(QStringLiteral("db/other.db")).toUtf8() + "'").constData());
+    rawExec(host(QStringLiteral("db/other.db")), "UPDATE DATA SET Material = 'Other' WHERE Filename = 'A1'");
+    {
+        clsRsData::Batch batch;
+        clsRsData r;
+        r.Initialize(dbName, QStringLiteral("A1"), QString());
+        ASSERT_EQ(r.DirJobBase(), QStringLiteral("D:\\Jobs"));
+        ASSERT_EQ(r.Material(), QStringLiteral("S235"));
+        // Another program changes the job and its machine while the batch holds the file open.
+        rawExec(host(QStringLiteral("db/jobs.db")),
+                "UPDATE DATA SET Material = 'S355' WHERE Filename = 'A1';"
+                "UPDATE MACHINE SET TorvoDirectory = 'D:\\Moved' WHERE Machine = 'M1'");
+        r.Initialize(dbName, QStringLiteral("A1"), QString());
+        EXPECT_EQ(r.Material(), QStringLiteral("S355"));
+        EXPECT_EQ(r.DirJobBase(), QStringLiteral("D:\\Moved"));
+        // A reference electrode still reads its reference's row.
+        r.Initialize(dbName, QStringLiteral("E5"), QString());
+        EXPECT_EQ(r.FileName(), QStringLiteral("A2"));
+        EXPECT_EQ(r.Owner(), QStringLiteral("bert"));
+        // Another database in the same batch, and back.
+        r.Initialize(QStringLiteral("D:\\db\\other.db"), QStringLiteral("A1"), QString());
+        EXPECT_EQ(r.Material(), QStringLiteral("Other"));
+        r.Initialize(dbName, QStringLiteral("A1"), QString());
+        EXPECT_EQ(r.Material(), QStringLiteral("S355"));
+        // A missing database is still no error.
+        r.Initialize(QStringLiteral("D:\\db\\missing.db"), QStringLiteral("A1"), QString());
+        EXPECT_TRUE(r.Machine().isEmpty());
+    }
+    // Once the batch is over the file is no longer held: it can be replaced.
+    ASSERT_TRUE(QFile::remove(host(QStringLiteral("db/jobs.db"))));
+    ASSERT_TRUE(QFile::rename(host(QStringLiteral("db/other.db")), host(QStringLiteral("db/jobs.db"))));
+    clsRsData r;
+    r.Initialize(dbName, QStringLiteral("A1"), QString());
+    EXPECT_EQ(r.Material(), QStringLiteral("Other"));
+}
+
+TEST_F(RsData, ABatchReadsTheOptionsOnceAndTheNextBatchAnew) {
+    OptionsRecord r;
+    EXPECT_EQ(r.Options(), 512);
+    {
+        clsRsData::Batch batch;
+        EXPECT_EQ(r.Options(), 512);
+        ASSERT_TRUE(mdlIniFile::WriteIni(iniFile, QStringLiteral("MARBRIN"), QStringLiteral("OpenRecordsetOptions"),
+                                         QStringLiteral("8")));
+        {
+            clsRsData::Batch inner; // a nested batch belongs to the outer one
+            EXPECT_EQ(r.Options(), 512);
+        }
+        EXPECT_EQ(r.Options(), 512);
+    }
+    EXPECT_EQ(r.Options(), 8);
+    clsRsData::Batch next;
+    EXPECT_EQ(r.Options(), 8);
+}

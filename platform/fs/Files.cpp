@@ -131,8 +131,11 @@ bool FileExists(const QString& path) {
 }
 
 bool FolderExists(const QString& path) {
-    int a = 0;
-    return GetAttributes(path, &a) && (a & AttrDirectory);
+    // Only the kind matters here: the DOS attributes are not read.
+    if (!IsValidPath(path)) return false;
+    const QString host = HostPath(path);
+    struct stat st;
+    return !host.isEmpty() && ::stat(QFile::encodeName(host).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PlainFileExists(const QString& path) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -24,7 +25,12 @@ struct Snapshot {
     qint64 size = -1;
     quint64 inode = 0;
     std::shared_ptr<const ini::Document> docPtr = std::make_shared<const ini::Document>();
+    // [Drives] by drive key, the first entry of a key as written: every path
+    // resolution looks its drive up here.
+    QHash<QString, QString> drives;
 };
+
+QString driveKey(const QString& drive);
 
 QString homeFolder() {
     QByteArray h = qgetenv("HOME");
@@ -60,6 +66,10 @@ std::shared_ptr<const Snapshot> current() {
     s->inode = ino;
     // Our own Linux file: UTF-8, while an older Windows-1252 one still reads.
     if (exists) s->docPtr = std::make_shared<const ini::Document>(ini::Document::Load(file, nullptr, true));
+    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("Drives"))) {
+        const QString k = rt::TextKey(driveKey(key));
+        if (!k.isEmpty() && !s->drives.contains(k)) s->drives.insert(k, value);
+    }
     snap = s;
     return snap;
 }
@@ -187,13 +197,10 @@ QString DriveRoot(const QString& drive) {
     const QString k = driveKey(drive);
     if (k.isEmpty()) return {};
     auto s = current();
-    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("Drives"))) {
-        if (rt::TextEqual(driveKey(key), k)) {
-            QString v = hostFolderValue(*s, value);
-            return v.size() > 1 ? StripTrailingSeps(v) : v;
-        }
-    }
-    return {};
+    const auto it = s->drives.constFind(rt::TextKey(k));
+    if (it == s->drives.constEnd()) return {};
+    QString v = hostFolderValue(*s, *it);
+    return v.size() > 1 ? StripTrailingSeps(v) : v;
 }
 
 QStringList Drives() {

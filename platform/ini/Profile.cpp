@@ -337,6 +337,8 @@ struct Snapshot {
     bool kept = false;
     // Key tables of sections, built on a kept file's first look into each.
     mutable std::mutex indexLock;
+    mutable std::vector<std::unique_ptr<QHash<QByteArray, size_t>>> sectionTable; // 0 or 1 entry
+    mutable bool plainSections = false; // every section name ASCII: the table decides alone
     mutable std::vector<std::unique_ptr<QHash<QByteArray, ValuePos>>> index;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -434,7 +436,34 @@ QString GetProfileString(const QString& hostFile, const QString& section, const 
     if (!snap) return cut(dflt);
     const Enc enc = snap->raw.enc;
     const Name sec(section, enc);
-    for (const SectionPos& sp : snap->sections) {
+    size_t from = 0;
+    if (snap->kept) {
+        // Files of many sections (one per machine, per user) are read by name:
+        // the first section of each folded name, found without a scan.
+        std::lock_guard<std::mutex> l(snap->indexLock);
+        if (snap->sectionTable.empty()) {
+            auto table = std::make_unique<QHash<QByteArray, size_t>>();
+            table->reserve(qsizetype(snap->sections.size()));
+            bool plain = true;
+            for (size_t i = 0; i < snap->sections.size(); ++i) {
+                const SectionPos& sp = snap->sections[i];
+                for (const char* q = sp.nameBegin; q < sp.nameEnd && plain; ++q)
+                    if (static_cast<unsigned char>(*q) >= 0x80) plain = false;
+                const QByteArray k = foldedKey(enc, sp.nameBegin, sp.nameEnd);
+                if (!table->contains(k)) table->insert(k, i);
+            }
+            snap->plainSections = plain;
+            snap->sectionTable.push_back(std::move(table));
+        }
+        const QByteArray fk = foldedKey(section);
+        if (snap->plainSections && !fk.startsWith('\x01')) {
+            auto it = snap->sectionTable.front()->constFind(fk);
+            if (it == snap->sectionTable.front()->constEnd()) return cut(dflt);
+            from = *it;
+        }
+    }
+    for (size_t at = from; at < snap->sections.size(); ++at) {
+        const SectionPos& sp = snap->sections[at];
         if (!sec.Matches(sp.nameBegin, sp.nameEnd)) continue;
         // The first matching section decides, found or not.
         if (snap->kept) {

@@ -517,6 +517,15 @@ QStringList Hive::ValueNames(Root root, const QString& subKey, View view) const 
     return out;
 }
 
+QList<QPair<QString, Value>> Hive::Values(Root root, const QString& subKey, View view) const {
+    QList<QPair<QString, Value>> out;
+    if (Node* n = find(root, subKey, view)) {
+        out.reserve(qsizetype(n->values.size()));
+        for (const auto& v : n->values) out.append({v.first, v.second});
+    }
+    return out;
+}
+
 void Hive::CreateKey(Root root, const QString& subKey, View view) { make(root, subKey, view); }
 
 void Hive::SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view) {
@@ -770,6 +779,11 @@ std::optional<Value> GetValue(Root root, const QString& subKey, const QString& n
 QStringList GetSubKeys(Root root, const QString& subKey, View view) {
     const auto [h, v] = forReading(view);
     return h->SubKeys(root, subKey, v);
+}
+
+QList<QPair<QString, Value>> GetValues(Root root, const QString& subKey, View view) {
+    const auto [h, v] = forReading(view);
+    return h->Values(root, subKey, v);
 }
 
 void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view) {

@@ -10,6 +10,7 @@
 // "Default" means is [Registry] ProcessBits (32 or 64, default 64).
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -76,6 +77,9 @@ public:
     std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name, View view = View::Default) const;
     QStringList SubKeys(Root root, const QString& subKey, View view = View::Default) const;
     QStringList ValueNames(Root root, const QString& subKey, View view = View::Default) const;
+    // Every value of a key in file order (none for a missing key): a reader
+    // of many values of one key finds the key once.
+    QList<QPair<QString, Value>> Values(Root root, const QString& subKey, View view = View::Default) const;
 
     void CreateKey(Root root, const QString& subKey, View view = View::Default);
     void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view = View::Default);
@@ -130,6 +134,7 @@ bool DefaultViewIs32();
 
 std::optional<Value> GetValue(Root root, const QString& subKey, const QString& name, View view = View::Default);
 QStringList GetSubKeys(Root root, const QString& subKey, View view = View::Default);
+QList<QPair<QString, Value>> GetValues(Root root, const QString& subKey, View view = View::Default);
 void SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view = View::Default);
 bool DeleteKey(Root root, const QString& subKey, View view = View::Default);
 

@@ -271,3 +271,41 @@ TEST(IniDocument, ParsedOnceForManyLookups) {
 }
 
 } // namespace
+
+TEST(IniSections, AKeptFileOfManySectionsFindsTheFirstOfEachNameAndFollowsChanges) {
+    testkit::TempDir dir;
+    QByteArray text;
+    for (int i = 0; i < 300; ++i) text += "[Machine " + QByteArray::number(i) + "]\r\nCheck=" + QByteArray::number(i) + "\r\n";
+    text += "[  MACHINE 7  ]\r\nCheck=second of its name\r\n[Empty]\r\n";
+    const QString file = dir.Write("m.ini", text);
+    QThread::msleep(150); // old enough to be kept
+    const struct {
+        const char* section;
+        const char* value;
+    } cases[] = {
+        {"Machine 0", "0"},      {"machine 299", "299"}, {" Machine 7 ", "7"}, {"MACHINE 7", "7"},
+        {"Machine 300", "dflt"}, {"Empty", "dflt"},      {"Machine", "dflt"},
+    };
+    for (int round = 0; round < 2; ++round) // the second round reads the kept tables
+        for (const auto& c : cases)
+            EXPECT_EQ(GetProfileString(file, c.section, "Check", "dflt"), c.value) << c.section << " round " << round;
+    ASSERT_TRUE(WriteProfileString(file, "Machine 300", "Check", "new"));
+    ASSERT_TRUE(WriteProfileString(file, "Machine 5", "Check", "changed"));
+    EXPECT_EQ(GetProfileString(file, "machine 300", "Check"), "new");
+    EXPECT_EQ(GetProfileString(file, "machine 5", "Check"), "changed");
+    QThread::msleep(150);
+    EXPECT_EQ(GetProfileString(file, "machine 300", "Check"), "new");
+    EXPECT_EQ(GetProfileString(file, "Machine 6", "Check"), "6");
+}
+
+TEST(IniSections, NamesBeyondAsciiStillMatchWithoutRegardToCase) {
+    testkit::TempDir dir;
+    // Windows-1252: "Fräse" before its capital form, then an ASCII name.
+    const QString file = dir.Write("u.ini", QByteArray("[Fr\xe4se]\r\nk=small\r\n[FR\xc4SE]\r\nk=capital\r\n[Plain]\r\nk=p\r\n"));
+    QThread::msleep(150);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(GetProfileString(file, QStringLiteral("FRÄSE"), "k"), "small");
+        EXPECT_EQ(GetProfileString(file, "plain", "k"), "p");
+        EXPECT_EQ(GetProfileString(file, "none", "k", "d"), "d");
+    }
+}

@@ -249,3 +249,30 @@ TEST(Registry, AKeptParseFollowsChangesOfTheFile) {
     QFile::remove(file);
     EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "v"));
 }
+
+TEST(Registry, ValuesOfAKeyAtOnceAsSingleReadsGiveThem) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir, QStringLiteral("[Registry]\nProcessBits=64\n"));
+    const QString file = dir.Write("registry.reg", kSample);
+    const auto all = GetValues(Root::LocalMachine, "software\\shop\\apps");
+    ASSERT_EQ(all.size(), 8);
+    QStringList names;
+    for (const auto& [name, value] : all) {
+        names << name;
+        const auto one = GetValue(Root::LocalMachine, "SOFTWARE\\Shop\\Apps", name);
+        ASSERT_TRUE(one) << name.toStdString();
+        EXPECT_EQ(one->type, value.type);
+        EXPECT_EQ(one->data, value.data);
+    }
+    EXPECT_EQ(names, (QStringList{"", "Path", "Count", "Big", "Multi", "Exp", "Empty", "Bin"}));
+    // The 32-bit view reads the redirected key; a missing key has none.
+    const auto wow = GetValues(Root::LocalMachine, "SOFTWARE\\Shop\\Apps", View::Bits32);
+    ASSERT_EQ(wow.size(), 1);
+    EXPECT_EQ(ValueDword(wow[0].second), 0x20);
+    EXPECT_TRUE(GetValues(Root::LocalMachine, "SOFTWARE\\Shop\\None").isEmpty());
+    // A value added afterwards is in the next read.
+    SetValue(Root::LocalMachine, "SOFTWARE\\Shop\\Apps", "Later", StringValue("x"));
+    const auto after = GetValues(Root::LocalMachine, "SOFTWARE\\Shop\\Apps");
+    ASSERT_EQ(after.size(), 9);
+    EXPECT_EQ(ValueText(after.last().second), "x");
+}
