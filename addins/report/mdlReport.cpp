@@ -548,6 +548,8 @@ int16_t Report(int16_t mode) {
         };
 
         // step 13
+        // The detail pages read a record each: one open of its database for them all.
+        clsRsData::Batch recordBatch;
         for (const Database& db : dbs) {
             dao::DatabasePtr d = dao::DBEngine().OpenDatabase(db.path);
             const bool currentSchema = mdlExport::TableExists(*d, QStringLiteral("Data"));
