@@ -289,38 +289,16 @@ TEST_F(ResStrs, LoadReplacesEverythingAndManyKeysStaySorted) {
 }
 
 TEST(KeyOrder, MatchesTheRuntimeComparison) {
-    const QStringList words = {"",
-                               "a",
-                               "A",
-                               "ab",
-                               "aB",
-                               "Ab_",
-                               "a_b",
-                               "a.b",
-                               "a(b",
-                               "Z",
-                               "z",
-                               "_",
-                               "[",
-                               "`",
-                               "{",
-                               "frmMain.Caption",
-                               "FRMMAIN.caption",
-                               "frmMain.cmdOk",
-                               QStringLiteral("\u00e4"),
-                               QStringLiteral("\u00c4x"),
-                               QStringLiteral("a\u00e4"),
-                               QStringLiteral("\u212a"),
-                               "k",
-                               "K",
-                               QStringLiteral("\u017f"),
-                               "s",
-                               QStringLiteral("\U00010400"),
-                               QStringLiteral("\U00010428"),
-                               "0",
-                               "9",
-                               "10",
-                               "1234567890abcdef"};
+    const QStringList words = {
+        "", "a", "A", "ab", "aB", "Ab_", "a_b", "a.b", "a(b", "Z", "z", "_", "[", "`", "{", "frmMain.Caption", "FRMMAIN.caption",
+        "frmMain.cmdOk", QStringLiteral("\u00e4"), QStringLiteral("\u00c4x"), QStringLiteral("a\u00e4"), QStringLiteral("\u212a"),
+        "k", "K", QStringLiteral("\u017f"), "s", QStringLiteral("\U00010400"), QStringLiteral("\U00010428"), "0", "9", "10",
+        "1234567890abcdef",
+        // Longer keys, equal in other cases and foldings at every place.
+        "Program000123", "PROGRAM000123", "program000123", "Program000124", "[Key]@zZaA`{", "[kEY]@ZzAa`{",
+        QStringLiteral("Kelvin\u212adegrees"), "KelvinKdegrees", "kelvinkDEGREES", QStringLiteral("abc\u017fdefgh"), "ABCSDEFGH",
+        QStringLiteral("\u00c4rger\u00e4rger"), QStringLiteral("\u00e4RGER\u00c4RGER"), QStringLiteral("xy\U00010400z"),
+        QStringLiteral("XY\U00010428Z")};
     auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
     for (const QString& a : words) {
         for (const QString& b : words) {
