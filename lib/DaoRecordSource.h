@@ -1,6 +1,9 @@
 #pragma once
 // A DAO recordset as the record source of a bound grid or data combo.
+#include <cstring>
+
 #include "platform/dao/Dao.h"
+#include "platform/rt/Error.h"
 #include "platform/ui/RecordSource.h"
 
 class DaoRecordSource : public ui::RecordSource {
@@ -19,9 +22,20 @@ public:
     void MoveNext() override { rs_->MoveNext(); }
     void MovePrevious() override { rs_->MovePrevious(); }
     int RecordCount() const override { return rs_->RecordCount(); }
-    // DAO bookmarks are bytes; the controls hold them as hex text.
-    rt::Variant Bookmark() const override { return QString::fromLatin1(rs_->Bookmark().toHex()); }
-    void SetBookmark(const rt::Variant& bm) override { rs_->SetBookmark(QByteArray::fromHex(bm.ToString().toLatin1())); }
+    // DAO bookmarks are the bytes of a row number; the controls hold that
+    // number, which a bound grid keeps for every record without allocating.
+    rt::Variant Bookmark() const override {
+        const QByteArray b = rs_->Bookmark();
+        qint32 row = 0;
+        if (b.size() == 4) std::memcpy(&row, b.constData(), 4);
+        return rt::Variant(static_cast<int>(row));
+    }
+    void SetBookmark(const rt::Variant& bm) override {
+        bool ok = !bm.IsEmpty() && !bm.IsNull();
+        const qint32 row = !ok ? 0 : bm.IsString() ? bm.RawString().toInt(&ok) : bm.ToLong();
+        if (!ok) rt::Raise(dao::errBookmark, QStringLiteral("Not a valid bookmark."));
+        rs_->SetBookmark(QByteArray(reinterpret_cast<const char*>(&row), 4));
+    }
     void Edit() override { rs_->Edit(); }
     void AddNew() override { rs_->AddNew(); }
     void SetValue(int field, const rt::Variant& v) override { rs_->Fields(field).SetValue(v); }

@@ -45,10 +45,12 @@ void SSDBGridSelectAll(ui::SSDBGrid& grid, ui::RecordSource* rs) {
         ~RedrawOn() { g.SetRedraw(true); }
     } on{grid};
     if (grid.DataMode() == ui::ssDataModeAddItem || (grid.DataMode() == ui::ssDataModeBound && !rs)) {
+        grid.SelBookmarks().Reserve(grid.Rows());
         for (int i = 0; i < grid.Rows(); ++i) grid.SelBookmarks().Add(grid.RowBookmark(i));
     } else if (grid.DataMode() == ui::ssDataModeBound) {
         // From the first record on: starting at the current one would miss those before it.
         if (rs->EOF_() && rs->BOF_()) return;
+        grid.SelBookmarks().Reserve(rs->RecordCount());
         rs->MoveFirst();
         while (!rs->EOF_()) {
             grid.SelBookmarks().Add(rs->Bookmark());

@@ -162,8 +162,7 @@ void frmRecordEditor::RecordsLoad() {
     if (dbName_.isEmpty()) return;
     Data1->SetRecordSource(recordSource());
     Data1->Refresh();
-    SSDBGrid1->SetRecordSource(Data1->Source());
-    SSDBGrid1->ReBind();
+    SSDBGrid1->SetRecordSource(Data1->Source()); // binds the rows
 }
 
 void frmRecordEditor::StatusBarUpdate() {

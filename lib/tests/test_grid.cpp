@@ -169,6 +169,39 @@ TEST_F(GridTest, BoundToARealDaoRecordsetWithTheSelectAllFix) {
     EXPECT_EQ(db->OpenRecordset("SELECT Machine FROM DATA WHERE Filename = 'A0'")->Fields(0).Value().ToString(), "M7");
 }
 
+TEST_F(GridTest, DaoBookmarksAreRowNumbersAndSelectAllThenDeleteEmptiesTheTable) {
+    dao::Engine engine;
+    auto db = engine.CreateDatabase(dir.File("jobs.db"));
+    db->Execute("CREATE TABLE DATA (Filename TEXT COLLATE NOCASE, Machine TEXT)");
+    db->Execute(
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 299) "
+        "INSERT INTO DATA SELECT printf('A%03d', i), 'M' || (i % 3) FROM k");
+    DaoRecordSource src(db->OpenRecordset("SELECT Filename, Machine FROM DATA ORDER BY Filename"));
+    src.MoveFirst();
+    src.MoveNext();
+    const rt::Variant bm = src.Bookmark();
+    EXPECT_FALSE(bm.IsString());
+    src.MoveFirst();
+    src.SetBookmark(rt::Variant(bm.ToString())); // its text is the same bookmark
+    EXPECT_EQ(src.Value(0).ToString(), "A001");
+    for (const rt::Variant& bad : {rt::Variant("zz"), rt::Variant(), rt::Variant(987654)}) {
+        try {
+            src.SetBookmark(bad);
+            ADD_FAILURE() << "took " << bad.ToString().toStdString();
+        } catch (const rt::Error& e) { EXPECT_EQ(e.Number(), dao::errBookmark); }
+    }
+    grid->Columns().RemoveAll();
+    grid->SetRecordSource(&src);
+    sw::SSDBGridSelectAll(*grid, &src);
+    ASSERT_EQ(grid->SelBookmarks().Count(), 300);
+    EXPECT_TRUE(grid->RowSelected(299));
+    QObject::connect(grid, &SSDBGrid::BeforeDelete, [](int*, int* prompt) { *prompt = 0; });
+    grid->DeleteSelected();
+    EXPECT_EQ(grid->Rows(), 0);
+    EXPECT_EQ(grid->Row(), -1);
+    EXPECT_EQ(db->OpenRecordset("SELECT COUNT(*) FROM DATA")->Fields(0).Value().ToLong(), 0);
+}
+
 class OrderByTest : public GridTest {
 protected:
     clsPicClip pics;

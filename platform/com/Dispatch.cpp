@@ -42,8 +42,11 @@ rt::Variant collectionInvoke(rt::Collection& c, const QString& name, Kind kind, 
 }
 
 rt::Variant invoke(const rt::Variant& obj, const QString& name, Kind kind, Args& args) {
+    // Late-bound objects first: they take almost every call.
     if (obj.IsObject()) {
-        if (auto* c = dynamic_cast<rt::Collection*>(obj.RawObject().get())) return collectionInvoke(*c, name, kind, args);
+        const rt::ObjectPtr o = obj.RawObject();
+        if (auto* d = dynamic_cast<Dispatch*>(o.get())) return d->Invoke(name, kind, args);
+        if (auto* c = dynamic_cast<rt::Collection*>(o.get())) return collectionInvoke(*c, name, kind, args);
     }
     return AsDispatch(obj)->Invoke(name, kind, args);
 }
@@ -52,26 +55,37 @@ rt::Variant invoke(const rt::Variant& obj, const QString& name, Kind kind, Args&
 QList<rt::Variant> Dispatch::Enumerate() { noMember(TypeName(), QStringLiteral("_NewEnum")); }
 
 void AutoObject::Method(const QString& name, Fn fn) {
+    spelled_.clear();
     Member& m = members_[rt::TextKey(name)];
     m.name = name;
     m.method = std::move(fn);
 }
 
 void AutoObject::Property(const QString& name, Fn get, PutFn put) {
+    spelled_.clear();
     Member& m = members_[rt::TextKey(name)];
     m.name = name;
     m.get = std::move(get);
     m.put = std::move(put);
 }
 
-void AutoObject::RemoveMember(const QString& name) { members_.remove(rt::TextKey(name)); }
+void AutoObject::RemoveMember(const QString& name) {
+    spelled_.clear();
+    members_.remove(rt::TextKey(name));
+}
 
 bool AutoObject::HasMember(const QString& name) const { return members_.contains(rt::TextKey(name)); }
 
 rt::Variant AutoObject::Invoke(const QString& name, Kind kind, Args& args) {
-    auto it = members_.find(rt::TextKey(name));
-    if (it == members_.end()) noMember(typeName_, name);
-    Member& m = it.value();
+    // A name as the caller spells it finds its member without folding a copy.
+    Member* found = spelled_.value(name, nullptr);
+    if (!found) {
+        auto it = members_.find(rt::TextKey(name));
+        if (it == members_.end()) noMember(typeName_, name);
+        found = &it.value();
+        spelled_.insert(name, found);
+    }
+    Member& m = *found;
     switch (kind) {
     case Kind::Put: {
         if (!m.put) {

@@ -55,6 +55,9 @@ private:
     };
     QString typeName_;
     QHash<QString, Member> members_; // by rt::TextKey
+    // Members by the spellings callers used; emptied whenever members_
+    // changes, so the pointers stay valid.
+    QHash<QString, Member*> spelled_;
 };
 
 // The object inside a Variant: error 91 for Nothing/Empty, 424 for a value

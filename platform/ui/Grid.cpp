@@ -41,6 +41,7 @@ int buttonOf(Qt::MouseButton b) {
     default: return 0;
     }
 }
+QString textOf(const rt::Variant& bm) { return bm.IsString() ? bm.RawString() : bm.ToString(); }
 bool truthy(const QString& t) {
     return t == QLatin1String("-1") || t == QLatin1String("1") || t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
@@ -370,11 +371,62 @@ void GridColumns::renumber() {
     for (int i = 0; i < Count(); ++i) cols_[i]->index_ = i;
 }
 
+void GridSelBookmarks::count(int row, const rt::Variant& bm, int delta) const {
+    if (row >= 0) {
+        if (perRow_.size() <= static_cast<size_t>(row)) perRow_.resize(qMax(row + 1, grid_->Rows()));
+        perRow_[row] += delta;
+        return;
+    }
+    const QString k = textOf(bm);
+    auto it = others_.find(k);
+    if (it == others_.end()) {
+        if (delta > 0) others_.insert(k, delta);
+    } else if ((*it += delta) <= 0) {
+        others_.erase(it);
+    }
+}
+void GridSelBookmarks::recount() const {
+    perRow_.assign(static_cast<size_t>(grid_->Rows()), 0);
+    others_.clear();
+    for (const rt::Variant& bm : list_) count(grid_->RowIndex(bm), bm, 1);
+    stale_ = false;
+}
+void GridSelBookmarks::rowsMoved() {
+    if (list_.isEmpty()) {
+        perRow_.clear();
+        others_.clear();
+        stale_ = false;
+    } else {
+        stale_ = true;
+    }
+}
+void GridSelBookmarks::rowsAppended() {
+    // An entry that named no row may name a new one.
+    if (!others_.isEmpty()) stale_ = true;
+}
+bool GridSelBookmarks::rowSelected(int row) const {
+    if (stale_) recount();
+    return row >= 0 && static_cast<size_t>(row) < perRow_.size() && perRow_[row] > 0;
+}
+bool GridSelBookmarks::Contains(const rt::Variant& bm) const {
+    if (list_.isEmpty()) return false;
+    if (stale_) recount();
+    const int r = grid_->RowIndex(bm);
+    if (r >= 0) return rowSelected(r);
+    return others_.contains(textOf(bm));
+}
+
 void GridSelBookmarks::Add(const rt::Variant& bm) {
+    const int r = grid_->RowIndex(bm);
+    if (r < 0) textOf(bm); // error 94 for Null, before anything is kept
     list_.append(bm);
-    QString k = bm.ToString();
-    keys_[k] += 1;
-    grid_->selectionKeyChanged(k);
+    if (!stale_) count(r, bm, 1);
+    grid_->selectionRowChanged(r);
+}
+void GridSelBookmarks::Reserve(int n) {
+    if (n <= 0) return;
+    list_.reserve(list_.size() + n);
+    if (!stale_ && perRow_.size() < static_cast<size_t>(grid_->Rows())) perRow_.resize(static_cast<size_t>(grid_->Rows()));
 }
 const rt::Variant& GridSelBookmarks::Item(int i) const {
     if (i < 0 || i >= Count()) badIndex();
@@ -382,16 +434,20 @@ const rt::Variant& GridSelBookmarks::Item(int i) const {
 }
 void GridSelBookmarks::Remove(int i) {
     if (i < 0 || i >= Count()) badIndex();
-    QString k = list_[i].ToString();
+    const rt::Variant bm = list_[i];
+    const int r = grid_->RowIndex(bm);
     list_.removeAt(i);
-    if (--keys_[k] <= 0) keys_.remove(k);
-    grid_->selectionKeyChanged(k);
+    if (list_.isEmpty())
+        rowsMoved();
+    else if (!stale_)
+        count(r, bm, -1);
+    grid_->selectionRowChanged(r);
 }
 void GridSelBookmarks::RemoveAll() {
     if (list_.isEmpty()) return;
     list_.clear();
-    keys_.clear();
-    grid_->selectionKeyChanged({});
+    rowsMoved();
+    grid_->selectionRowChanged(-2);
 }
 
 // ---- grid ----------------------------------------------------------------
@@ -479,17 +535,21 @@ void SSDBGrid::ReBind() {
     int current = -1;
     if (src_ && dataMode_ == ssDataModeBound) {
         rt::Variant keep = (src_->EOF_() || src_->BOF_()) ? rt::Variant() : src_->Bookmark();
-        if (src_->RecordCount() > 0 || !(src_->EOF_() && src_->BOF_())) {
+        const int count = src_->RecordCount();
+        if (count > 0 || !(src_->EOF_() && src_->BOF_())) {
+            // One allocation for the rows a large source holds, not a growth
+            // step (and a rehash) every few thousand rows.
+            bms_.reserve(static_cast<size_t>(qMax(count, 0)));
+            bmIndex_.reserve(static_cast<size_t>(qMax(count, 0)));
             src_->MoveFirst();
             while (!src_->EOF_()) {
-                rt::Variant bm = src_->Bookmark();
-                bmIndex_.insert(bm.ToString(), static_cast<int>(bms_.size()));
-                bms_.push_back(bm);
+                bms_.push_back(src_->Bookmark());
+                bmIndex_.insert(static_cast<int>(bms_.size()) - 1, bms_);
                 src_->MoveNext();
             }
             if (!keep.IsEmpty()) {
                 src_->SetBookmark(keep);
-                current = bmIndex_.value(keep.ToString(), -1);
+                current = RowIndex(keep);
             } else if (!bms_.empty()) {
                 src_->MoveFirst();
                 current = 0;
@@ -520,6 +580,7 @@ void SSDBGrid::AddItem(const QString& line, int index) {
     int n = static_cast<int>(rows_.size());
     if (index < 0 || index >= n) {
         rows_.push_back(std::move(r));
+        sel_.rowsAppended();
         if (redraw_ && !pendingReset_) model_->appended(1);
         if (idsSequential_ && rows_.back().id != n + 1) {
             idsSequential_ = false;
@@ -577,6 +638,7 @@ int SSDBGrid::Rows() const {
 }
 
 void SSDBGrid::structureChanged() {
+    sel_.rowsMoved();
     if (!redraw_) {
         pendingReset_ = true;
         return;
@@ -604,15 +666,12 @@ void SSDBGrid::rowChanged(int row) {
         model_->rowChanged(row);
 }
 
-void SSDBGrid::selectionKeyChanged(const QString& key) {
+void SSDBGrid::selectionRowChanged(int row) {
     if (!redraw_) return;
-    if (key.isEmpty()) {
+    if (row == -2)
         model_->allChanged();
-        return;
-    }
-    rt::Variant bm = dataMode_ == ssDataModeBound ? rt::Variant(key) : rt::Variant(key.toLongLong());
-    int r = dataMode_ == ssDataModeBound ? bmIndex_.value(key, -1) : AddItemRowIndex(bm);
-    model_->rowChanged(r);
+    else
+        model_->rowChanged(row);
 }
 
 void SSDBGrid::applyColumn(Column& c) {
@@ -673,7 +732,10 @@ rt::Variant SSDBGrid::RowBookmark(int index) const {
 }
 
 int SSDBGrid::RowIndex(const rt::Variant& bm) const {
-    if (dataMode_ == ssDataModeBound) return bm.IsEmpty() ? -1 : bmIndex_.value(bm.ToString(), -1);
+    if (dataMode_ == ssDataModeBound) {
+        if (bm.IsEmpty() || bm.IsNull()) return -1;
+        return bmIndex_.find(bm, bms_);
+    }
     return AddItemRowIndex(bm);
 }
 
@@ -771,7 +833,7 @@ QString SSDBGrid::CellTextAt(int row, int col) const {
 
 bool SSDBGrid::RowSelected(int row) const {
     if (sel_.Count() == 0) return false;
-    return sel_.Contains(RowBookmark(row));
+    return sel_.rowSelected(row);
 }
 
 void SSDBGrid::syncView() {
@@ -813,6 +875,7 @@ void SSDBGrid::AddNew() {
     if (dirty_ && !Update()) return;
     if (dataMode_ == ssDataModeAddItem) {
         rows_.push_back(RowData{nextId_++, QVector<QString>(cols_.Count())});
+        sel_.rowsAppended();
         if (idsSequential_ && rows_.back().id != static_cast<long long>(rows_.size())) idsSequential_ = false;
         idIndexDirty_ = true;
         if (redraw_ && !pendingReset_)
@@ -867,9 +930,8 @@ bool SSDBGrid::Update() {
     edit_.clear();
     if (wasAdd && dataMode_ == ssDataModeBound) {
         src_->MoveLast();
-        rt::Variant bm = src_->Bookmark();
-        bmIndex_.insert(bm.ToString(), static_cast<int>(bms_.size()));
-        bms_.push_back(bm);
+        bms_.push_back(src_->Bookmark());
+        bmIndex_.insert(static_cast<int>(bms_.size()) - 1, bms_);
         row_ = static_cast<int>(bms_.size()) - 1;
         structureChanged();
     } else {
@@ -905,34 +967,53 @@ void SSDBGrid::DeleteSelected() {
                                          : QStringLiteral("Delete the %1 selected rows?").arg(sel_.Count());
         if (rt::MsgBox(text, rt::vbYesNo | rt::vbQuestion, QStringLiteral("Delete Rows")) != rt::vbYes) return;
     }
-    QList<int> idx;
+    std::vector<int> idx;
+    idx.reserve(static_cast<size_t>(sel_.Count()));
     for (int i = 0; i < sel_.Count(); ++i) {
-        int r = RowIndex(sel_.Item(i));
-        if (r >= 0 && !idx.contains(r)) idx.append(r);
+        const int r = RowIndex(sel_.Item(i));
+        if (r >= 0) idx.push_back(r);
     }
     std::sort(idx.begin(), idx.end());
+    idx.erase(std::unique(idx.begin(), idx.end()), idx.end());
     dirty_ = addRow_ = false;
     edit_.clear();
-    int first = idx.isEmpty() ? row_ : idx.first();
-    for (int k = static_cast<int>(idx.size()) - 1; k >= 0; --k) {
-        int r = idx[k];
+    const int first = idx.empty() ? row_ : idx.front();
+    // Rows leave in one pass at the end: erasing each from the middle made
+    // deleting many rows quadratic. A failing delete keeps the rows before it
+    // deleted and the grid in step with the source.
+    std::vector<char> gone(static_cast<size_t>(Rows()), 0);
+    auto drop = [&] {
         if (dataMode_ == ssDataModeBound) {
-            src_->SetBookmark(bms_[r]);
-            src_->Delete();
-            bms_.erase(bms_.begin() + r);
+            size_t w = 0;
+            for (size_t r = 0; r < bms_.size(); ++r)
+                if (!gone[r]) bms_[w++] = std::move(bms_[r]);
+            bms_.resize(w);
+            bmIndex_.rebuild(bms_);
         } else {
-            rows_.erase(rows_.begin() + r);
+            size_t w = 0;
+            for (size_t r = 0; r < rows_.size(); ++r)
+                if (!gone[r]) rows_[w++] = std::move(rows_[r]);
+            rows_.resize(w);
+            idsSequential_ = false;
+            idIndexDirty_ = true;
         }
+        sel_.RemoveAll();
+        row_ = Rows() == 0 ? -1 : qMin(first, Rows() - 1);
+    };
+    try {
+        for (auto k = idx.rbegin(); k != idx.rend(); ++k) {
+            if (dataMode_ == ssDataModeBound) {
+                src_->SetBookmark(bms_[*k]);
+                src_->Delete();
+            }
+            gone[*k] = 1;
+        }
+    } catch (...) {
+        drop();
+        structureChanged();
+        throw;
     }
-    if (dataMode_ == ssDataModeBound) {
-        bmIndex_.clear();
-        for (int i = 0; i < static_cast<int>(bms_.size()); ++i) bmIndex_.insert(bms_[i].ToString(), i);
-    } else {
-        idsSequential_ = false;
-        idIndexDirty_ = true;
-    }
-    sel_.RemoveAll();
-    row_ = Rows() == 0 ? -1 : qMin(first, Rows() - 1);
+    drop();
     if (dataMode_ == ssDataModeBound && row_ >= 0) src_->SetBookmark(bms_[row_]);
     structureChanged();
     int disp = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rt/Variant.h"
+#include "platform/ui/BookmarkIndex.h"
 #include "platform/ui/Control.h"
 
 class QTableView;
@@ -140,12 +141,24 @@ public:
     const rt::Variant& Item(int i) const; // error 9 out of range
     void Remove(int i);
     void RemoveAll();
-    bool Contains(const rt::Variant& bm) const { return keys_.contains(bm.ToString()); }
+    // Room for n more bookmarks, for callers about to add many.
+    void Reserve(int n);
+    bool Contains(const rt::Variant& bm) const;
 
 private:
+    friend class SSDBGrid;
+    // Entries are counted per grid row, so that drawing a row asks no hash;
+    // entries that name no row are counted by their text.
+    bool rowSelected(int row) const;
+    void rowsMoved();    // rows inserted or removed: counted again when next asked
+    void rowsAppended(); // rows added after the last
+    void count(int row, const rt::Variant& bm, int delta) const;
+    void recount() const;
     SSDBGrid* grid_;
     QList<rt::Variant> list_;
-    QHash<QString, int> keys_; // bookmark text -> number of entries
+    mutable std::vector<int> perRow_;
+    mutable QHash<QString, int> others_;
+    mutable bool stale_ = false;
 };
 
 class SSDBGrid : public QWidget, public Control {
@@ -278,7 +291,7 @@ private:
     void columnsChanged();
     void headerChanged();
     void rowChanged(int row);
-    void selectionKeyChanged(const QString& key);
+    void selectionRowChanged(int row); // -1: no row, -2: all rows
     void applyColumn(Column& c);
     void beginEdit();
     void setCurrent(int row, int col, bool fromView);
@@ -308,7 +321,7 @@ private:
     bool idsSequential_ = true; // row i has id i + 1
     RecordSource* src_ = nullptr;
     std::vector<rt::Variant> bms_;
-    QHash<QString, int> bmIndex_;
+    BookmarkIndex bmIndex_; // over bms_
     bool redraw_ = true;
     bool pendingReset_ = false;
     int row_ = -1;

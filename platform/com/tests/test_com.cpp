@@ -21,6 +21,11 @@ public:
         Method(QStringLiteral("Answer"), [](com::Args& a) { return rt::Variant(com::Arg(a, 0).ToLong() + 1); });
         Property(QStringLiteral("WriteOnly"), {}, [](com::Args&, const rt::Variant&) {});
     }
+    void Drop(const QString& name) { RemoveMember(name); }
+    void AddLater() {
+        Method(QStringLiteral("Later"), [](com::Args&) { return rt::Variant(7); });
+        Method(QStringLiteral("Answer"), [](com::Args&) { return rt::Variant(-1); });
+    }
     QString seen;
 };
 
@@ -54,6 +59,19 @@ TEST(Com, MembersByNameWithoutCaseAndErrors) {
     EXPECT_EQ(com::Get(cv, "Count").ToLong(), 2);
     EXPECT_EQ(com::Get(cv, "Item", {"K1"}).ToString(), "a");
     EXPECT_EQ(com::Items(cv).size(), 2);
+}
+
+TEST(Com, ASpellingOnceResolvedFollowsMembersAddedReplacedAndRemoved) {
+    auto host = std::make_shared<HostSide>();
+    rt::Variant o(std::static_pointer_cast<rt::Object>(host));
+    for (const char* name : {"Answer", "ANSWER", "Answer"}) EXPECT_EQ(com::Call(o, name, {1}).ToLong(), 2);
+    host->AddLater(); // members registered afterwards, one replacing "Answer"
+    EXPECT_EQ(com::Call(o, "Answer").ToLong(), -1);
+    EXPECT_EQ(com::Call(o, "later").ToLong(), 7);
+    host->Drop(QStringLiteral("answer"));
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(o, "Answer"); }), rt::errNoSuchMember);
+    EXPECT_EQ(testkit::ErrorOf([&] { com::Call(o, "ANSWER"); }), rt::errNoSuchMember);
+    EXPECT_EQ(com::Call(o, "Later").ToLong(), 7);
 }
 
 TEST(Com, CreateObjectThroughRegisteredPlugin) {

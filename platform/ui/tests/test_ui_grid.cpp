@@ -109,6 +109,39 @@ TEST_F(GridFixture, SelectedRowsKeepSelectionOrderAndRowSelectorClicks) {
     testkit::SaveScreenshot(&form, QStringLiteral("ui_grid_selection"));
 }
 
+TEST_F(GridFixture, SelectionStaysOnItsRowsWhenRowsMoveAndMatchesBookmarksByText) {
+    fill(6);
+    const rt::Variant k1 = grid->AddItemBookmark(1), k4 = grid->AddItemBookmark(4);
+    grid->SelBookmarks().Add(k4);
+    grid->SelBookmarks().Add(k1);
+    grid->SelBookmarks().Add(k1);                    // twice: one removal leaves it selected
+    grid->SelBookmarks().Add(rt::Variant(987654LL)); // names no row
+    auto selected = [&] {
+        QStringList keys;
+        for (int r = 0; r < grid->Rows(); ++r)
+            if (grid->RowSelected(r)) keys << grid->Columns()[0].CellText(grid->AddItemBookmark(r));
+        return keys;
+    };
+    EXPECT_EQ(selected(), (QStringList{"K1", "K4"}));
+    grid->AddItem(QStringLiteral("NEW	n	n"), 0);
+    grid->RemoveItem(3); // K2
+    EXPECT_EQ(selected(), (QStringList{"K1", "K4"}));
+    EXPECT_TRUE(grid->SelBookmarks().Contains(rt::Variant(k4.ToString()))); // the text of a bookmark is the bookmark
+    EXPECT_TRUE(grid->SelBookmarks().Contains(rt::Variant(QStringLiteral("987654"))));
+    grid->SelBookmarks().Remove(1);
+    EXPECT_EQ(selected(), (QStringList{"K1", "K4"}));
+    grid->SelBookmarks().Remove(1);
+    EXPECT_EQ(selected(), QStringList{"K4"});
+    EXPECT_TRUE(grid->SelBookmarks().Contains(rt::Variant(987654LL)));
+    grid->SelBookmarks().Remove(1);
+    EXPECT_FALSE(grid->SelBookmarks().Contains(rt::Variant(987654LL)));
+    ASSERT_EQ(grid->SelBookmarks().Count(), 1);
+    EXPECT_THROW(grid->SelBookmarks().Add(rt::Variant::Null()), rt::Error);
+    EXPECT_EQ(grid->SelBookmarks().Count(), 1);
+    grid->RemoveAll();
+    EXPECT_EQ(grid->SelBookmarks().Count(), 0);
+}
+
 TEST_F(GridFixture, EditsRunBeforeUpdateWithCancelAndAfterUpdate) {
     fill(3);
     grid->MoveFirst();
@@ -336,6 +369,51 @@ TEST(GridBound, RowsComeFromTheRecordSourceAndEditsGoBack) {
     EXPECT_EQ(rs.RecordCount(), 5);
     EXPECT_EQ(grid.Rows(), 5);
     EXPECT_EQ(grid.Columns()[0].CellText(grid.Bookmark()), "F4");
+}
+
+// A record source whose delete of one record fails, as a locked row does.
+class RefusingSource : public MemoryRecordSource {
+public:
+    using MemoryRecordSource::MemoryRecordSource;
+    QString refuse;
+    void Delete() override {
+        if (Value(0).ToString() == refuse) rt::Raise(3260, QStringLiteral("Locked"));
+        MemoryRecordSource::Delete();
+    }
+};
+
+TEST(GridBound, ManyRowsDeleteInOnePassAndAFailingDeleteKeepsGridAndSourceInStep) {
+    Form form(QStringLiteral("frmBound"));
+    SSDBGrid grid(&form, QStringLiteral("SSDBGrid1"));
+    testkit::ScriptedPrompterScope prompter;
+    QObject::connect(&grid, &SSDBGrid::BeforeDelete, [](int*, int* prompt) { *prompt = 0; });
+    RefusingSource rs({QStringLiteral("Filename")});
+    for (int i = 0; i < 2000; ++i) rs.AppendRow({QStringLiteral("F%1").arg(i)});
+    grid.SetRecordSource(&rs);
+    ASSERT_EQ(grid.Rows(), 2000);
+    // Bookmarks are whole numbers; their text finds the same row.
+    EXPECT_EQ(grid.RowIndex(rt::Variant(grid.RowBookmark(7).ToString())), 7);
+    EXPECT_EQ(grid.RowIndex(rt::Variant(QStringLiteral("0") + grid.RowBookmark(7).ToString())), -1);
+    for (int r = 0; r < 2000; r += 2) grid.SelBookmarks().Add(grid.RowBookmark(r));
+    grid.SelBookmarks().Add(grid.RowBookmark(0)); // twice: deleted once
+    grid.DeleteSelected();
+    ASSERT_EQ(grid.Rows(), 1000);
+    EXPECT_EQ(rs.RecordCount(), 1000);
+    for (int r : {0, 1, 999}) EXPECT_EQ(grid.Columns()[0].CellText(grid.RowBookmark(r)), QStringLiteral("F%1").arg(2 * r + 1));
+    EXPECT_EQ(grid.RowIndex(grid.RowBookmark(500)), 500);
+
+    // Rows F1, F3 .. F9 selected; F7 refuses: those after it in the delete
+    // order (F9) are gone, F7 and those before it stay.
+    rs.refuse = QStringLiteral("F7");
+    for (int r = 0; r < 5; ++r) grid.SelBookmarks().Add(grid.RowBookmark(r));
+    EXPECT_THROW(grid.DeleteSelected(), rt::Error);
+    EXPECT_EQ(grid.Rows(), 999);
+    EXPECT_EQ(rs.RecordCount(), 999);
+    QStringList first;
+    for (int r = 0; r < 5; ++r) first << grid.Columns()[0].CellText(grid.RowBookmark(r));
+    EXPECT_EQ(first, (QStringList{"F1", "F3", "F5", "F7", "F11"}));
+    EXPECT_EQ(grid.SelBookmarks().Count(), 0);
+    EXPECT_EQ(grid.RowIndex(grid.RowBookmark(4)), 4);
 }
 
 TEST(DataCombo, ValueColumnCaptionColumnFreeTextAndBinding) {
