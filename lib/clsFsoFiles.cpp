@@ -13,6 +13,7 @@
 
 #include "lib/clsFso.h"
 #include "lib/mdlProperties.h"
+#include "platform/fs/ChangeNotice.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FileTimes.h"
 #include "platform/fs/Files.h"
@@ -198,10 +199,18 @@ QStringList ScriptSources(const QString& source, bool folders) {
     if (source.isEmpty()) rt::Raise(rt::errInvalidCall, {}, kSource);
     const QString name = fs::FileName(fs::StripTrailingSeps(source));
     if (!fs::HasWildcards(name)) {
-        const QString host = fs::HostPath(source);
+        fs::HostEntry e;
+        const QString host = fs::HostPath(source, &e);
         if (host.isEmpty()) rt::Raise(rt::errPathNotFound, {}, kSource);
-        if (HostIsDir(host) != folders || !HostExists(host))
-            rt::Raise(folders ? rt::errPathNotFound : rt::errFileNotFound, {}, kSource);
+        bool exists = e.state == fs::HostEntry::Present, isDir = exists && S_ISDIR(e.mode);
+        if (e.state == fs::HostEntry::Unknown || (exists && S_ISLNK(e.mode))) {
+            // a dangling link exists, as a file
+            struct stat st;
+            const bool seen = ::stat(QFile::encodeName(host).constData(), &st) == 0;
+            isDir = seen && S_ISDIR(st.st_mode);
+            exists = seen || HostExists(host);
+        }
+        if (isDir != folders || !exists) rt::Raise(folders ? rt::errPathNotFound : rt::errFileNotFound, {}, kSource);
         return {StripSlashes(host)};
     }
     const QString parent = fs::ParentFolderName(source);
@@ -218,18 +227,24 @@ QStringList ScriptSources(const QString& source, bool folders) {
 
 // Where one source goes: into Destination when it ends in a separator or
 // several sources match, else Destination itself.
-QString ScriptTarget(const QString& destination, const QString& hostSource, bool several) {
-    const QString host = fs::HostPath(destination);
+// seen, when given, gets what the look-up learnt of the target itself.
+QString ScriptTarget(const QString& destination, const QString& hostSource, bool several, fs::HostEntry* seen = nullptr) {
+    fs::HostEntry e;
+    const QString host = fs::HostPath(destination, &e);
     if (host.isEmpty()) rt::Raise(rt::errPathNotFound, {}, kSource);
     const bool into = several || (!destination.isEmpty() && fs::IsSep(destination.back()));
     QString target = StripSlashes(host);
+    bool folderKnown = target == host && e.folderSeen;
     if (into) {
         if (!HostIsDir(target)) rt::Raise(rt::errPathNotFound, {}, kSource);
         target = HostJoin(target, hostSource.mid(hostSource.lastIndexOf(u'/') + 1));
+        folderKnown = true;
+        e = fs::HostEntry();
     }
     // the scripting runtime creates no folders
     const qsizetype cut = target.lastIndexOf(u'/');
-    if (cut > 0 && !HostIsDir(target.left(cut))) rt::Raise(rt::errPathNotFound, {}, kSource);
+    if (cut > 0 && !folderKnown && !HostIsDir(target.left(cut))) rt::Raise(rt::errPathNotFound, {}, kSource);
+    if (seen) *seen = target == host ? e : fs::HostEntry();
     return target;
 }
 
@@ -445,12 +460,19 @@ int32_t clsFso::CopyFile(const QString& Source, const QString& Destination, bool
         if (OverWrite || !FileExists(Destination)) return Shell(fs::ShellOp::Copy, Source, Destination, Flags);
         return 0;
     }
+    // One look at the change notices for both names.
+    fs::ChangeNotice::Look look;
     const QStringList sources = ScriptSources(Source, false);
     for (const QString& s : sources) {
-        const QString target = ScriptTarget(Destination, s, sources.size() > 1);
-        if (HostIsDir(target)) rt::Raise(rt::errPermissionDenied, {}, kSource);
-        if (OverWrite && HostExists(target) && HostReadOnly(target)) rt::Raise(rt::errPermissionDenied, {}, kSource);
-        if (int rc = fs::CopyFileAtomic(s, target, OverWrite)) RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
+        fs::HostEntry seen;
+        const QString target = ScriptTarget(Destination, s, sources.size() > 1, &seen);
+        const bool missing = seen.state == fs::HostEntry::Missing;
+        struct stat st;
+        if (!missing && ::stat(QFile::encodeName(target).constData(), &st) == 0 &&
+            (S_ISDIR(st.st_mode) || (OverWrite && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))))
+            rt::Raise(rt::errPermissionDenied, {}, kSource);
+        if (int rc = fs::CopyFileAtomic(s, target, OverWrite, missing))
+            RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
     }
     return 0;
 }

@@ -54,12 +54,6 @@ struct NoRedraw {
     ~NoRedraw() { t.SetRedraw(was); }
 };
 
-QString moduleKeyOf(const SSNode& n) {
-    SSNode m = n;
-    while (m && m.Level() > 1) m = m.Parent();
-    return m ? m.Key() : QString();
-}
-
 clsResStrs& res() { return clsResStrs::Shared(); }
 
 // A strip cell with its background colour (the cell's top-left pixel) clear.

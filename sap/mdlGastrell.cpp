@@ -521,7 +521,7 @@ bool importOrder(RunHost& host, dao::Workspace& ws, dao::Database& db, const Imp
         const QDateTime now = QDateTime::currentDateTime();
         try {
             ws.BeginTrans();
-            for (const QString table :
+            for (const QString& table :
                  {QStringLiteral("Data"), QStringLiteral("Electrode"), QStringLiteral("Extra"), QStringLiteral("Nest")}) {
                 auto rs = db.OpenRecordset(QStringLiteral("Select * from %1 Where Filename=?").arg(table), dao::Params{name},
                                            dao::dbOpenDynaset, s.options);

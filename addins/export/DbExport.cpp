@@ -1,5 +1,7 @@
 #include "addins/export/DbExport.h"
 
+#include <optional>
+
 #include "addins/export/clsRsDataNorvik.h"
 #include "addins/export/mdlMain.h"
 #include "lib/IFace.h"
@@ -13,6 +15,7 @@
 #include "lib/mdlTxtFile.h"
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
+#include "platform/fs/ChangeNotice.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
@@ -221,6 +224,8 @@ bool DbExport(const QString& sDbName, const QString& sFileName, QString sMachine
             if (!mdlMain::IsSafeExportName(part)) continue;
             QString datFile;
             if (!dirNc.isEmpty()) datFile = dirNc + u'\\' + part + u'.' + extDat;
+            // The tests of one file need one look at the change notices.
+            std::optional<fs::ChangeNotice::Look> look(std::in_place);
             if (!fso.FileExists(path)) continue;
             const QString ext = fso.GetExtensionName(path);
             const bool picture = mdlString::InList(ext, sGraphicExtensions, mdlString::ListMatch::Pattern);
@@ -232,11 +237,14 @@ bool DbExport(const QString& sDbName, const QString& sFileName, QString sMachine
                 if (dirNc.isEmpty()) continue;
                 dst = dirNc + u'\\' + part + u'\\' + fso.GetFileName(path);
             }
-            if (bOverwrite && fso.FileExists(dst)) {
+            const bool there = fso.FileExists(dst);
+            if (bOverwrite && there) {
                 mdlMain::CreateFolderPath(dst, false);
+                look.reset();
                 copyFile(fso, path, dst, true);
-            } else if (!fso.FileExists(dst)) {
+            } else if (!there) {
                 mdlMain::CreateFolderPath(dst, false);
+                look.reset();
                 copyFile(fso, path, dst, false);
                 if (!picture && !datFile.isEmpty()) mdlTxtFile::TxtFileAppend(datFile, dst);
             }

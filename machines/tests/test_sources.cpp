@@ -115,6 +115,8 @@ TEST_F(Sources, DamagedSourcesGiveAClearErrorAndKeepWhatWasRead) {
         EXPECT_EQ(dic.Count(), c.machines) << c.what;
         ASSERT_EQ(Boxes().size(), 1) << c.what << ": " << Boxes().join('\n').toStdString();
         EXPECT_TRUE(Boxes()[0].contains(c.box)) << c.what << ": " << Boxes()[0].toStdString();
-        if (QString(c.box) == "GetDic") EXPECT_TRUE(Boxes()[0].contains("line", Qt::CaseInsensitive)) << Boxes()[0].toStdString();
+        if (QString(c.box) == "GetDic") {
+            EXPECT_TRUE(Boxes()[0].contains("line", Qt::CaseInsensitive)) << Boxes()[0].toStdString();
+        }
     }
 }

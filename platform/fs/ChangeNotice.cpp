@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <mutex>
 #include <string>
@@ -66,8 +67,9 @@ struct FolderIndex {
     ino_t ino = 0; // a folder above it is not reported
 };
 
-QString listNoCase(const QString& folder, const QString& name, FolderIndex* fill) {
+QString listNoCase(const QString& folder, const QString& name, FolderIndex* fill, bool* folderSeen) {
     DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (folderSeen) *folderSeen = d != nullptr;
     if (!d) return {};
     QString found;
     const QString key = rt::TextKey(name);
@@ -103,6 +105,7 @@ struct Watcher {
 
     // A name came or went: the index learns it without listing the folder.
     void noteName(int wd, uint32_t mask, const char* name) {
+        if (!(mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))) return; // writes keep the names
         auto it = indexes.find(wd);
         if (it == indexes.end()) return;
         const QString n = QFile::decodeName(name);
@@ -126,9 +129,10 @@ struct Watcher {
         s.wd = ::inotify_add_watch(fd, s.dir.c_str(), kMask);
     }
 
-    void drain() {
+    // force: also inside a look (a new watch must not inherit old events).
+    void drain(bool force = false) {
         if (fd < 0) return;
-        if (lookDepth > 0) {
+        if (lookDepth > 0 && !force) {
             if (drainedInLook) return;
             drainedInLook = true;
         }
@@ -139,6 +143,9 @@ struct Watcher {
                 if (n < 0 && errno == EINTR) continue;
                 return;
             }
+            // A read hands over every queued event that fits: room left for
+            // the longest one means the queue was empty at that moment.
+            const bool emptied = size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf;
             for (ssize_t off = 0; off < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
                 off += ssize_t(sizeof(inotify_event) + e->len);
@@ -163,6 +170,7 @@ struct Watcher {
                     }
                 }
             }
+            if (emptied) return;
         }
     }
 };
@@ -213,7 +221,7 @@ bool ChangeNotice::MaybeChanged(const QByteArray& hostPath) {
     return false;
 }
 
-QString FindEntryNoCase(const QString& hostFolder, const QString& name) {
+QString FindEntryNoCase(const QString& hostFolder, const QString& name, bool* folderSeen) {
     const QByteArray dir8 = QFile::encodeName(hostFolder);
     const bool absolute = dir8.startsWith('/');
     Watcher& w = watcher();
@@ -221,13 +229,15 @@ QString FindEntryNoCase(const QString& hostFolder, const QString& name) {
     w.open();
     if (w.fd < 0 || !absolute) {
         l.unlock();
-        return listNoCase(hostFolder, name, nullptr);
+        return listNoCase(hostFolder, name, nullptr, folderSeen);
     }
     std::string dir = dir8.toStdString();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     w.drain();
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const bool seen = ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (folderSeen) *folderSeen = seen;
+    if (!seen) return {};
     auto at = w.indexOf.find(dir);
     if (at != w.indexOf.end()) {
         const FolderIndex& known = w.indexes[at->second];
@@ -239,16 +249,16 @@ QString FindEntryNoCase(const QString& hostFolder, const QString& name) {
     if (at == w.indexOf.end()) {
         if (!localFileSystem(dir.c_str())) {
             l.unlock();
-            return listNoCase(hostFolder, name, nullptr);
+            return listNoCase(hostFolder, name, nullptr, folderSeen);
         }
         // Watch first, then list: a name that comes meanwhile is both listed
         // and reported, one that goes is reported after the listing.
         const int wd = ::inotify_add_watch(w.fd, dir.c_str(), kMask);
         if (wd < 0) {
             l.unlock();
-            return listNoCase(hostFolder, name, nullptr);
+            return listNoCase(hostFolder, name, nullptr, folderSeen);
         }
-        w.drain();
+        w.drain(true);
         w.dropIndex(wd); // a folder moved away and another made under its name
         if (w.indexes.size() >= Watcher::kIndexes) {
             auto oldest = w.indexes.begin();
@@ -262,7 +272,7 @@ QString FindEntryNoCase(const QString& hostFolder, const QString& name) {
         index.ino = st.st_ino;
         w.indexOf[dir] = wd;
         index.used = ++w.uses;
-        return listNoCase(hostFolder, name, &index);
+        return listNoCase(hostFolder, name, &index, folderSeen);
     }
     FolderIndex& index = w.indexes[at->second];
     index.used = ++w.uses;

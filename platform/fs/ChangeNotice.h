@@ -40,6 +40,7 @@ private:
 // empty. On a local file system the folder's names are listed once and kept
 // current by the kernel's notices, so resolving many new names in one folder
 // (a copy into it) stays linear; elsewhere the folder is listed on each call.
-QString FindEntryNoCase(const QString& hostFolder, const QString& name);
+// folderSeen, when given, tells whether hostFolder was found as a folder.
+QString FindEntryNoCase(const QString& hostFolder, const QString& name, bool* folderSeen = nullptr);
 
 } // namespace fs

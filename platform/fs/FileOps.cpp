@@ -57,6 +57,21 @@ QString SiblingTemp(const QString& target, const char* tag) {
     return {};
 }
 
+// A new file beside target, opened for writing: the exclusive create is the
+// test that the name is free.
+int OpenSiblingTemp(const QString& target, const char* tag, QString* tmp) {
+    const QString dir = ParentOf(target), name = NameOf(target);
+    for (int i = 0; i < 100; ++i) {
+        *tmp = Join(dir, QStringLiteral(".%1.%2-%3")
+                             .arg(name, QLatin1String(tag))
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(B(*tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // rename without replacing; falls back to link/unlink where the file system
 // has no RENAME_NOREPLACE.
 int RenameNoReplace(const QString& from, const QString& to) {
@@ -200,7 +215,9 @@ bool IsSameOrInside(const QString& a, const QString& b) {
     return ca.startsWith(cb + QLatin1Char('/'));
 }
 
-int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) {
+int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) { return CopyFileAtomic(src, dst, overwrite, false); }
+
+int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite, bool dstSeenMissing) {
     int in = ::open(B(src).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return StatusFromErrno(errno);
     struct stat st, dt;
@@ -208,21 +225,23 @@ int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) {
         ::close(in);
         return opInvalidFiles;
     }
-    bool exists = Stat(dst, &dt);
-    if (exists && S_ISDIR(dt.st_mode)) {
-        ::close(in);
-        return opFileDestIsFolder;
+    // Checks the destination; a non-zero status refuses the copy.
+    auto checkDestination = [&](bool* exists) {
+        *exists = Stat(dst, &dt);
+        if (*exists && S_ISDIR(dt.st_mode)) return int(opFileDestIsFolder);
+        if (*exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) return int(opSameFile);
+        if (*exists && !overwrite) return int(opAlreadyExists);
+        return int(opOk);
+    };
+    bool exists = false;
+    if (!dstSeenMissing) {
+        if (int rc = checkDestination(&exists)) {
+            ::close(in);
+            return rc;
+        }
     }
-    if (exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) {
-        ::close(in);
-        return opSameFile;
-    }
-    if (exists && !overwrite) {
-        ::close(in);
-        return opAlreadyExists;
-    }
-    QString tmp = SiblingTemp(dst, "copy");
-    int out = tmp.isEmpty() ? -1 : ::open(B(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QString tmp;
+    int out = OpenSiblingTemp(dst, "copy", &tmp);
     if (out < 0) {
         int e = errno;
         ::close(in);
@@ -232,7 +251,10 @@ int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) {
     int err = ok ? 0 : errno;
     if (ok) {
         CopyXattrs(in, out);
-        if (::geteuid() == 0) (void)!::fchown(out, st.st_uid, st.st_gid);
+        // The owner is only ours to give as root, and ours already.
+        static const uid_t euid = ::geteuid();
+        static const gid_t egid = ::getegid();
+        if (euid == 0 && (st.st_uid != euid || st.st_gid != egid)) (void)!::fchown(out, st.st_uid, st.st_gid);
         ::fchmod(out, st.st_mode & 07777);
         struct timespec ts[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, ts);
@@ -242,15 +264,30 @@ int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite) {
             err = errno;
         }
     }
-    ::close(in);
     if (::close(out) != 0 && ok) {
         ok = false;
         err = errno;
     }
     if (ok) {
-        int e = overwrite ? (::rename(B(tmp).constData(), B(dst).constData()) == 0 ? 0 : errno) : RenameNoReplace(tmp, dst);
+        int e =
+            overwrite && exists ? (::rename(B(tmp).constData(), B(dst).constData()) == 0 ? 0 : errno) : RenameNoReplace(tmp, dst);
+        if (e == EEXIST && overwrite && !exists) {
+            // came meanwhile: replaced only after the same checks and the flush
+            if (int rc = checkDestination(&exists)) {
+                ::close(in);
+                ::unlink(B(tmp).constData());
+                return rc;
+            }
+            const int fd = ::open(B(tmp).constData(), O_WRONLY | O_CLOEXEC);
+            e = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
+            if (fd >= 0) ::close(fd);
+            if (e == 0) e = ::rename(B(tmp).constData(), B(dst).constData()) == 0 ? 0 : errno;
+        }
+        ::close(in);
         if (e == 0) return opOk;
         err = e;
+    } else {
+        ::close(in);
     }
     ::unlink(B(tmp).constData());
     return StatusFromErrno(err);

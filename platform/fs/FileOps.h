@@ -42,6 +42,9 @@ int StatusFromErrno(int err);
 // goes to a temporary file beside it, which is renamed over dst. Without
 // overwrite an existing dst is left alone (opAlreadyExists).
 int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite);
+// The same for a caller that has just found dst missing: it is not looked at
+// again unless it turns up before the copy is in place.
+int CopyFileAtomic(const QString& src, const QString& dst, bool overwrite, bool dstSeenMissing);
 
 // A folder tree to dstDir (created, merged into when it exists). Files of the
 // same name are replaced only with overwrite, else opAlreadyExists is reported

@@ -120,23 +120,24 @@ bool SetAttributes(const QString& path, int attributes) {
     return ::setxattr(h.constData(), kDosAttrib, v.constData(), static_cast<size_t>(v.size()), 0) == 0;
 }
 
-bool PathExists(const QString& path) {
-    int a = 0;
-    return GetAttributes(path, &a);
-}
-
-bool FileExists(const QString& path) {
-    int a = 0;
-    return GetAttributes(path, &a) && !(a & AttrDirectory);
-}
-
-bool FolderExists(const QString& path) {
-    // Only the kind matters here: the DOS attributes are not read.
-    if (!IsValidPath(path)) return false;
-    const QString host = HostPath(path);
+namespace {
+// Existence needs only the kind of entry, not its attributes.
+enum class Kind { Missing, File, Folder };
+Kind kindOf(const QString& path) {
+    if (!IsValidPath(path)) return Kind::Missing;
+    HostEntry e;
+    const QString host = HostPath(path, &e);
+    if (host.isEmpty() || e.state == HostEntry::Missing) return Kind::Missing;
+    if (e.state == HostEntry::Present && !S_ISLNK(e.mode)) return S_ISDIR(e.mode) ? Kind::Folder : Kind::File;
     struct stat st;
-    return !host.isEmpty() && ::stat(QFile::encodeName(host).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(QFile::encodeName(host).constData(), &st) != 0) return Kind::Missing;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
 }
+} // namespace
+
+bool PathExists(const QString& path) { return kindOf(path) != Kind::Missing; }
+bool FileExists(const QString& path) { return kindOf(path) == Kind::File; }
+bool FolderExists(const QString& path) { return kindOf(path) == Kind::Folder; }
 
 bool PlainFileExists(const QString& path) {
     int a = 0;

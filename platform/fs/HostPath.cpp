@@ -15,26 +15,39 @@
 namespace fs {
 namespace {
 
-struct Split {
-    QString root;      // host folder the components hang from ("" = relative)
-    QStringList parts; // folded components
-    QString problem;
+// A component of the path: a stretch of Split::rest.
+struct Part {
+    qsizetype from;
+    qsizetype size;
 };
 
-bool exists(const QString& host) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(host).constData(), &st) == 0;
+struct Split {
+    QString root; // host folder the components hang from ("" = relative)
+    QString rest; // the text the parts are taken from
+    std::vector<Part> parts;
+    QString problem;
+
+    QStringView part(size_t i) const { return QStringView(rest).mid(parts[i].from, parts[i].size); }
+};
+
+bool exists(const QString& host, struct stat* st = nullptr) {
+    struct stat local;
+    return ::lstat(QFile::encodeName(host).constData(), st ? st : &local) == 0;
 }
 
-QString child(const QString& folder, const QString& name) {
-    if (folder.isEmpty()) return name;
-    if (folder.endsWith(u'/')) return folder + name;
-    return folder + u'/' + name;
+void appendChild(QString& folder, QStringView name) {
+    if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+    folder += name;
+}
+
+QString child(const QString& folder, QStringView name) {
+    QString out = folder;
+    appendChild(out, name);
+    return out;
 }
 
 Split split(const QString& path) {
     Split s;
-    QString rest;
     if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
         // \\server\share\...: the share, else the whole server, from the table.
         const QStringList bits = path.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::KeepEmptyParts);
@@ -60,7 +73,7 @@ Split split(const QString& path) {
             return s;
         }
         s.root = root;
-        rest = QStringList(bits.mid(used)).join(u'/');
+        s.rest = QStringList(bits.mid(used)).join(u'/');
     } else if (path.size() >= 2 && path[1] == u':' && path[0].isLetter()) {
         const QString root = DriveRoot(path.left(2));
         if (root.isEmpty()) {
@@ -69,13 +82,14 @@ Split split(const QString& path) {
             return s;
         }
         s.root = root;
-        rest = path.mid(2);
+        s.rest = path.mid(2);
     } else if (!path.isEmpty() && IsSep(path[0])) {
         s.root = QStringLiteral("/");
-        rest = path;
+        s.rest = path;
     } else {
-        rest = path; // relative to the current folder
+        s.rest = path; // relative to the current folder
     }
+    const QString& rest = s.rest;
     qsizetype i = 0;
     const qsizetype n = rest.size();
     while (i < n) {
@@ -83,15 +97,15 @@ Split split(const QString& path) {
         qsizetype j = i;
         while (j < n && !IsSep(rest[j])) ++j;
         if (j > i) {
-            const QString part = rest.mid(i, j - i);
+            const QStringView part = QStringView(rest).mid(i, j - i);
             if (part == u'.') {
-            } else if (part == QStringLiteral("..")) {
-                if (!s.parts.isEmpty() && s.parts.last() != QStringLiteral(".."))
-                    s.parts.removeLast();
+            } else if (part == u"..") {
+                if (!s.parts.empty() && s.part(s.parts.size() - 1) != u"..")
+                    s.parts.pop_back();
                 else if (s.root.isEmpty())
-                    s.parts << part; // relative paths may climb
+                    s.parts.push_back({i, j - i}); // relative paths may climb
             } else {
-                s.parts << part;
+                s.parts.push_back({i, j - i});
             }
         }
         i = j;
@@ -101,32 +115,70 @@ Split split(const QString& path) {
 
 } // namespace
 
-QString HostPath(const QString& suitePath) {
+QString HostPath(const QString& suitePath) { return HostPath(suitePath, nullptr); }
+
+QString HostPath(const QString& suitePath, HostEntry* entry) {
+    HostEntry none;
+    HostEntry& e = entry ? *entry : none;
+    e = HostEntry();
     if (suitePath.isEmpty()) return {};
+    // One question to the kernel's change notices for the drive table and
+    // the folder names alike.
+    ChangeNotice::Look look;
     const Split s = split(suitePath);
     if (!s.problem.isEmpty()) return {};
-    QString exact = s.root;
+    const size_t count = s.parts.size();
+    QString exact;
+    qsizetype length = s.root.size() + qsizetype(count);
+    for (const Part& p : s.parts) length += p.size;
+    exact.reserve(length);
+    exact.append(s.root.constData(), s.root.size());
     std::vector<qsizetype> ends; // length of exact after each component
-    ends.reserve(size_t(s.parts.size()));
-    for (const QString& p : s.parts) {
-        exact = child(exact, p);
+    ends.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        appendChild(exact, s.part(i));
         ends.push_back(exact.size());
     }
     if (exact.isEmpty()) return s.root.isEmpty() ? QStringLiteral(".") : s.root;
-    if (exists(exact) || s.parts.isEmpty()) return exact;
-    // The longest leading part that exists as written needs no look-up (a new
-    // file in a folder costs one more look, not one per component); from there
-    // on component by component where the exact name is missing.
-    qsizetype k = s.parts.size() - 1;
-    while (k > 0 && !exists(exact.left(ends[size_t(k - 1)]))) --k;
-    QString cur = k > 0 ? exact.left(ends[size_t(k - 1)]) : s.root;
-    for (; k < s.parts.size(); ++k) {
-        const QString& p = s.parts[k];
-        QString cand = child(cur, p);
-        if (p != QStringLiteral("..") && !exists(cand)) {
-            const QString found = FindEntryNoCase(cur, p);
+    if (count == 0) return exact;
+    struct stat st;
+    if (exists(exact, &st)) {
+        e.state = HostEntry::Present;
+        e.mode = st.st_mode;
+        e.folderSeen = true; // the name was reached through it
+        return exact;
+    }
+    const QString last = s.part(count - 1).toString();
+    // Most often only the last name is missing: its folder answers at once.
+    if (last != QStringLiteral("..")) {
+        const QString folder = count > 1 ? exact.left(ends[count - 2]) : s.root;
+        bool seen = false;
+        const QString found = FindEntryNoCase(folder, last, &seen);
+        if (seen) {
+            e.folderSeen = true;
             if (found.isEmpty()) {
-                for (qsizetype r = k + 1; r < s.parts.size(); ++r) cand = child(cand, s.parts[r]);
+                e.state = HostEntry::Missing;
+                return exact;
+            }
+            return child(folder, found);
+        }
+    }
+    // From the longest leading part that exists as written, component by
+    // component where the exact name is missing.
+    size_t k = count - 1;
+    while (k > 0 && !exists(exact.left(ends[k - 1]))) --k;
+    QString cur = k > 0 ? exact.left(ends[k - 1]) : s.root;
+    // The first candidate is the shortest part found missing above.
+    for (bool missing = true; k < count; ++k, missing = false) {
+        const QStringView p = s.part(k);
+        QString cand = child(cur, p);
+        if (p != u".." && (missing || !exists(cand))) {
+            bool seen = false;
+            const QString found = FindEntryNoCase(cur, p.toString(), &seen);
+            if (found.isEmpty()) {
+                for (size_t r = k + 1; r < count; ++r) appendChild(cand, s.part(r));
+                if (seen) e.state = HostEntry::Missing;
+                if (seen && k + 1 == count) e.folderSeen = true;
                 return cand;
             }
             cand = child(cur, found);

@@ -12,6 +12,15 @@ namespace fs {
 // share missing from the drive table, or an empty path, gives the empty text.
 QString HostPath(const QString& suitePath);
 
+// What HostPath saw of the path it gave on the way, so a caller that tests
+// it next need not look again.
+struct HostEntry {
+    enum State { Unknown, Missing, Present } state = Unknown;
+    unsigned mode = 0;       // lstat's st_mode when Present (a link is not followed)
+    bool folderSeen = false; // the folder that holds it was found as a folder
+};
+QString HostPath(const QString& suitePath, HostEntry* entry);
+
 // Why HostPath gave the empty text (for error messages); empty when it did not.
 QString HostPathProblem(const QString& suitePath);
 

@@ -25,16 +25,31 @@ struct Snapshot {
     qint64 size = -1;
     quint64 inode = 0;
     std::shared_ptr<const ini::Document> docPtr = std::make_shared<const ini::Document>();
-    // [Drives] by drive key, the first entry of a key as written: every path
-    // resolution looks its drive up here.
-    QHash<QString, QString> drives;
+    // [Drives] by folded drive key, first entry of a key wins: every host
+    // path asks for a drive, so the table is not walked per look-up.
+    QHash<QString, QString> roots;
 };
-
-QString driveKey(const QString& drive);
 
 QString homeFolder() {
     QByteArray h = qgetenv("HOME");
     return h.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(h);
+}
+
+QString driveKey(const QString& drive);
+QString hostFolderValue(const Snapshot& s, QString v);
+
+// Letters come upper-cased from driveKey; shares are folded.
+QString rootKey(const QString& key) { return key.startsWith(u'\\') ? rt::TextKey(key) : key; }
+
+void fillRoots(Snapshot& s) {
+    for (const auto& [key, value] : s.docPtr->Pairs(QStringLiteral("Drives"))) {
+        const QString k = driveKey(key);
+        if (k.isEmpty()) continue;
+        const QString folded = rootKey(k);
+        if (s.roots.contains(folded)) continue;
+        const QString v = hostFolderValue(s, value);
+        s.roots.insert(folded, v.size() > 1 ? StripTrailingSeps(v) : v);
+    }
 }
 
 // Re-read only when the file (name, time, size, inode) changed: every file
@@ -44,32 +59,45 @@ std::shared_ptr<const Snapshot> current() {
     static std::mutex m;
     static std::shared_ptr<const Snapshot> snap;
     static ChangeNotice notice;
-    const QString file = PlatformSettingsFile();
-    const QByteArray name = QFile::encodeName(file);
+    // The file's name follows the environment, which only changes in tests
+    // and at start-up: the texts are made again only when it changed.
+    static QByteArray envSeen;
+    static bool envKnown = false;
+    static QString file;
+    static QByteArray name;
+    QByteArray env = qgetenv("NCSUITE_PLATFORM");
+    if (env.isEmpty()) env = '\0' + qgetenv("XDG_CONFIG_HOME") + '\0' + qgetenv("HOME");
     {
         std::lock_guard<std::mutex> lock(m);
+        if (!envKnown || env != envSeen) {
+            file = PlatformSettingsFile();
+            name = QFile::encodeName(file);
+            envSeen = env;
+            envKnown = true;
+        }
         if (snap && snap->file == file && !notice.MaybeChanged(name)) return snap;
     }
+    std::unique_lock<std::mutex> lock(m);
+    const QString f = file;
+    const QByteArray n = name;
+    lock.unlock();
     struct stat st;
-    const bool exists = ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool exists = ::stat(n.constData(), &st) == 0 && S_ISREG(st.st_mode);
     const qint64 mt = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
     const qint64 size = exists ? qint64(st.st_size) : -1;
     const quint64 ino = exists ? quint64(st.st_ino) : 0;
-    std::lock_guard<std::mutex> lock(m);
-    if (snap && snap->file == file && snap->exists == exists && snap->mtimeNs == mt && snap->size == size && snap->inode == ino)
+    lock.lock();
+    if (snap && snap->file == f && snap->exists == exists && snap->mtimeNs == mt && snap->size == size && snap->inode == ino)
         return snap;
     auto s = std::make_shared<Snapshot>();
-    s->file = file;
+    s->file = f;
     s->exists = exists;
     s->mtimeNs = mt;
     s->size = size;
     s->inode = ino;
     // Our own Linux file: UTF-8, while an older Windows-1252 one still reads.
-    if (exists) s->docPtr = std::make_shared<const ini::Document>(ini::Document::Load(file, nullptr, true));
-    for (const auto& [key, value] : s->docPtr->Pairs(QStringLiteral("Drives"))) {
-        const QString k = rt::TextKey(driveKey(key));
-        if (!k.isEmpty() && !s->drives.contains(k)) s->drives.insert(k, value);
-    }
+    if (exists) s->docPtr = std::make_shared<const ini::Document>(ini::Document::Load(f, nullptr, true));
+    fillRoots(*s);
     snap = s;
     return snap;
 }
@@ -85,6 +113,8 @@ QString hostFolderValue(const Snapshot& s, QString v) {
 
 // "D", "d:", "D:\" -> "D:"; shares -> "\\server\share" with backslashes.
 QString driveKey(const QString& drive) {
+    if (drive.size() == 2 && drive[1] == u':' && drive[0].unicode() < 128 && drive[0].isLetter())
+        return drive[0].toUpper() + QStringLiteral(":");
     QString d = drive.trimmed();
     if (d.size() >= 2 && IsSep(d[0]) && IsSep(d[1])) {
         d.replace(u'/', u'\\');
@@ -197,10 +227,7 @@ QString DriveRoot(const QString& drive) {
     const QString k = driveKey(drive);
     if (k.isEmpty()) return {};
     auto s = current();
-    const auto it = s->drives.constFind(rt::TextKey(k));
-    if (it == s->drives.constEnd()) return {};
-    QString v = hostFolderValue(*s, *it);
-    return v.size() > 1 ? StripTrailingSeps(v) : v;
+    return s->roots.value(rootKey(k));
 }
 
 QStringList Drives() {

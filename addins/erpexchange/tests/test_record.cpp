@@ -169,7 +169,7 @@ TEST_F(Record, DisposalFollowsTheSettings) {
         ASSERT_TRUE(f->RetVal) << c.exchange;
         EXPECT_EQ(HostExists("Erp/K1/K1.dat"), c.dat) << c.exchange;
         EXPECT_EQ(HostExists("Erp/K1/K1.dat.imp"), c.imp) << c.exchange;
-        if (c.preexisting) EXPECT_EQ(testkit::ReadAnsi(host("Erp/K1/K1.dat.imp")), "earlier");
+        if (c.preexisting) { EXPECT_EQ(testkit::ReadAnsi(host("Erp/K1/K1.dat.imp")), "earlier"); }
         EXPECT_FALSE(HostExists("Erp/K1/K1.log")) << c.exchange;
     }
 }

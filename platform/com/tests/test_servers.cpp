@@ -128,7 +128,7 @@ TEST_F(Servers, DamagedStateIsAnAutomationError) {
                    std::function<void()>([] { com::CreateObject("Excel.Application"); })}) {
         const QString e = errorText(f);
         EXPECT_FALSE(e.isEmpty());
-        if (!e.startsWith("429")) EXPECT_TRUE(e.contains("damaged")) << qPrintable(e);
+        if (!e.startsWith("429")) { EXPECT_TRUE(e.contains("damaged")) << qPrintable(e); }
     }
     EXPECT_TRUE(errorText([] { com::CreateObject("Excel.Application"); }).startsWith(QString::number(com::errAutomation)));
     EXPECT_EQ(testkit::ReadAll(dir.File("Excel.Application.state")), damaged);

@@ -64,6 +64,24 @@ TEST(CopyFileAtomic, KeepsModeTimesAndXattrsAndReplacesWhole) {
     EXPECT_EQ(Tree(t.Path()), (QStringList{"a.nc", "b.nc"}));
 }
 
+// A caller that found the target missing skips the look at it; a file that
+// turned up meanwhile is still neither overwritten without leave nor lost.
+TEST(CopyFileAtomic, TargetSeenMissingThatTurnsUpMeanwhile) {
+    testkit::TempDir t;
+    const QString src = t.Write("a.nc", "new");
+    const QString dst = t.File("b.nc");
+    ASSERT_EQ(CopyFileAtomic(src, dst, false, true), opOk);
+    EXPECT_EQ(testkit::ReadAll(dst), QByteArray("new"));
+    t.Write("b.nc", "other");
+    EXPECT_EQ(CopyFileAtomic(src, dst, false, true), opAlreadyExists);
+    EXPECT_EQ(testkit::ReadAll(dst), QByteArray("other"));
+    EXPECT_EQ(CopyFileAtomic(src, dst, true, true), opOk);
+    EXPECT_EQ(testkit::ReadAll(dst), QByteArray("new"));
+    QDir().mkpath(t.File("c.nc"));
+    EXPECT_EQ(CopyFileAtomic(src, t.File("c.nc"), true, true), opFileDestIsFolder);
+    EXPECT_EQ(Tree(t.Path()), (QStringList{"a.nc", "b.nc", "c.nc/"}));
+}
+
 TEST(CopyTree, CopiesMergesAndRefusesItsOwnSubtree) {
     testkit::TempDir t;
     t.Write("src/a.nc", "a");

@@ -57,6 +57,35 @@ TEST_F(Drives, ALargeFolderFollowsEveryChangeOfItsNames) {
     EXPECT_EQ(fs::HostPath("D:\\Big\\f17.NC"), big + "F17.nc");
 }
 
+// What the look-up tells of the path it gave must be what a look of its own
+// would find, also right after another writer changed the folder.
+TEST_F(Drives, TellsWhatItSawOfThePath) {
+    dir.Write("d/Jobs/A12.nc", "x");
+    struct Case {
+        const char* path;
+        fs::HostEntry::State state;
+        bool folderSeen;
+    } cases[] = {
+        {"D:\\Jobs\\A12.nc", fs::HostEntry::Present, true},  {"D:\\Jobs", fs::HostEntry::Present, true},
+        {"D:\\Jobs\\New.nc", fs::HostEntry::Missing, true},  {"D:\\Gone\\New.nc", fs::HostEntry::Missing, false},
+        {"D:\\jobs\\a12.NC", fs::HostEntry::Unknown, false}, // found by its other spelling: not looked at
+    };
+    for (const Case& c : cases) {
+        fs::HostEntry e;
+        fs::HostPath(QString::fromUtf8(c.path), &e);
+        EXPECT_EQ(e.state, c.state) << c.path;
+        EXPECT_EQ(e.folderSeen, c.folderSeen) << c.path;
+    }
+    fs::HostEntry e;
+    EXPECT_EQ(fs::HostPath("D:\\Jobs\\New.nc", &e), d + "/Jobs/New.nc");
+    ASSERT_EQ(std::system(QFile::encodeName("touch '" + d + "/Jobs/new.NC'").constData()), 0);
+    EXPECT_EQ(fs::HostPath("D:\\Jobs\\New.nc", &e), d + "/Jobs/new.NC");
+    EXPECT_NE(e.state, fs::HostEntry::Missing);
+    EXPECT_TRUE(fs::FileExists("D:\\Jobs\\NEW.nc"));
+    EXPECT_FALSE(fs::FolderExists("D:\\Jobs\\NEW.nc"));
+    EXPECT_TRUE(fs::FolderExists("d:/JOBS"));
+}
+
 TEST_F(Drives, MapsDrivesSharesAndSeparators) {
     dir.Write("d/Jobs/A12.nc", "x");
     dir.Write("share/Dir/f.txt", "y");
