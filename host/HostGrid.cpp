@@ -80,24 +80,74 @@ rt::Variant normalise(const rt::Variant& v, int fieldType) {
 }
 } // namespace
 
-bool operator==(const BookmarkKey& a, const BookmarkKey& b) { return rt::TextEqual(a.text, b.text); }
+namespace {
+uint32_t keyHash(const QString& key) {
+    const size_t h = qHash(rt::NoCaseKey{key}, 0);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+} // namespace
 
-size_t qHash(const BookmarkKey& k, size_t seed) {
-    // The hash of the folded text (rt::TextKey), folded on the stack for
-    // short ASCII texts.
-    const qsizetype n = k.text.size();
-    char16_t buf[64];
-    if (n <= 64) {
-        const QChar* p = k.text.constData();
-        qsizetype i = 0;
-        for (; i < n; ++i) {
-            char16_t c = p[i].unicode();
-            if (c >= 0x80) break;
-            buf[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-        }
-        if (i == n) return qHash(QStringView(buf, n), seed);
+void FilenameIndex::clear() {
+    slots_.clear();
+    used_ = 0;
+}
+
+void FilenameIndex::reserve(size_t n) {
+    if (n * 2 > slots_.size()) grow(n * 2);
+}
+
+size_t FilenameIndex::slotOf(const QString& key, uint32_t h) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.row < 0 || (s.hash == h && rt::TextEqual(keyOf_(owner_, s.row), key))) return i;
     }
-    return qHash(rt::TextKey(k.text), seed);
+}
+
+void FilenameIndex::insert(const QString& key, int row) {
+    if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
+    const uint32_t h = keyHash(key);
+    Slot& s = slots_[slotOf(key, h)];
+    if (s.row < 0) ++used_;
+    s = Slot{h, row};
+}
+
+int FilenameIndex::find(const QString& key) const {
+    if (slots_.empty()) return -1;
+    return slots_[slotOf(key, keyHash(key))].row;
+}
+
+void FilenameIndex::remove(const QString& key) {
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    size_t i = slotOf(key, keyHash(key));
+    if (slots_[i].row < 0) return;
+    // Backward shift: later entries of the probe move up so that no probe
+    // stops early at the freed slot.
+    for (size_t j = (i + 1) & mask; slots_[j].row >= 0; j = (j + 1) & mask) {
+        const size_t home = slots_[j].hash & mask;
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (between) continue;
+        slots_[i] = slots_[j];
+        i = j;
+    }
+    slots_[i] = Slot{};
+    --used_;
+}
+
+void FilenameIndex::grow(size_t want) {
+    size_t n = 16;
+    while (n < want) n *= 2;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(n, Slot{});
+    const size_t mask = n - 1;
+    for (const Slot& s : old) {
+        if (s.row < 0) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].row >= 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
 }
 
 HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid) {
@@ -255,8 +305,9 @@ void HostGrid::load() {
         QList<rt::Variant> r;
         r.reserve(n);
         for (int i = 0; i < n; ++i) r << f[i].Value();
-        rowIndex_.insert(BookmarkKey{CellTextOf(r[keyCol_])}, static_cast<int>(rows_.size()));
+        const QString key = CellTextOf(r[keyCol_]);
         rows_ << std::move(r);
+        rowIndex_.insert(key, static_cast<int>(rows_.size()) - 1);
         rs->MoveNext();
     }
     rs->Close();
@@ -363,8 +414,8 @@ void HostGrid::SetBookmark(const rt::Variant& bm) {
 
 int HostGrid::RowOfBookmark(const rt::Variant& bm) const {
     if (bm.IsNull() || bm.IsEmpty()) return -1;
-    if (bm.IsString()) return rowIndex_.value(BookmarkKey{bm.RawString()}, -1);
-    return rowIndex_.value(BookmarkKey{bm.ToString()}, -1);
+    if (bm.IsString()) return rowIndex_.find(bm.RawString());
+    return rowIndex_.find(bm.ToString());
 }
 
 rt::Variant HostGrid::RowBookmark(int row) const {
@@ -430,8 +481,10 @@ void HostGrid::Update() {
     if (!rt::TextEqual(filename, old)) {
         for (rt::Variant& s : selected_)
             if (rt::TextEqual(s.ToString(), old)) s = filename;
-        rowIndex_.remove(BookmarkKey{old});
-        rowIndex_.insert(BookmarkKey{filename}, row_);
+        rowIndex_.remove(old);
+        // The row holds the new key at once, as its index entry does.
+        rows_[row_][keyCol_] = rt::Variant(filename);
+        rowIndex_.insert(filename, row_);
     }
     int r = row_;
     dao::RecordsetPtr back = db_->OpenRecordset(sql, {filename}, dao::dbOpenSnapshot, options_);
@@ -453,9 +506,11 @@ int HostGrid::loadRow(const QString& filename) {
     }
     rows_ << r;
     int idx = static_cast<int>(rows_.size()) - 1;
-    rowIndex_.insert(BookmarkKey{CellTextOf(r[keyCol_])}, idx);
+    rowIndex_.insert(CellTextOf(r[keyCol_]), idx);
     return idx;
 }
+
+QString HostGrid::keyText(int row) const { return CellTextOf(rows_[row][keyCol_]); }
 
 void HostGrid::MoveFirst() {
     if (!rows_.isEmpty()) SetRow(0);

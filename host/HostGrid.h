@@ -12,20 +12,44 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
 
 namespace host {
 
-// A job's Filename as a hash key without regard to case (the rule of
-// rt::TextCompare); a look-up folds no copy of the text.
-struct BookmarkKey {
-    QString text;
+// Row of a Filename without regard to case: open addressing over row
+// numbers, each key read back from its row through keyOf(row). A hash of
+// texts gave every row a node and a copy of its key, and the load of a
+// large grid outgrew the caches.
+class FilenameIndex {
+public:
+    using KeyOf = QString (*)(const void* owner, int row);
+    FilenameIndex(const void* owner, KeyOf keyOf) : owner_(owner), keyOf_(keyOf) {}
+
+    void clear();
+    void reserve(size_t n);
+    // A row of an equal key indexed before is replaced by this one.
+    void insert(const QString& key, int row);
+    void remove(const QString& key);
+    int find(const QString& key) const; // -1 when no row has it
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        int32_t row = -1;
+    };
+    size_t slotOf(const QString& key, uint32_t h) const; // its slot, or the free one that ends its probe
+    void grow(size_t want);
+
+    const void* owner_;
+    KeyOf keyOf_;
+    std::vector<Slot> slots_; // a power of two, at most half used
+    size_t used_ = 0;
 };
-bool operator==(const BookmarkKey& a, const BookmarkKey& b);
-size_t qHash(const BookmarkKey& k, size_t seed = 0);
 
 // Grid data type codes (as the add-ins test them).
 enum GridDataType : int { gdInteger = 2, gdLong = 3, gdDouble = 5, gdDate = 7, gdText = 8, gdBoolean = 11 };
@@ -116,6 +140,7 @@ private:
     void registerMembers();
     void load();
     int loadRow(const QString& filename); // reads one row back; appends or refreshes it
+    QString keyText(int row) const;
 
     dao::DatabasePtr db_;
     QString source_;
@@ -125,7 +150,7 @@ private:
     QHash<QString, int> colIndex_;
     int keyCol_ = -1;
     QList<QList<rt::Variant>> rows_;
-    QHash<BookmarkKey, int> rowIndex_; // Filename without regard to case -> row
+    FilenameIndex rowIndex_{this, [](const void* g, int row) { return static_cast<const HostGrid*>(g)->keyText(row); }};
     int row_ = -1;
     int col_ = -1;
     QList<rt::Variant> selected_;

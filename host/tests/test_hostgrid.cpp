@@ -179,3 +179,34 @@ TEST_F(HostGridTest, DataControlFollowsTheGrid) {
     EXPECT_EQ(com::Get(f, "Count").ToLong(), 2);
     EXPECT_EQ(com::Get(f, "Item", {1}).ToString(), "D:\\Shop\\Jobs\\A100.job");
 }
+
+namespace {
+
+// The index reads each key back from its row: a table of names stands in
+// for the grid's rows.
+TEST(FilenameIndex, FindsEveryKeyCaseBlindAfterRemovalsAndRenames) {
+    QStringList rows;
+    host::FilenameIndex index(&rows, [](const void* o, int r) { return static_cast<const QStringList*>(o)->at(r); });
+    EXPECT_EQ(index.find("A1"), -1); // empty
+    for (int i = 0; i < 5000; ++i) {
+        rows << QStringLiteral("Job%1").arg(i);
+        index.insert(rows.last(), i);
+    }
+    // Removing every third key moves later entries of long probes back.
+    for (int i = 0; i < 5000; i += 3) index.remove(QStringLiteral("JOB%1").arg(i));
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(index.find(QStringLiteral("job%1").arg(i)), i % 3 == 0 ? -1 : i) << i;
+    // A renamed row: its row holds the new key before it is indexed again.
+    index.remove("Job1");
+    rows[1] = QStringLiteral("\u00c4nderung");
+    index.insert(rows[1], 1);
+    EXPECT_EQ(index.find(QStringLiteral("\u00e4NDERUNG")), 1);
+    EXPECT_EQ(index.find("Job1"), -1);
+    // An equal key indexed again points to its newest row.
+    rows << QStringLiteral("JOB2");
+    index.insert(rows.last(), 5000);
+    EXPECT_EQ(index.find("job2"), 5000);
+    index.clear();
+    EXPECT_EQ(index.find("Job4"), -1);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "platform/rt/Text.h"
 
 #include <QCollator>
+#include <QHashFunctions>
 
 #include "platform/rt/Error.h"
 
@@ -37,6 +38,24 @@ QString TextKey(const QString& s) {
         q[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
     }
     return out;
+}
+
+bool operator==(const NoCaseKey& a, const NoCaseKey& b) { return TextEqual(a.text, b.text); }
+
+size_t qHash(const NoCaseKey& k, size_t seed) {
+    const qsizetype n = k.text.size();
+    char16_t buf[64];
+    if (n <= 64) {
+        const QChar* p = k.text.constData();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = p[i].unicode();
+            if (c >= 0x80) break;
+            buf[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        if (i == n) return qHash(QStringView(buf, n), seed);
+    }
+    return qHash(TextKey(k.text), seed);
 }
 
 int LocaleCompare(const QString& a, const QString& b) {

@@ -13,6 +13,14 @@ int TextCompare(QStringView a, QStringView b);
 bool TextEqual(const QString& a, const QString& b);
 // Key form for hashing text keys without regard to case.
 QString TextKey(const QString& s);
+// A text as a hash key without regard to case (TextEqual, hashed as its
+// TextKey): short ASCII texts are folded on the stack, so neither an insert
+// nor a look-up makes a folded copy.
+struct NoCaseKey {
+    QString text;
+};
+bool operator==(const NoCaseKey& a, const NoCaseKey& b);
+size_t qHash(const NoCaseKey& k, size_t seed = 0);
 // Sorting "in locale order" (pinned collator, case-insensitive).
 int LocaleCompare(const QString& a, const QString& b);
 

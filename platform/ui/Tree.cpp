@@ -280,12 +280,12 @@ void SSTree::changed(int id) {
 }
 
 SSNode SSTree::Add(const QString& parentKey, const QString& key, const QString& text, const QString& image) {
-    const QString k = rt::TextKey(key);
+    const rt::NoCaseKey k{key};
     if (key.isEmpty()) fail(35603, QStringLiteral("Invalid key"));
     if (byKey_.contains(k)) fail(35602, QStringLiteral("Key is not unique in collection"));
     int parent = -1;
     if (!parentKey.isEmpty()) {
-        auto it = byKey_.constFind(rt::TextKey(parentKey));
+        auto it = byKey_.constFind(rt::NoCaseKey{parentKey});
         if (it == byKey_.constEnd()) fail(35601, QStringLiteral("Element not found"));
         parent = *it;
     }
@@ -333,12 +333,12 @@ SSNode SSTree::Item(int position) const {
 }
 
 SSNode SSTree::Find(const QString& key) const {
-    auto it = byKey_.constFind(rt::TextKey(key));
+    auto it = byKey_.constFind(rt::NoCaseKey{key});
     if (it == byKey_.constEnd()) fail(35601, QStringLiteral("Element not found"));
     return handle(*it);
 }
 
-bool SSTree::Exists(const QString& key) const { return byKey_.contains(rt::TextKey(key)); }
+bool SSTree::Exists(const QString& key) const { return byKey_.contains(rt::NoCaseKey{key}); }
 
 void SSTree::renumber(int parent) {
     std::vector<int>& list = parent < 0 ? top_ : recs_[parent].kids;
@@ -348,7 +348,7 @@ void SSTree::renumber(int parent) {
 void SSTree::removeSubtree(int id) {
     Rec& r = recs_[id];
     for (int k : r.kids) removeSubtree(k);
-    byKey_.remove(rt::TextKey(r.key));
+    byKey_.remove(rt::NoCaseKey{r.key});
     if (r.selected) selected_.erase(std::remove(selected_.begin(), selected_.end(), id), selected_.end());
     if (drop_ == id) drop_ = -1;
     r.alive = false;

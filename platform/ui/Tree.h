@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <vector>
 
+#include "platform/rt/Text.h"
 #include "platform/ui/Control.h"
 
 namespace ui {
@@ -195,7 +196,7 @@ private:
     mutable std::vector<int> order_; // collection order, ids (dead ones dropped lazily)
     mutable std::vector<int> pos_;   // id -> 1-based position, valid unless posDirty_
     mutable bool posDirty_ = false;
-    QHash<QString, int> byKey_;
+    QHash<rt::NoCaseKey, int> byKey_;
     std::vector<int> selected_;
     std::vector<int> free_;
     ImageList* images_ = nullptr;
