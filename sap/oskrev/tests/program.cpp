@@ -6,6 +6,7 @@
 
 #include "OskrevFixture.h"
 #include "platform/fs/HostPath.h"
+#include "platform/ui/FormScript.h"
 
 class OskrevProgram : public OskrevFixture {
 protected:
@@ -84,4 +85,27 @@ TEST_F(OskrevProgram, TheSampleMachineCallLineReleasesAJob) {
     EXPECT_EQ(sqlite3_column_int(s, 0), 9);
     sqlite3_finalize(s);
     sqlite3_close(h);
+}
+
+TEST_F(OskrevProgram, AWindowScriptAnswersItsBoxesThroughTheDialogModule) {
+    const QString log = dir.File("ui.log");
+    auto run = [&](const QString& script) {
+        dao::CloseIdleConnections();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("NCSUITE_PLATFORM", settings.File());
+        env.insert("NCSUITE_UI_SCRIPT", dir.WriteAnsi("run.ui", script));
+        env.insert("NCSUITE_UI_LOG", log);
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/AddIns/Oskrev/Oskrev",
+                {"/cmd", "0", "/Filename", "2000"});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.exitCode();
+    };
+    EXPECT_EQ(run("answer 1\n"), 0);
+    EXPECT_TRUE(testkit::ReadAnsi(log).contains("Folgende Parameter fehlen:")) << testkit::ReadAnsi(log).toStdString();
+    // an answer left untaken fails the run, as the script's exit code says
+    EXPECT_EQ(run("answer 1\nanswer 1\n"), ui::exitScriptFailed);
 }
