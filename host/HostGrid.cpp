@@ -87,67 +87,20 @@ uint32_t keyHash(const QString& key) {
 }
 } // namespace
 
-void FilenameIndex::clear() {
-    slots_.clear();
-    used_ = 0;
-}
-
-void FilenameIndex::reserve(size_t n) {
-    if (n * 2 > slots_.size()) grow(n * 2);
-}
-
-size_t FilenameIndex::slotOf(const QString& key, uint32_t h) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.row < 0 || (s.hash == h && rt::TextEqual(keyOf_(owner_, s.row), key))) return i;
-    }
-}
+void FilenameIndex::clear() { table_.clear(); }
+void FilenameIndex::reserve(size_t n) { table_.reserve(n); }
+bool FilenameIndex::same(int row, const QString& key) const { return rt::TextEqual(keyOf_(owner_, row), key); }
 
 void FilenameIndex::insert(const QString& key, int row) {
-    if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
-    const uint32_t h = keyHash(key);
-    Slot& s = slots_[slotOf(key, h)];
-    if (s.row < 0) ++used_;
-    s = Slot{h, row};
+    table_.insert(keyHash(key), row, [&](int r) { return same(r, key); });
 }
 
 int FilenameIndex::find(const QString& key) const {
-    if (slots_.empty()) return -1;
-    return slots_[slotOf(key, keyHash(key))].row;
+    return table_.find(keyHash(key), [&](int r) { return same(r, key); });
 }
 
 void FilenameIndex::remove(const QString& key) {
-    if (slots_.empty()) return;
-    const size_t mask = slots_.size() - 1;
-    size_t i = slotOf(key, keyHash(key));
-    if (slots_[i].row < 0) return;
-    // Backward shift: later entries of the probe move up so that no probe
-    // stops early at the freed slot.
-    for (size_t j = (i + 1) & mask; slots_[j].row >= 0; j = (j + 1) & mask) {
-        const size_t home = slots_[j].hash & mask;
-        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
-        if (between) continue;
-        slots_[i] = slots_[j];
-        i = j;
-    }
-    slots_[i] = Slot{};
-    --used_;
-}
-
-void FilenameIndex::grow(size_t want) {
-    size_t n = 16;
-    while (n < want) n *= 2;
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(n, Slot{});
-    const size_t mask = n - 1;
-    for (const Slot& s : old) {
-        if (s.row < 0) continue;
-        size_t i = s.hash & mask;
-        while (slots_[i].row >= 0) i = (i + 1) & mask;
-        slots_[i] = s;
-    }
+    table_.remove(keyHash(key), [&](int r) { return same(r, key); });
 }
 
 HostGrid& LockGrid(const std::weak_ptr<HostGrid>& grid) {

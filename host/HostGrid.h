@@ -12,19 +12,17 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
+#include "platform/rt/RowHash.h"
 
 namespace host {
 
-// Row of a Filename without regard to case: open addressing over row
-// numbers, each key read back from its row through keyOf(row). A hash of
-// texts gave every row a node and a copy of its key, and the load of a
-// large grid outgrew the caches.
+// Row of a Filename without regard to case: a row hash, each key read back
+// from its row through keyOf(row). A hash of texts gave every row a node and
+// a copy of its key, and the load of a large grid outgrew the caches.
 class FilenameIndex {
 public:
     using KeyOf = QString (*)(const void* owner, int row);
@@ -38,17 +36,11 @@ public:
     int find(const QString& key) const; // -1 when no row has it
 
 private:
-    struct Slot {
-        uint32_t hash = 0;
-        int32_t row = -1;
-    };
-    size_t slotOf(const QString& key, uint32_t h) const; // its slot, or the free one that ends its probe
-    void grow(size_t want);
+    bool same(int row, const QString& key) const;
 
     const void* owner_;
     KeyOf keyOf_;
-    std::vector<Slot> slots_; // a power of two, at most half used
-    size_t used_ = 0;
+    rt::RowHash table_;
 };
 
 // Grid data type codes (as the add-ins test them).

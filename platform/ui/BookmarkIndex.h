@@ -1,7 +1,6 @@
 #pragma once
-// Row of a bound grid's bookmark: open addressing over the rows' own
-// bookmarks, compared by their text as the grid always compared them. A row
-// costs one slot of two words and no copy of its bookmark; a hash of texts
+// Row of a bound grid's bookmark: a row hash over the rows' own bookmarks,
+// compared by their text as the grid always compared them. A hash of texts
 // gave every row a node, and whole-number bookmarks a text, which made
 // binding a large record source slower than reading it.
 #include <QHashFunctions>
@@ -10,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rt/RowHash.h"
 #include "platform/rt/Variant.h"
 
 namespace ui {
@@ -83,43 +83,17 @@ public:
         }
     };
 
-    void clear() {
-        slots_.clear();
-        used_ = 0;
-    }
-    void reserve(size_t n) {
-        if (n * 2 > slots_.size()) grow(n * 2);
-    }
+    void clear() { table_.clear(); }
+    void reserve(size_t n) { table_.reserve(n); }
     // Indexes row `row` of rows; a row of equal text indexed before is
     // replaced by it.
     void insert(int row, const Rows& rows) {
-        if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
         const Key key(rows[static_cast<size_t>(row)]);
-        const uint32_t h = key.hash();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (s.row < 0) {
-                s = Slot{h, row};
-                ++used_;
-                return;
-            }
-            if (s.hash == h && Key(rows[static_cast<size_t>(s.row)]) == key) {
-                s.row = row;
-                return;
-            }
-        }
+        table_.insert(key.hash(), row, [&](int r) { return Key(rows[static_cast<size_t>(r)]) == key; });
     }
     // -1 when no row has the bookmark.
     int find(const Key& key, const Rows& rows) const {
-        if (slots_.empty()) return -1;
-        const uint32_t h = key.hash();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
-            if (s.row < 0) return -1;
-            if (s.hash == h && Key(rows[static_cast<size_t>(s.row)]) == key) return s.row;
-        }
+        return table_.find(key.hash(), [&](int r) { return Key(rows[static_cast<size_t>(r)]) == key; });
     }
     int find(const rt::Variant& bm, const Rows& rows) const { return find(Key(bm), rows); }
     void rebuild(const Rows& rows) {
@@ -129,26 +103,7 @@ public:
     }
 
 private:
-    struct Slot {
-        uint32_t hash = 0;
-        int32_t row = -1;
-    };
-    void grow(size_t want) {
-        size_t n = 16;
-        while (n < want) n *= 2;
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(n, Slot{});
-        const size_t mask = n - 1;
-        for (const Slot& s : old) {
-            if (s.row < 0) continue;
-            size_t i = s.hash & mask;
-            while (slots_[i].row >= 0) i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-    std::vector<Slot> slots_; // a power of two, at most half used
-    size_t used_ = 0;
+    rt::RowHash table_;
 };
 
 } // namespace ui
