@@ -10,30 +10,14 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/Links.h"
 #include "platform/odbc/PrivateConfig.h"
+#include "platform/odbc/tests/PrivateConfigEnv.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
 
 namespace {
 
-QTemporaryDir& ConfigDir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-class OdbcEnv : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(odbc::UsePrivateConfig(ConfigDir().path() + QStringLiteral("/odbc"))); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new OdbcEnv);
-
-void Sql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-}
+using odbctest::ConfigDir;
+using odbctest::Sql;
 
 class Links : public ::testing::Test {
 protected:

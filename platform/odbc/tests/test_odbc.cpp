@@ -10,6 +10,7 @@
 
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PrivateConfig.h"
+#include "platform/odbc/tests/PrivateConfigEnv.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
 
@@ -17,16 +18,7 @@ using namespace odbc;
 
 namespace {
 
-QTemporaryDir& ConfigDir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-class OdbcEnv : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(UsePrivateConfig(ConfigDir().path() + QStringLiteral("/odbc"))); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new OdbcEnv);
+using odbctest::ConfigDir;
 
 void Sql(sqlite3* db, const char* sql) {
     char* err = nullptr;

@@ -12,31 +12,15 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/Links.h"
 #include "platform/odbc/PrivateConfig.h"
+#include "platform/odbc/tests/PrivateConfigEnv.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
 #include "utilities/mobrelle/Mobrelle.h"
 
 namespace {
 
-QTemporaryDir& ConfigDir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-class OdbcEnv : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(odbc::UsePrivateConfig(ConfigDir().path() + QStringLiteral("/odbc"))); }
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new OdbcEnv);
-
-void Sql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
-}
+using odbctest::ConfigDir;
+using odbctest::Sql;
 
 const char* const kTexts =
     "[044]\n1=Link ODBC tables\n2=Source table\n3=Link\n4=Source\n5=Destination\n6=DSN\n7=UID\n"
