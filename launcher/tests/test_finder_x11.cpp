@@ -102,8 +102,8 @@ TEST_F(FinderX11, FindsShowsAndDropsOnRealWindows) {
 
 TEST_F(FinderX11, MinimisedWindowsAreRestoredAndVanishedOnesFail) {
     win::TestWindowProgram p;
-    const QList<win::Handle> shown = start(p, prog, {"Prog - x.ipt", "Prog - y.ipt"}, "2");
-    ASSERT_EQ(shown.size(), 1);
+    // the minimised window may or may not have been shown by then
+    ASSERT_FALSE(start(p, prog, {"Prog - x.ipt", "Prog - y.ipt"}, "2").isEmpty());
     ASSERT_TRUE(win::WaitFor([&] { return win::ProcessWindows(p.Pid()).size() == 2; }));
     clsApplications apps;
     apps.Requery("Prog", prog);
