@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <iterator>
+
 #include "platform/dao/Dao.h"
 #include "platform/rt/Error.h"
+#include "platform/rt/Text.h"
 #include "platform/testkit/TestKit.h"
 
 using dao::Params;
@@ -95,6 +98,87 @@ TEST_F(DaoTest, JetDialectIsTranslated) {
     auto top = db->OpenRecordset(QStringLiteral("SELECT TOP 1 Name FROM Parts ORDER BY Name DESC"), dao::dbOpenSnapshot);
     EXPECT_EQ(top->RecordCount(), 1);
     EXPECT_EQ(top->Fields(0).Value().ToString(), QStringLiteral("b2"));
+}
+
+// LIKE keeps its compiled pattern with the statement: a pattern from a column
+// changes row by row, a bound one between runs, and each row still gets the
+// runtime's answer.
+TEST_F(DaoTest, LikeFollowsAPatternThatChangesRowByRowOrBetweenRuns) {
+    struct {
+        const char* text;
+        const char* pattern;
+        bool match;
+    } rows[] = {
+        {"AB12", "ab*", true},
+        {"AB12", "AB#", false},
+        {"AB12", "a?##", true},
+        {"ab1x", "?b#[a-z]", true},
+        {"ab1X", "?b#[!x]", false},
+        {"ärger", "Ä*", true},
+        {"ÄRGERN", "*rgern", true},
+        {"x*y", "x[*]y", true},
+        {"xzy", "x[*]y", false},
+        {"a[b", "a[[]b", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"abcbc", "a*bc", true},
+        {"abc", "*b", false},
+        {"Straße", "STRA?E", true},
+        {"\u212A", "k", true},
+        {"k9", "\u212A#", true},
+        {"a-c", "a[-]c", true},
+        {"Q", "[a-c]", false},
+        {"B", "[a-c]", true},
+        {"zz", "a[", false},
+        {"x", "[]", false},
+        {"ab", "a[!]", false},
+        {"Mod7 (R3)", "mod* (r#)", true},
+    };
+    db->Execute(QStringLiteral("CREATE TABLE L (N INTEGER, T TEXT, P TEXT)"));
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const QString t = QString::fromUtf8(rows[i].text), p = QString::fromUtf8(rows[i].pattern);
+        ASSERT_EQ(rt::Like(t, p, rt::Compare::Text), rows[i].match) << rows[i].text << " " << rows[i].pattern;
+        db->Execute(QStringLiteral("INSERT INTO L VALUES (?, ?, ?)"), {i, t, p});
+    }
+    db->Execute(QStringLiteral("INSERT INTO L VALUES (100, 'a', NULL)"));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT N, T LIKE P FROM L ORDER BY N"), dao::dbOpenForwardOnly);
+    for (const auto& r : rows) {
+        ASSERT_FALSE(rs->EOF_());
+        EXPECT_EQ(rs->Fields(1).Value().ToLong() != 0, r.match) << r.text << " LIKE " << r.pattern;
+        rs->MoveNext();
+    }
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_TRUE(rs->Fields(1).Value().IsNull());
+    rs->Close();
+
+    // One statement text, run again with other bound patterns.
+    auto counted = [&](const QString& pattern) {
+        int n = 0;
+        for (const auto& r : rows) n += rt::Like(QString::fromUtf8(r.text), pattern, rt::Compare::Text);
+        return n;
+    };
+    for (const char* p : {"a*", "AB*", "*r*", "?", "a*", "[!a]*", "x*"}) {
+        const QString pattern = QString::fromUtf8(p);
+        auto c = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM L WHERE N < 100 AND T LIKE ?"), Params{pattern},
+                                   dao::dbOpenForwardOnly);
+        EXPECT_EQ(c->Fields(0).Value().ToLong(), counted(pattern)) << p;
+    }
+
+    // The escape character makes the next one plain; it must be one character.
+    EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM L WHERE T LIKE 'x!*y' ESCAPE '!'"), dao::dbOpenForwardOnly)
+                  ->Fields(0)
+                  .Value()
+                  .ToLong(),
+              1);
+    EXPECT_EQ(testkit::ErrorOf([&] {
+                  db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM L WHERE T LIKE 'x*' ESCAPE '!!'"),
+                                    dao::dbOpenForwardOnly);
+              }),
+              dao::errInvalidArgument);
+    // A list without its "]" is an error once a match reaches it, not a crash.
+    EXPECT_NE(testkit::ErrorOf(
+                  [&] { db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM L WHERE T LIKE 'a['"), dao::dbOpenForwardOnly); }),
+              0);
 }
 
 TEST_F(DaoTest, NowStoresTheDateForm) {
