@@ -42,17 +42,21 @@ QString upperBoundOf(const QString& stem) {
 // one sorted run a column, and the candidates tested after it mostly climb in
 // that order too: a sorted list walked from the last hit touches memory in
 // order, where a hash set of as many separate texts jumps about it and slows
-// down more than in step with the count.
+// down more than in step with the count. A value of a later run that the
+// first run holds already (a program number equal to its file name) is
+// found by a cursor walking the first run along and kept only once.
 class TakenKeys {
 public:
     void Add(const QString& value) {
-        const size_t at = text_.size();
-        if (!appendFolded(value, text_)) {
-            text_.resize(at);
-            const QString key = rt::TextKey(value);
-            text_.append(reinterpret_cast<const char16_t*>(key.constData()), size_t(key.size()));
-        }
-        keys_.push_back({uint32_t(at), uint32_t(text_.size() - at)});
+        probe_.clear();
+        if (!appendFolded(value, probe_)) assign(rt::TextKey(value));
+        add();
+    }
+    // The value's UTF-8 text (Field::TextBytes).
+    void Add(QByteArrayView utf8) {
+        probe_.clear();
+        if (!appendFolded(utf8, probe_)) assign(rt::TextKey(QString::fromUtf8(utf8)));
+        add();
     }
     void Seal() {
         const auto less = [this](const Entry& a, const Entry& b) { return view(a) < view(b); };
@@ -66,14 +70,12 @@ public:
         keys_.erase(
             std::unique(keys_.begin(), keys_.end(), [this](const Entry& a, const Entry& b) { return view(a) == view(b); }),
             keys_.end());
+        at_ = 0;
     }
     bool Contains(const QString& value) {
         if (keys_.empty()) return false;
         probe_.clear();
-        if (!appendFolded(value, probe_)) {
-            const QString key = rt::TextKey(value);
-            probe_.assign(reinterpret_cast<const char16_t*>(key.constData()), size_t(key.size()));
-        }
+        if (!appendFolded(value, probe_)) assign(rt::TextKey(value));
         const std::u16string_view key(probe_);
         // Next candidate, next key: the common step costs one comparison.
         if (at_ + 1 < keys_.size() && view(keys_[at_ + 1]) == key) {
@@ -91,7 +93,23 @@ private:
     struct Entry {
         uint32_t at, len;
     };
+    static constexpr size_t kNone = size_t(-1);
     std::u16string_view view(const Entry& e) const { return std::u16string_view(text_).substr(e.at, e.len); }
+    void assign(const QString& key) { probe_.assign(reinterpret_cast<const char16_t*>(key.constData()), size_t(key.size())); }
+    // probe_ into the list, unless the first run holds it already.
+    void add() {
+        const std::u16string_view key(probe_);
+        if (firstEnd_ == kNone && !keys_.empty() && key < view(keys_.back())) firstEnd_ = keys_.size();
+        if (firstEnd_ != kNone) {
+            // A run of its own climbs too; a step down starts the walk again.
+            if (at_ > 0 && at_ <= firstEnd_ && key < view(keys_[at_ - 1])) at_ = 0;
+            while (at_ < firstEnd_ && view(keys_[at_]) < key) ++at_;
+            if (at_ < firstEnd_ && view(keys_[at_]) == key) return;
+        }
+        const size_t at = text_.size();
+        text_.append(key);
+        keys_.push_back({uint32_t(at), uint32_t(key.size())});
+    }
     // ASCII folds A-Z only, as rt::TextKey does; false for other text, which
     // takes rt::TextKey's general fold.
     static bool appendFolded(const QString& value, std::u16string& out) {
@@ -102,10 +120,19 @@ private:
         }
         return true;
     }
+    static bool appendFolded(QByteArrayView utf8, std::u16string& out) {
+        for (const char b : utf8) {
+            const char16_t c = static_cast<unsigned char>(b);
+            if (c >= 0x80) return false;
+            out.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        }
+        return true;
+    }
     std::u16string text_;
     std::vector<Entry> keys_;
     std::u16string probe_;
-    size_t at_ = 0;
+    size_t firstEnd_ = kNone; // end of the first run, once a later one began
+    size_t at_ = 0;           // the first run's cursor while adding, the last hit after Seal
 };
 
 struct ColumnScan {
@@ -299,9 +326,14 @@ QString GetNewStrNextValue(const Source& src, const QString& sValue, int iSynchr
     {
         auto rs = db->OpenRecordset(sql, params, dao::dbOpenForwardOnly, src.options);
         dao::Field& f = rs->Fields(0);
+        QByteArrayView bytes;
         while (!rs->EOF_()) {
-            rt::Variant v = f.Value();
-            if (!v.IsNull()) taken.Add(rt::CStr(v));
+            if (f.TextBytes(bytes)) {
+                taken.Add(bytes);
+            } else {
+                rt::Variant v = f.Value();
+                if (!v.IsNull()) taken.Add(rt::CStr(v));
+            }
             rs->MoveNext();
         }
         rs->Close();

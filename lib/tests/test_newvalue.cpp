@@ -129,6 +129,23 @@ TEST_F(NewValueDb, TakenKeysFromBothColumnsInAnyOrderAndCase) {
     EXPECT_EQ(propose("ZÄ0", mdlNewValue::KeysFilename), "ZÄ3");
 }
 
+TEST_F(NewValueDb, MirroredProgramNumbersCountOnceAndOthersStillCount) {
+    // Program numbers mostly repeat their file names; the ones that do not,
+    // and one only the program number holds, must all still count.
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray key = QStringLiteral("AB%1").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+        const QByteArray file = i == 7 ? QByteArray("Q7") : i % 5 == 0 ? key.toLower() : key;
+        const QByteArray number = i == 12 ? QByteArray("X12") : key;
+        Keys({{file.constData(), number.constData()}});
+    }
+    Keys({{"AB030", "ab002"}});
+    Settings("AutoValueType=0\n");
+    EXPECT_EQ(propose("AB000", mdlNewValue::KeysBoth), "AB021");
+    EXPECT_EQ(propose("AB000", mdlNewValue::KeysFilename), "AB007");
+    EXPECT_EQ(propose("AB000", mdlNewValue::KeysProgramNumber), "AB012");
+    EXPECT_EQ(propose("AB029", mdlNewValue::KeysBoth), "AB031");
+}
+
 TEST_F(NewValueDb, NumericStartCountsByText) {
     Keys({{"0043", "y1"}, {"0044", "y2"}});
     Settings("AutoValueType=0\n");

@@ -115,6 +115,11 @@ public:
     int Size() const { return size_; } // characters for text, bytes otherwise; 0 for long text
     int OrdinalPosition() const { return index_; }
     rt::Variant Value() const;
+    // The current value's text as the statement gives it (UTF-8), without a
+    // Variant, valid until the next move: for scans that only collect texts.
+    // False where Value() is not that text (Null, a number, a date column,
+    // held rows, an edit under way); Value() then answers.
+    bool TextBytes(QByteArrayView& out) const;
     void SetValue(const rt::Variant& v);
 
 private:

@@ -458,6 +458,17 @@ bool RsCore::find(const QString& criteria, int from, int dir) {
 // ---- Field and Fields ---------------------------------------------------------
 
 rt::Variant Field::Value() const { return rs_->value(index_); }
+bool Field::TextBytes(QByteArrayView& out) const {
+    const RsCore& c = *rs_;
+    if (c.editMode != dbEditNone || c.held()) return false;
+    c.requireCurrent();
+    sqlite3_stmt* s = c.stmt.get();
+    // As ColumnValue reads it: a text is the text unless the column is a date.
+    if (kind_ == kDate || sqlite3_column_type(s, column_) != SQLITE_TEXT) return false;
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column_));
+    out = QByteArrayView(t, t ? sqlite3_column_bytes(s, column_) : 0);
+    return true;
+}
 void Field::SetValue(const rt::Variant& v) { rs_->setValue(index_, v); }
 
 Field& Fields::operator[](int i) {

@@ -65,6 +65,25 @@ TEST_F(DaoTest, FieldsReportNameTypeSizeAndValuesInColumnOrder) {
     EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields("NoSuch"); }), dao::errItemNotFound);
 }
 
+TEST_F(DaoTest, TextBytesGiveTheTextValueWouldGive) {
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Name, Qty, Made, Note FROM Parts ORDER BY Name"), dao::dbOpenForwardOnly);
+    QByteArrayView b;
+    ASSERT_TRUE(rs->Fields(0).TextBytes(b));
+    EXPECT_EQ(QString::fromUtf8(b), rs->Fields(0).Value().ToString());
+    EXPECT_FALSE(rs->Fields(1).TextBytes(b)); // a number
+    EXPECT_FALSE(rs->Fields(2).TextBytes(b)); // a date column
+    EXPECT_FALSE(rs->Fields(3).TextBytes(b)); // Null
+    rs->MoveNext();
+    ASSERT_TRUE(rs->Fields(3).TextBytes(b));
+    EXPECT_EQ(QString::fromUtf8(b), QStringLiteral("second"));
+    rs->MoveNext();
+    rs->MoveNext();
+    EXPECT_EQ(testkit::ErrorOf([&] { rs->Fields(0).TextBytes(b); }), dao::errNoCurrentRecord);
+    // Held rows answer through Value() only.
+    auto held = db->OpenRecordset(QStringLiteral("SELECT Name FROM Parts"), dao::dbOpenSnapshot);
+    EXPECT_FALSE(held->Fields(0).TextBytes(b));
+}
+
 TEST_F(DaoTest, JetDialectIsTranslated) {
     struct {
         const char* where;
