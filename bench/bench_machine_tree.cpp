@@ -2,7 +2,8 @@
 // against the plain work, side by side: one parse of the registry file, the
 // same SELECT through the SQLite C API, each installation's release.ver read
 // once, and the same node texts into a QStandardItemModel: at most 3x; twice
-// the machines at most 2.2x the time.
+// the machines at most 2.2x the time. The two sizes are two installations
+// side by side, timed alternately with the plain work in every round.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -13,6 +14,10 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "bench/BenchTiming.h"
 #include "host/jobdb.h"
@@ -179,44 +184,22 @@ int plainLoad(const QString& root) {
     return model.rowCount();
 }
 
-bench::Paired measure(const QString& root, int n, int runs) {
-    layOut(root, n);
-    dao::CloseIdleConnections();
-    machines::frmMain form;
-    form.ShowModeless();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && form.Timer1->isActive()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QApplication::processEvents();
-    bench::Paired t = bench::PairedMedianMs(
-        [&] {
-            bool reread = true;
-            form.DataLoad(reread, {});
-        },
-        [&] { plainLoad(root); }, runs);
-    if (form.NodesCount() != 50) std::printf("tree holds %d versions\n", form.NodesCount());
-    form.Unload();
-    return t;
-}
+// One installation: its own platform settings (drive C, registry file), the
+// add-in's resources and settings and n + n machines.
+struct Site {
+    QString root;
+    QByteArray platform;
+};
 
-} // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir tmp;
-    if (!tmp.isValid()) return 2;
-    const QString root = tmp.path();
+void makeSite(Site& s, const QString& root, int n) {
+    s.root = root;
     const QString c = root + QStringLiteral("/c");
     write(root + QStringLiteral("/platform.ini"),
           QStringLiteral("[Drives]\r\nC=%1\r\n[Folders]\r\nCommonDocuments=C:\\Users\\Public\\Documents\r\n[Registry]\r\nFile=%2/"
                          "registry.reg\r\n")
               .arg(c, root)
               .toUtf8());
-    qputenv("NCSUITE_PLATFORM", QFile::encodeName(root + QStringLiteral("/platform.ini")));
-    rt::SetPrompter(std::make_shared<rt::ConsolePrompter>());
-    mdlProperties::SetExeNameOverride(QStringLiteral("Ulvenor"));
-    mdlProperties::SetAddInPathOverride(QStringLiteral("C:\\Program Files\\Marbrin\\AddIns\\Ulvenor"));
+    s.platform = QFile::encodeName(root + QStringLiteral("/platform.ini"));
     const QString res = QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR").isEmpty() ? QByteArray(NCSUITE_BIN)
                                                                                       : qgetenv("NCSUITE_BUILD_DIR") + "/bin") +
                         QStringLiteral("/AddIns/Ulvenor");
@@ -227,12 +210,92 @@ int main(int argc, char** argv) {
     }
     write(c + QStringLiteral("/Users/Public/Documents/Marbrin/AddIns/Ulvenor/Ulvenor.ini"), "[Ulvenor]\r\nCountry=044\r\n");
     write(c + QStringLiteral("/Users/Public/Documents/Marbrin/marbrin.cfg"), "[MARBRIN]\r\nDbName=C:\\Data\\Jobs.mdb\r\n");
+    layOut(root, n);
+}
+
+// The process works on one installation at a time, as Ulvenor does.
+void use(const Site& s) { qputenv("NCSUITE_PLATFORM", s.platform); }
+
+// One window, as a user has it; it is told to read the other installation
+// by the platform settings.
+std::unique_ptr<machines::frmMain> openForm(const Site& s) {
+    use(s);
     machines::UseProgramOptions();
     mdlMachine::ReadSettings();
+    auto form = std::make_unique<machines::frmMain>();
+    form->ShowModeless();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && form->Timer1->isActive()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    return form;
+}
 
-    const bench::Paired one = measure(root, 500, 7);
-    const bench::Paired two = measure(root, 1000, 5);
-    bool ok = bench::Report("DataLoad of 500 + 500 machines vs plain", one, 3.0);
-    ok = bench::Report("DataLoad 1,000 + 1,000 vs 500 + 500", {two.ours, one.ours}, 2.2) && ok;
+void reread(machines::frmMain& form) {
+    bool again = true;
+    form.DataLoad(again, {});
+}
+
+// Both sides run in this thread and wait for nothing (the files are read
+// from the page cache, nothing is written): its CPU time is the work, less
+// swayed than the wall clock when the machine has more work than cores.
+double cpuMs(const std::function<void()>& f) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) return 2;
+    rt::SetPrompter(std::make_shared<rt::ConsolePrompter>());
+    mdlProperties::SetExeNameOverride(QStringLiteral("Ulvenor"));
+    mdlProperties::SetAddInPathOverride(QStringLiteral("C:\\Program Files\\Marbrin\\AddIns\\Ulvenor"));
+
+    Site one, two;
+    makeSite(one, tmp.path() + QStringLiteral("/500"), 500);
+    makeSite(two, tmp.path() + QStringLiteral("/1000"), 1000);
+    dao::CloseIdleConnections();
+    // The first load of an installation writes its machines' marks.
+    openForm(two)->Unload();
+    auto form = openForm(one);
+
+    // Each timed reread finds what a reread of its installation leaves (the
+    // registry file read, the database connection, a tree of its size): an
+    // untimed reread after the switch puts that back, as a user's Requery
+    // finds it.
+    std::vector<double> ours1, base1, ours2, base2;
+    auto measure = [&](Site& s, std::vector<double>& ours, std::vector<double>& base) {
+        use(s);
+        reread(*form);
+        ours.push_back(cpuMs([&] { reread(*form); }));
+        base.push_back(cpuMs([&] { plainLoad(s.root); }));
+    };
+    // Either size first by turns: a slow patch in the middle of a round hits
+    // both alike.
+    for (int round = 0; round < 11; ++round) {
+        if (round % 2 == 0) {
+            measure(one, ours1, base1);
+            measure(two, ours2, base2);
+        } else {
+            measure(two, ours2, base2);
+            measure(one, ours1, base1);
+        }
+    }
+    if (form->NodesCount() != 50) std::printf("tree holds %d versions\n", form->NodesCount());
+    form->Unload();
+    const bench::Paired small{bench::Median(ours1), bench::Median(base1)};
+    const bench::Paired large{bench::Median(ours2), bench::Median(base2)};
+    bool ok = bench::Report("DataLoad of 500 + 500 machines vs plain", small, 3.0);
+    ok = bench::Report("DataLoad 1,000 + 1,000 vs 500 + 500", {large.ours, small.ours}, 2.2) && ok;
+    // for comparison: how the plain work itself grows
+    std::printf("%-44s %9.3f ms  baseline %9.3f ms  ratio %5.2f  (no limit)\n", "Plain alone: 1,000 + 1,000 vs 500 + 500",
+                large.base, small.base, large.base / small.base);
     return ok ? 0 : 1;
 }

@@ -123,21 +123,19 @@ QString clsMachine::Db(Field f) const { return DbValue(Get(f)); }
 
 // ---- entries --------------------------------------------------------------------------
 
-QString Entry::fold(const QString& k) { return rt::TextKey(k); }
-
 QString Entry::Value(const QString& key) const {
-    auto it = index_.constFind(fold(key));
+    auto it = index_.constFind(rt::NoCaseKey{key});
     return it == index_.constEnd() ? QString() : items_[*it].second;
 }
 
 void Entry::Set(const QString& key, const QString& value) {
-    const QString k = fold(key);
+    rt::NoCaseKey k{key};
     auto it = index_.constFind(k);
     if (it != index_.constEnd()) {
         items_[*it].second = value;
         return;
     }
-    index_.insert(k, static_cast<int>(items_.size()));
+    index_.insert(std::move(k), static_cast<int>(items_.size()));
     items_.emplace_back(key, value);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rt/Text.h"
 #include "platform/rt/Variant.h"
 
 namespace mdlMachine {
@@ -84,16 +85,16 @@ private:
 // ---- machine entries ---------------------------------------------------------------
 class Entry {
 public:
-    bool Exists(const QString& key) const { return index_.contains(fold(key)); }
+    bool Exists(const QString& key) const { return index_.contains(rt::NoCaseKey{key}); }
     QString Value(const QString& key) const;
     // Adds the key at the end, or replaces its value in place.
     void Set(const QString& key, const QString& value);
     const std::vector<std::pair<QString, QString>>& Items() const { return items_; }
 
 private:
-    static QString fold(const QString& k);
     std::vector<std::pair<QString, QString>> items_;
-    QHash<QString, int> index_;
+    // Field names are short: the key hashes without a folded copy.
+    QHash<rt::NoCaseKey, int> index_;
 };
 
 // Entries by "Key" in the order added (registry machines first).
