@@ -51,8 +51,32 @@ bool clsRecord::Schema::IsReadOnly(const QString& name) const {
     return false;
 }
 
-clsRecord::clsRecord(const Schema& schema) : schema_(&schema) {
-    values_.append(schema.Initials().data(), static_cast<qsizetype>(schema.Initials().size()));
+namespace {
+// Set by a record block just before it makes each of its records.
+thread_local rt::Variant* tNextValues = nullptr;
+thread_local int tNextCount = 0;
+} // namespace
+
+void clsRecord::placeNextValues(rt::Variant* at, int n) {
+    tNextValues = at;
+    tNextCount = n;
+}
+
+clsRecord::clsRecord(const Schema& schema) : schema_(&schema), count_(schema.Count()) {
+    // Only the first record made after the block's call takes the place (a
+    // record class could make others in its constructor).
+    rt::Variant* at = tNextValues;
+    ownsValues_ = !at || tNextCount != count_;
+    tNextValues = nullptr;
+    if (ownsValues_) at = static_cast<rt::Variant*>(::operator new(sizeof(rt::Variant) * static_cast<size_t>(count_)));
+    // Copying a value cannot throw.
+    std::uninitialized_copy_n(schema.Initials().data(), count_, at);
+    values_ = at;
+}
+
+clsRecord::~clsRecord() {
+    std::destroy_n(values_, count_);
+    if (ownsValues_) ::operator delete(values_);
 }
 
 void clsRecord::noSuchProperty(const QString& name) const {

@@ -4,8 +4,11 @@
 // clsAddIn, ...) derive from it and declare their fields once per class.
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
+#include <algorithm>
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/rt/Variant.h"
@@ -40,7 +43,17 @@ public:
     };
 
     explicit clsRecord(const Schema& schema);
+    ~clsRecord() override;
+    clsRecord(const clsRecord&) = delete;
+    clsRecord& operator=(const clsRecord&) = delete;
     const Schema& RecordSchema() const { return *schema_; }
+
+    // k new records of class R in one piece of memory, each followed by its
+    // field values; every pointer handed out keeps the whole block alive.
+    template <class R>
+    static void MakeBlock(size_t k, std::vector<std::shared_ptr<clsRecord>>& out);
+    template <class R>
+    static std::shared_ptr<R> MakeOne();
 
     // By name (any letter case). Error 438 for a name the record does not
     // have; setting a read-only property gives error 383; a value that does
@@ -80,9 +93,72 @@ protected:
     void SetText(int i, const QString& v) { values_[i] = rt::Variant(v); }
 
 private:
+    template <class R>
+    class Block;
+    // The next record made on this thread whose class has n fields keeps
+    // its values at `at` (room for n values, not yet made), not in an
+    // allocation of its own.
+    static void placeNextValues(rt::Variant* at, int n);
     [[noreturn]] void noSuchProperty(const QString& name) const;
     const Schema* schema_;
-    // Inline for up to eight fields: one allocation per record (a smaller
-    // record also costs a reader of thousands of records fewer fresh pages).
-    QVarLengthArray<rt::Variant, 8> values_;
+    // Exactly one value per field: in the record's block, or allocated for
+    // a record made alone.
+    rt::Variant* values_;
+    int count_;
+    bool ownsValues_;
 };
+
+template <class R>
+class clsRecord::Block {
+public:
+    explicit Block(size_t k) {
+        const int n = R::Fields().Count();
+        stride_ = (sizeof(R) + static_cast<size_t>(n) * sizeof(rt::Variant) + kAlign - 1) / kAlign * kAlign;
+        if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            mem_ = static_cast<std::byte*>(::operator new(stride_* k, std::align_val_t(kAlign)));
+        else
+            mem_ = static_cast<std::byte*>(::operator new(stride_* k));
+        try {
+            for (; made_ < k; ++made_) {
+                std::byte* at = mem_ + stride_ * made_;
+                placeNextValues(reinterpret_cast<rt::Variant*>(at + sizeof(R)), n);
+                new (at) R();
+            }
+        } catch (...) {
+            placeNextValues(nullptr, 0);
+            release();
+            throw;
+        }
+    }
+    ~Block() { release(); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    R* At(size_t i) { return std::launder(reinterpret_cast<R*>(mem_ + stride_ * i)); }
+
+private:
+    static constexpr size_t kAlign = std::max(alignof(R), alignof(rt::Variant));
+    static_assert(sizeof(R) % alignof(rt::Variant) == 0);
+    void release() {
+        for (size_t i = 0; i < made_; ++i) At(i)->~R();
+        if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            ::operator delete(mem_, std::align_val_t(kAlign));
+        else
+            ::operator delete(mem_);
+    }
+    std::byte* mem_ = nullptr;
+    size_t stride_ = 0;
+    size_t made_ = 0;
+};
+
+template <class R>
+void clsRecord::MakeBlock(size_t k, std::vector<std::shared_ptr<clsRecord>>& out) {
+    if (!k) return;
+    auto block = std::make_shared<Block<R>>(k);
+    for (size_t i = 0; i < k; ++i) out.push_back(std::shared_ptr<clsRecord>(block, block->At(i)));
+}
+
+template <class R>
+std::shared_ptr<R> clsRecord::MakeOne() {
+    auto block = std::make_shared<Block<R>>(1);
+    return std::shared_ptr<R>(block, block->At(0));
+}

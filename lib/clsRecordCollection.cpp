@@ -18,7 +18,7 @@ int clsRecordCollection::positionOf(const rt::Variant& index) const {
         if (keyProperty_.isEmpty() || index.RawString().isEmpty()) return 0;
         if (slots_.empty()) return 0;
         const QString& key = index.RawString();
-        return static_cast<int>(slots_[findSlot(key, lib::KeyHash(key))].pos);
+        return static_cast<int>(slots_[findSlot(key, foldedHash(key))].pos);
     }
     if (index.IsEmpty() || index.IsNull() || index.IsObject() || index.IsArray()) return 0;
     double d = 0;
@@ -30,47 +30,55 @@ int clsRecordCollection::positionOf(const rt::Variant& index) const {
     return pos >= 1 && pos <= Count() ? pos : 0;
 }
 
-QString clsRecordCollection::keyOf(const clsRecord& item) {
-    if (keyProperty_.isEmpty()) return QString();
+QStringView clsRecordCollection::keyOf(const clsRecord& item, QString& spare) const {
+    if (keyProperty_.isEmpty()) return {};
     // Records of one class keep their key in one place: look it up once.
     if (&item.RecordSchema() != keySchema_) {
         keySchema_ = &item.RecordSchema();
         keyIndex_ = keySchema_->IndexOf(keyProperty_);
     }
-    if (keyIndex_ < 0) return item.Property(keyProperty_).ToString();
+    if (keyIndex_ < 0) {
+        spare = item.Property(keyProperty_).ToString();
+        return spare;
+    }
     const rt::Variant& v = item.FieldValue(keyIndex_);
-    return v.IsString() ? v.RawString() : v.ToString();
+    if (v.IsString()) return v.RawString();
+    spare = v.ToString();
+    return spare;
 }
 
 bool clsRecordCollection::Add(std::shared_ptr<clsRecord> item) {
     if (!item) return false;
     try {
-        QString key = keyOf(*item);
+        QString spare;
+        const QStringView key = keyOf(*item, spare);
         if (!key.isEmpty()) {
             if ((keyed_ + 1) * 2 > slots_.size()) growIndex(keyed_ + 1);
-            const size_t hash = lib::KeyHash(key);
+            const uint32_t hash = foldedHash(key);
             Slot& slot = slots_[findSlot(key, hash)];
             if (slot.pos) return false; // taken
-            slot = {static_cast<uint32_t>(items_.size() + 1), static_cast<uint32_t>(hash)};
+            slot = {static_cast<uint32_t>(items_.size() + 1), hash};
             ++keyed_;
         }
-        items_.push_back({std::move(item), std::move(key)});
+        items_.push_back(std::move(item));
         return true;
     } catch (const rt::Error&) { return false; }
 }
 
 void clsRecordCollection::AddAll(std::vector<std::shared_ptr<clsRecord>>& records) {
     const size_t n = records.size();
-    items_.reserve(items_.size() + n);
+    // Readers call this once per block of records: grow as push_back would.
+    if (items_.capacity() < items_.size() + n) items_.reserve(std::max(items_.size() + n, items_.capacity() * 2));
     if (keyProperty_.isEmpty()) {
         for (auto& r : records)
-            if (r) items_.push_back({std::move(r), QString()});
+            if (r) items_.push_back(std::move(r));
         return;
     }
     if ((keyed_ + n) * 2 > slots_.size()) growIndex(keyed_ + n);
     struct Ahead {
-        QString key;
-        size_t hash = 0;
+        QString spare;
+        QStringView key;
+        uint32_t hash = 0;
         bool ok = false;
     };
     constexpr size_t kAhead = 16;
@@ -81,70 +89,109 @@ void clsRecordCollection::AddAll(std::vector<std::shared_ptr<clsRecord>>& record
         a.ok = false;
         if (!records[j]) return;
         try {
-            a.key = keyOf(*records[j]);
+            a.key = keyOf(*records[j], a.spare);
         } catch (const rt::Error&) { return; }
         a.ok = true;
         if (a.key.isEmpty()) return;
-        a.hash = lib::KeyHash(a.key);
-        __builtin_prefetch(&slots_[(a.hash ^ (a.hash >> 32)) & mask], 1);
+        a.hash = foldedHash(a.key);
+        __builtin_prefetch(&slots_[a.hash & mask], 1);
     };
     for (size_t j = 0; j < std::min(n, kAhead); ++j) prepare(j);
     for (size_t i = 0; i < n; ++i) {
-        Ahead a = std::move(ahead[i % kAhead]);
-        if (i + kAhead < n) prepare(i + kAhead);
-        if (!a.ok) continue;
-        if (!a.key.isEmpty()) {
+        Ahead& a = ahead[i % kAhead];
+        const bool ok = a.ok;
+        if (ok && !a.key.isEmpty()) {
             Slot& slot = slots_[findSlot(a.key, a.hash)];
-            if (slot.pos) continue; // taken
-            slot = {static_cast<uint32_t>(items_.size() + 1), static_cast<uint32_t>(a.hash)};
-            ++keyed_;
+            if (slot.pos) {
+                a.ok = false; // taken
+            } else {
+                slot = {static_cast<uint32_t>(items_.size() + 1), a.hash};
+                ++keyed_;
+            }
         }
-        items_.push_back({std::move(records[i]), std::move(a.key)});
+        if (a.ok) items_.push_back(std::move(records[i]));
+        if (i + kAhead < n) prepare(i + kAhead);
     }
 }
 
-size_t clsRecordCollection::findSlot(QStringView key, size_t hash) const {
+uint32_t clsRecordCollection::foldedHash(QStringView key) {
+    const size_t h = lib::KeyHash(key);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+bool clsRecordCollection::keyIs(int32_t pos, QStringView key) const {
+    try {
+        QString spare;
+        return lib::KeyEqual(keyOf(*items_[static_cast<size_t>(pos - 1)], spare), key);
+    } catch (const rt::Error&) { return false; }
+}
+
+size_t clsRecordCollection::findSlot(QStringView key, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
-    const uint32_t h = static_cast<uint32_t>(hash);
-    for (size_t i = (hash ^ (hash >> 32)) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (!s.pos) return i;
-        if (s.hash == h && lib::KeyEqual(items_[s.pos - 1].key, key)) return i;
+        if (s.hash == hash && keyIs(static_cast<int32_t>(s.pos), key)) return i;
     }
+}
+
+bool clsRecordCollection::placeSlots(std::vector<Slot> old, size_t size, uint32_t removed) {
+    slots_.assign(size, Slot{0, 0});
+    const size_t mask = size - 1;
+    bool dropped = false;
+    for (const Slot& s : old) {
+        if (!s.pos) continue;
+        if (s.pos == removed) {
+            dropped = true;
+            continue;
+        }
+        size_t i = s.hash & mask;
+        while (slots_[i].pos) i = (i + 1) & mask;
+        slots_[i] = {removed && s.pos > removed ? s.pos - 1 : s.pos, s.hash};
+    }
+    return dropped;
 }
 
 void clsRecordCollection::growIndex(size_t keys) {
     size_t n = 16;
     while (n < keys * 2) n *= 2;
     if (n <= slots_.size()) return;
-    slots_.assign(n, Slot{0, 0});
-    keyed_ = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const QString& key = items_[i].key;
-        if (key.isEmpty()) continue;
-        const size_t hash = lib::KeyHash(key);
-        slots_[findSlot(key, hash)] = {static_cast<uint32_t>(i + 1), static_cast<uint32_t>(hash)};
-        ++keyed_;
-    }
+    // The slots keep each key's hash: growing never reads the keys again.
+    placeSlots(std::move(slots_), n, 0);
 }
 
 void clsRecordCollection::reindex() {
     const size_t n = slots_.size();
-    slots_.clear();
-    if (n) growIndex(n / 2);
+    if (!n) return;
+    slots_.assign(n, Slot{0, 0});
+    keyed_ = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        QString spare;
+        QStringView key;
+        try {
+            key = keyOf(*items_[i], spare);
+        } catch (const rt::Error&) { continue; }
+        if (key.isEmpty()) continue;
+        const uint32_t hash = foldedHash(key);
+        Slot& slot = slots_[findSlot(key, hash)];
+        if (slot.pos) continue; // a key changed since Add into one held before: by position only
+        slot = {static_cast<uint32_t>(i + 1), hash};
+        ++keyed_;
+    }
 }
 
 void clsRecordCollection::Remove(const rt::Variant& index) {
     const int pos = positionOf(index);
     if (!pos) return;
-    const size_t i = static_cast<size_t>(pos - 1);
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-    reindex();
+    items_.erase(items_.begin() + (pos - 1));
+    // The records behind move up one place; their slots say so.
+    const size_t size = slots_.size();
+    if (size && placeSlots(std::move(slots_), size, static_cast<uint32_t>(pos))) --keyed_;
 }
 
 std::shared_ptr<clsRecord> clsRecordCollection::ItemRecord(const rt::Variant& index) const {
     const int pos = positionOf(index);
-    return pos ? items_[static_cast<size_t>(pos - 1)].record : nullptr;
+    return pos ? items_[static_cast<size_t>(pos - 1)] : nullptr;
 }
 
 bool clsRecordCollection::IsItem(const rt::Variant& index) const { return positionOf(index) != 0; }
@@ -153,7 +200,7 @@ bool clsRecordCollection::Find(const QString& Fieldname, const rt::Variant& sMat
     const QString match = sMatch.ToString();
     auto textAt = [&](int row) -> QString {
         if (row < 1 || row > Count()) rt::Raise(rt::errSubscript);
-        return items_[static_cast<size_t>(row - 1)].record->Property(Fieldname).ToString();
+        return items_[static_cast<size_t>(row - 1)]->Property(Fieldname).ToString();
     };
     int start = FindPos == 0 ? 1 : FindPos;
     for (int row = FindRow; row <= Count(); ++row) {
@@ -196,13 +243,14 @@ bool clsRecordCollection::Sort(const QString& sCompParams, bool bOrderASC) {
     const int n = Count();
     if (n < 2) return false;
     const QStringList names = rt::Split(sCompParams, QStringLiteral(","));
-    std::vector<Entry> list(items_);
+    std::vector<std::shared_ptr<clsRecord>> list(items_);
     // Each record goes in front of the first record of the new list that it
     // does not sort after, so the new list stays sorted and equal records
     // land in reverse order: a stable sort of the reversed list.
     std::reverse(list.begin(), list.end());
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const Entry& x, const Entry& y) { return !ItemCompare(*y.record, *x.record, names, bOrderASC); });
+    std::stable_sort(list.begin(), list.end(), [&](const std::shared_ptr<clsRecord>& x, const std::shared_ptr<clsRecord>& y) {
+        return !ItemCompare(*y, *x, names, bOrderASC);
+    });
     items_ = std::move(list);
     reindex();
     return true;

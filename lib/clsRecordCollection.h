@@ -82,12 +82,6 @@ public:
     void Load(const QString& FullFile);
     void Save(const QString& FullFile);
 
-private:
-    struct Entry {
-        std::shared_ptr<clsRecord> record;
-        QString key; // "" = reached by position only
-    };
-
 public:
     class const_iterator {
     public:
@@ -96,8 +90,8 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = const value_type*;
         using reference = const value_type&;
-        explicit const_iterator(std::vector<Entry>::const_iterator it) : it_(it) {}
-        reference operator*() const { return it_->record; }
+        explicit const_iterator(std::vector<std::shared_ptr<clsRecord>>::const_iterator it) : it_(it) {}
+        reference operator*() const { return *it_; }
         const_iterator& operator++() {
             ++it_;
             return *this;
@@ -106,7 +100,7 @@ public:
         bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
 
     private:
-        std::vector<Entry>::const_iterator it_;
+        std::vector<std::shared_ptr<clsRecord>>::const_iterator it_;
     };
     // NewEnum: the records in list order.
     const_iterator begin() const { return const_iterator(items_.begin()); }
@@ -127,25 +121,35 @@ protected:
 
 private:
     int positionOf(const rt::Variant& index) const; // 0 when none
-    QString keyOf(const clsRecord& item);           // "" for a record kept by position
-    // The key index: open addressing over positions, so each key is kept
-    // once (in its entry) and the index owns no texts.
-    size_t findSlot(QStringView key, size_t hash) const; // its slot, or the free slot where it goes
+    // The record's key text ("" for a record kept by position): a text
+    // field is seen in place, anything else converted into spare.
+    QStringView keyOf(const clsRecord& item, QString& spare) const;
+    // The key index: open addressing over positions. The keys stay in the
+    // records (the index owns no texts and counts no references); a record
+    // is indexed under its key when it is added.
+    static uint32_t foldedHash(QStringView key);
+    bool keyIs(int32_t pos, QStringView key) const;
+    size_t findSlot(QStringView key, uint32_t hash) const; // its slot, or the free slot where it goes
     void growIndex(size_t keys);
-    void reindex();
+    void reindex(); // from the keys, after the records changed places
+    struct Slot;
+    // The slots of old in a table of `size` slots, without the record at
+    // 1-based position `removed` (0: none) and with those behind moved up;
+    // whether one was dropped.
+    bool placeSlots(std::vector<Slot> old, size_t size, uint32_t removed);
     QString section_;
     QString keyProperty_;
     // The records in order and, for those with a key, a slot per key that
-    // holds its 1-based position (0 = free) beside part of its hash.
+    // holds its 1-based position (0 = free) beside its folded hash.
     struct Slot {
         uint32_t pos;
         uint32_t hash;
     };
-    std::vector<Entry> items_;
+    std::vector<std::shared_ptr<clsRecord>> items_;
     std::vector<Slot> slots_; // empty or a power of two, at most half full
     size_t keyed_ = 0;
-    const clsRecord::Schema* keySchema_ = nullptr; // the class whose key field keyIndex_ is
-    int keyIndex_ = -1;
+    mutable const clsRecord::Schema* keySchema_ = nullptr; // the class whose key field keyIndex_ is
+    mutable int keyIndex_ = -1;
 };
 
 // The collection of one record class R (R has a default constructor and a
@@ -154,16 +158,15 @@ template <class R>
 class clsRecordsOf : public clsRecordCollection {
 public:
     QString Keys() const override { return R::Fields().KeysText(); }
-    std::shared_ptr<R> NewObject() const { return std::make_shared<R>(); }
+    std::shared_ptr<R> NewObject() const { return clsRecord::MakeOne<R>(); }
     std::shared_ptr<clsRecord> NewRecord() const override { return NewObject(); }
     void NewRecords(size_t n, std::vector<std::shared_ptr<clsRecord>>& out) const override {
-        // One allocation for a block of records instead of one per record;
+        // A block of records with their values costs two allocations in all;
         // blocks stay small so that a record kept alone holds little memory.
         constexpr size_t kBlock = 64;
         while (n) {
             const size_t k = std::min(n, kBlock);
-            std::shared_ptr<R[]> block = std::make_shared<R[]>(k);
-            for (size_t i = 0; i < k; ++i) out.push_back(std::shared_ptr<clsRecord>(block, &block[i]));
+            clsRecord::MakeBlock<R>(k, out);
             n -= k;
         }
     }

@@ -447,6 +447,8 @@ std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host) {
         k->used = ++uses;
         return k->doc;
     }
+    // The old parse goes first: the new one then reuses its memory.
+    k->doc.reset();
     auto doc = std::make_shared<xml::Document>();
     if (!doc->LoadReadOnly(host)) {
         k->doc.reset();
@@ -487,18 +489,24 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
         const clsRecord::Schema* schema = nullptr;
         std::vector<std::shared_ptr<clsRecord>> fresh;
         std::vector<xml::ElementText> fields;
-        // The records are filled first and stored together at the end (or
-        // those before a bad field, when one ends the read).
-        size_t next = 0;
+        // Each block of records is stored once it is filled, while it is in
+        // the caches (a bad field ends the read with the records before it stored).
+        size_t next = 0, stored = 0;
         auto storeFilled = [&] {
             fresh.resize(next);
-            oCollection.AddAll(fresh);
+            if (next) oCollection.AddAll(fresh);
+            stored += next;
+            fresh.clear();
+            next = 0;
         };
         try {
             for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
                 // Records come in blocks that grow with the table, so that a
                 // table of one row keeps no block of many.
-                if (next == fresh.size()) oCollection.NewRecords(std::clamp<size_t>(next, 4, 64), fresh);
+                if (next == fresh.size()) {
+                    storeFilled();
+                    oCollection.NewRecords(std::clamp<size_t>(stored, 4, 64), fresh);
+                }
                 clsRecord* rec = fresh[next].get();
                 if (&rec->RecordSchema() != schema) {
                     schema = &rec->RecordSchema();

@@ -342,3 +342,117 @@ TEST_F(Collection, AddAllIsAddOfEachRecordInTurn) {
         }
     }
 }
+
+namespace {
+
+// More fields than any list of the suite has, and a record made inside each
+// record: the inner one must keep values of its own.
+class clsWideItem : public clsRecord {
+public:
+    clsWideItem() : clsRecord(Fields()) { inner_.SetKey(QStringLiteral("inner")); }
+    static const Schema& Fields() {
+        static const Schema s({{"Key", rt::VarType::String},
+                               {"F1", rt::VarType::Integer},
+                               {"F2", rt::VarType::Long},
+                               {"F3", rt::VarType::Byte},
+                               {"F4", rt::VarType::Boolean},
+                               {"F5", rt::VarType::Double},
+                               {"F6", rt::VarType::Single},
+                               {"F7", rt::VarType::Currency},
+                               {"F8", rt::VarType::Date},
+                               {"F9", rt::VarType::LongLong},
+                               {"F10", rt::VarType::Variant},
+                               {"F11", rt::VarType::String}});
+        return s;
+    }
+    const clsTestItem& Inner() const { return inner_; }
+
+private:
+    clsTestItem inner_;
+};
+
+class clsWideItems : public clsRecordsOf<clsWideItem> {
+public:
+    clsWideItems() : clsRecordsOf(QStringLiteral("Wide"), QStringLiteral("Key")) {}
+};
+
+} // namespace
+
+// Records made in blocks, one at a time and on their own start with the
+// initial values, keep what is set in them, and outlive their collection
+// while anyone holds them.
+TEST_F(Collection, RecordsOfEveryOriginKeepTheirValues) {
+    std::vector<std::shared_ptr<clsRecord>> held;
+    {
+        clsWideItems wide;
+        std::vector<std::shared_ptr<clsRecord>> made;
+        wide.NewRecords(130, made);
+        made.push_back(wide.NewRecord());
+        made.push_back(std::make_shared<clsWideItem>());
+        ASSERT_EQ(made.size(), 132u);
+        for (size_t i = 0; i < made.size(); ++i) {
+            clsRecord& r = *made[i];
+            EXPECT_EQ(r.Property("F1"), rt::Variant::Integer(0));
+            EXPECT_EQ(r.Property("F8"), rt::Variant::Date(0));
+            EXPECT_TRUE(r.Property("F10").IsEmpty());
+            EXPECT_EQ(r.Property("F11"), rt::Variant(""));
+            EXPECT_EQ(static_cast<clsWideItem&>(r).Inner().Key(), "inner");
+            r.SetProperty("Key", QStringLiteral("W%1").arg(i));
+            r.SetProperty("F9", static_cast<long long>(i) << 33);
+            r.SetProperty("F11", QStringLiteral("last field %1").arg(i));
+            EXPECT_TRUE(wide.Add(made[i]));
+        }
+        for (size_t i = 0; i < made.size(); i += 43) held.push_back(made[i]);
+        held.push_back(made.back());
+    }
+    const size_t at[] = {0, 43, 86, 129, 131};
+    ASSERT_EQ(held.size(), std::size(at));
+    for (size_t k = 0; k < held.size(); ++k) {
+        SCOPED_TRACE(at[k]);
+        EXPECT_EQ(held[k]->Property("Key"), rt::Variant(QStringLiteral("W%1").arg(at[k])));
+        EXPECT_EQ(held[k]->Property("F9"), rt::Variant(static_cast<long long>(at[k]) << 33));
+        EXPECT_EQ(held[k]->Property("F11"), rt::Variant(QStringLiteral("last field %1").arg(at[k])));
+        EXPECT_EQ(static_cast<clsWideItem&>(*held[k]).Inner().Key(), "inner");
+    }
+}
+
+// After any mix of removals by key and by position every key left finds its
+// record (in any letter case), no removed key finds one, and a removed key
+// can be added again.
+TEST_F(Collection, KeyLookUpAfterRemovals) {
+    clsTestItems c;
+    QStringList model;
+    for (int i = 0; i < 300; ++i) {
+        const QString k = i % 3 ? QStringLiteral("Key%1").arg(i) : QStringLiteral("\u00c4%1").arg(i);
+        ASSERT_TRUE(c.Add(MakeItem(k, i % 100)));
+        model << k;
+    }
+    QStringList removed;
+    auto check = [&] {
+        ASSERT_EQ(c.Count(), model.size());
+        for (int p = 0; p < model.size(); ++p) {
+            const auto r = c.Item(model[p].toLower());
+            ASSERT_NE(r, nullptr) << model[p].toStdString();
+            EXPECT_EQ(r, c.Item(p + 1));
+            EXPECT_EQ(r->Key(), model[p]);
+        }
+        for (const QString& k : removed) EXPECT_FALSE(c.IsItem(k.toUpper())) << k.toStdString();
+    };
+    QRandomGenerator random(17);
+    for (int round = 0; round < 60; ++round) {
+        const int p = static_cast<int>(random.bounded(model.size()));
+        if (round % 2)
+            c.Remove(model[p].toUpper());
+        else
+            c.Remove(p + 1);
+        removed << model.takeAt(p);
+        if (round % 10 == 9) ASSERT_NO_FATAL_FAILURE(check());
+    }
+    ASSERT_NO_FATAL_FAILURE(check());
+    // Added again, the key is found at its new place at the end.
+    const QString back = removed.takeAt(3);
+    ASSERT_TRUE(c.Add(MakeItem(back, 55)));
+    model << back;
+    ASSERT_NO_FATAL_FAILURE(check());
+    EXPECT_EQ(c.Item(back)->Property("WinStyle"), rt::Variant::Integer(55));
+}

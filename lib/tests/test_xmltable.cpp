@@ -634,3 +634,49 @@ TEST_F(XmlTable, ReadingAgainSeesEveryChangeOfTheFile) {
         EXPECT_EQ(keyOf(), c.key) << c.what;
     }
 }
+
+// Rows that leave out fields give those fields their initial values, in
+// every block of records the reader makes; a bad field ends the read with
+// exactly the records before it stored, wherever it falls.
+TEST_F(XmlTable, MissingFieldsKeepInitialValuesAndABadRowEndsTheReadAnywhere) {
+    const char* fields[] = {"WinStyle", "Active", "Changed", "Size", "Count", "Note"};
+    const char* values[] = {"3", "1", "05-17-2024 10:20:30", "2.5", "-40000", "note"};
+    auto rowsFile = [&](int rows, int badRow) {
+        QByteArray xml = "<Tables>Tables<Table>Programs";
+        for (int i = 1; i <= rows; ++i) {
+            xml += "<Row><Key>K" + QByteArray::number(i) + "</Key>";
+            for (int f = 0; f < 6; ++f)
+                if (f != i % 7) xml += QByteArray("<") + fields[f] + ">" + values[f] + "</" + fields[f] + ">";
+            if (i == badRow) xml += "<Colour>red</Colour>";
+            xml += "</Row>";
+        }
+        return dir_.Write(QStringLiteral("rows%1.xml").arg(badRow), xml + "</Table></Tables>");
+    };
+    clsTestItems items;
+    ASSERT_TRUE(mdlXml::XmlReadTable(rowsFile(150, 0), "Programs", items));
+    ASSERT_EQ(items.Count(), 150);
+    const clsTestItem fresh;
+    for (int i = 1; i <= 150; ++i) {
+        SCOPED_TRACE(i);
+        const auto r = items.Item(QStringLiteral("k%1").arg(i));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r, items.Item(i));
+        for (int f = 0; f < 6; ++f) {
+            const rt::Variant v = r->Property(fields[f]);
+            if (f == i % 7)
+                EXPECT_TRUE(v.Type() == fresh.Property(fields[f]).Type() && v == fresh.Property(fields[f])) << fields[f];
+            else
+                EXPECT_EQ(v, mdlXml::XmlTextToValue(fresh.Property(fields[f]), values[f])) << fields[f];
+        }
+    }
+    for (const int bad : {1, 4, 5, 8, 9, 64, 65, 100, 150}) {
+        SCOPED_TRACE(bad);
+        clsTestItems part;
+        prompter_->QueueMsgBox(rt::vbOK);
+        EXPECT_FALSE(mdlXml::XmlReadTable(rowsFile(150, bad), "Programs", part));
+        ExpectErrorBox("XmlReadTable", rt::errNoSuchMember);
+        ASSERT_EQ(part.Count(), bad - 1);
+        if (bad > 1) EXPECT_EQ(part.Item(bad - 1)->Key(), QStringLiteral("K%1").arg(bad - 1));
+        EXPECT_FALSE(part.IsItem(QStringLiteral("K%1").arg(bad)));
+    }
+}

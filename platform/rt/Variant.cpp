@@ -50,15 +50,24 @@ Variant Variant::NewArray2(int lower1, int count1, int lower2, int count2) {
 
 // ---- Variant --------------------------------------------------------------
 
-Variant::Variant(const QDateTime& dt) : type_(VarType::Date), v_(DateSerialFromDateTime(dt)) {}
+Variant::Variant(const QDateTime& dt) : type_(VarType::Date), kind_(Kind::Dbl), d_(DateSerialFromDateTime(dt)) {}
+
+void Variant::destroyPointer() noexcept {
+    if (kind_ == Kind::Obj)
+        o_.~ObjectPtr();
+    else if (kind_ == Kind::Arr)
+        a_.~ArrayPtr();
+}
+
+void Variant::badAccess() { throw std::bad_variant_access(); }
 
 ObjectPtr Variant::RawObject() const {
     if (type_ != VarType::Object) return nullptr;
-    return std::get<ObjectPtr>(v_);
+    return o_;
 }
 ArrayPtr Variant::RawArray() const {
     if (type_ != VarType::Array) return nullptr;
-    return std::get<ArrayPtr>(v_);
+    return a_;
 }
 
 bool Variant::IsNumberType() const {

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <variant>
 
 namespace rt {
@@ -57,18 +59,56 @@ using ArrayPtr = std::shared_ptr<Array>;
 
 class Variant {
 public:
-    Variant() = default; // Empty
-    Variant(bool b) : type_(VarType::Boolean), v_(static_cast<int64_t>(b ? -1 : 0)) {}
-    Variant(int i) : type_(VarType::Long), v_(static_cast<int64_t>(i)) {}
-    Variant(long long i) : type_(VarType::LongLong), v_(static_cast<int64_t>(i)) {}
-    Variant(long i) : type_(VarType::LongLong), v_(static_cast<int64_t>(i)) {}
-    Variant(double d) : type_(VarType::Double), v_(d) {}
-    Variant(const QString& s) : type_(VarType::String), v_(s) {}
-    Variant(QString&& s) : type_(VarType::String), v_(std::move(s)) {}
-    Variant(const char* s) : type_(VarType::String), v_(QString::fromUtf8(s)) {}
+    Variant() noexcept : i_(0) {} // Empty
+    Variant(bool b) noexcept : type_(VarType::Boolean), kind_(Kind::Int), i_(b ? -1 : 0) {}
+    Variant(int i) noexcept : type_(VarType::Long), kind_(Kind::Int), i_(i) {}
+    Variant(long long i) noexcept : type_(VarType::LongLong), kind_(Kind::Int), i_(i) {}
+    Variant(long i) noexcept : type_(VarType::LongLong), kind_(Kind::Int), i_(i) {}
+    Variant(double d) noexcept : type_(VarType::Double), kind_(Kind::Dbl), d_(d) {}
+    Variant(const QString& s) noexcept : type_(VarType::String), kind_(Kind::Str), s_(s) {}
+    Variant(QString&& s) noexcept : type_(VarType::String), kind_(Kind::Str), s_(std::move(s)) {}
+    Variant(const char* s) : type_(VarType::String), kind_(Kind::Str), s_(QString::fromUtf8(s)) {}
     Variant(const QDateTime& dt);
-    Variant(ObjectPtr o) : type_(VarType::Object), v_(std::move(o)) {}
-    Variant(ArrayPtr a) : type_(VarType::Array), v_(std::move(a)) {}
+    Variant(ObjectPtr o) noexcept : type_(VarType::Object), kind_(Kind::Obj), o_(std::move(o)) {}
+    Variant(ArrayPtr a) noexcept : type_(VarType::Array), kind_(Kind::Arr), a_(std::move(a)) {}
+
+    Variant(const Variant& o) noexcept : type_(o.type_), kind_(o.kind_) { copyPayload(o); }
+    Variant(Variant&& o) noexcept : type_(o.type_), kind_(o.kind_) { takePayload(o); }
+    ~Variant() {
+        if (kind_ == Kind::Str)
+            s_.~QString();
+        else if (kind_ > Kind::Str)
+            destroyPointer();
+    }
+    Variant& operator=(const Variant& o) noexcept {
+        if (kind_ == Kind::Str && o.kind_ == Kind::Str) {
+            s_ = o.s_;
+        } else if (kind_ < Kind::Str && o.kind_ < Kind::Str) {
+            std::memcpy(raw_, o.raw_, sizeof raw_);
+        } else if (this != &o) {
+            // Copied first: o may live inside what this holds (an array's element).
+            Variant keep(o);
+            replaceBy(keep);
+            return *this;
+        }
+        type_ = o.type_;
+        kind_ = o.kind_;
+        return *this;
+    }
+    Variant& operator=(Variant&& o) noexcept {
+        if (kind_ == Kind::Str && o.kind_ == Kind::Str) {
+            s_ = std::move(o.s_);
+        } else if (kind_ < Kind::Str && o.kind_ < Kind::Str) {
+            std::memcpy(raw_, o.raw_, sizeof raw_);
+        } else if (this != &o) {
+            Variant keep(std::move(o));
+            replaceBy(keep);
+            return *this;
+        }
+        type_ = o.type_;
+        kind_ = o.kind_;
+        return *this;
+    }
 
     static Variant Null() {
         Variant v;
@@ -115,9 +155,19 @@ public:
     bool IsNumeric() const;    // the runtime's IsNumeric
 
     // Raw access without conversion (caller checked the type).
-    int64_t RawInt() const { return std::get<int64_t>(v_); }
-    double RawDouble() const { return std::get<double>(v_); }
-    const QString& RawString() const { return std::get<QString>(v_); }
+    // Asking for another kind throws std::bad_variant_access.
+    int64_t RawInt() const {
+        if (kind_ != Kind::Int) badAccess();
+        return i_;
+    }
+    double RawDouble() const {
+        if (kind_ != Kind::Dbl) badAccess();
+        return d_;
+    }
+    const QString& RawString() const {
+        if (kind_ != Kind::Str) badAccess();
+        return s_;
+    }
     ObjectPtr RawObject() const;
     ArrayPtr RawArray() const;
 
@@ -138,9 +188,51 @@ public:
     bool operator!=(const Variant& o) const { return !(*this == o); }
 
 private:
+    // What the payload holds; type_ says how it is read. Kept beside type_
+    // so that a Variant is four words (records hold thousands of them).
+    enum class Kind : uint8_t { Void, Int, Dbl, Str, Obj, Arr };
+    void copyPayload(const Variant& o) noexcept {
+        if (o.kind_ == Kind::Str)
+            new (&s_) QString(o.s_);
+        else if (o.kind_ == Kind::Obj)
+            new (&o_) ObjectPtr(o.o_);
+        else if (o.kind_ == Kind::Arr)
+            new (&a_) ArrayPtr(o.a_);
+        else
+            std::memcpy(raw_, o.raw_, sizeof raw_);
+    }
+    // Text and references move by their bits (neither points into itself);
+    // o is left holding an empty one, as their own moves leave it.
+    void takePayload(Variant& o) noexcept {
+        std::memcpy(raw_, o.raw_, sizeof raw_);
+        if (o.kind_ == Kind::Str)
+            new (&o.s_) QString();
+        else if (o.kind_ == Kind::Obj)
+            new (&o.o_) ObjectPtr();
+        else if (o.kind_ == Kind::Arr)
+            new (&o.a_) ArrayPtr();
+    }
+    void replaceBy(Variant& keep) noexcept {
+        this->~Variant();
+        type_ = keep.type_;
+        kind_ = keep.kind_;
+        takePayload(keep);
+    }
+    void destroyPointer() noexcept;
+    [[noreturn]] static void badAccess();
+
     VarType type_ = VarType::Empty;
-    std::variant<std::monostate, int64_t, double, QString, ObjectPtr, ArrayPtr> v_;
+    Kind kind_ = Kind::Void;
+    union {
+        int64_t i_;
+        double d_;
+        QString s_;
+        ObjectPtr o_;
+        ArrayPtr a_;
+        unsigned char raw_[sizeof(QString)];
+    };
 };
+static_assert(sizeof(Variant) == 32);
 
 // Runtime conversion functions.
 QString CStr(const Variant& v);

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <limits>
+#include <memory>
+#include <variant>
+#include <vector>
 
 #include "platform/testkit/TestKit.h"
 
@@ -247,4 +250,83 @@ TEST(Prompter, ScriptedAnswersAndRecords) {
     EXPECT_EQ(p->shown[0].text, "Delete?");
     EXPECT_EQ(p->shown[0].style, vbYesNo | vbQuestion);
     EXPECT_EQ(p->unexpected.size(), 1);
+}
+
+namespace {
+
+struct Probe : rt::Object {};
+
+// One value of each kind the runtime has, with its type and text.
+std::vector<rt::Variant> oneOfEachKind(const std::shared_ptr<Probe>& object, const rt::ArrayPtr& array) {
+    return {rt::Variant(),
+            rt::Variant::Null(),
+            rt::Variant(true),
+            rt::Variant::Integer(-7),
+            rt::Variant::Long(70000),
+            rt::Variant::Byte(200),
+            rt::Variant(1LL << 40),
+            rt::Variant::Single(1.5f),
+            rt::Variant(2.25),
+            rt::Variant::Currency(3.1234),
+            rt::Variant::Date(45000.5),
+            rt::Variant(QStringLiteral("text \u00e4")),
+            rt::Variant(QString()),
+            rt::Variant(rt::ObjectPtr(object)),
+            rt::Variant(array)};
+}
+
+bool sameValue(const rt::Variant& a, const rt::Variant& b) {
+    if (a.Type() != b.Type()) return false;
+    if (a.IsObject()) return a.RawObject() == b.RawObject();
+    if (a.IsArray()) return a.RawArray() == b.RawArray();
+    return a == b;
+}
+
+} // namespace
+
+// Copies, moves and assignments between any two kinds give the source's
+// value and type and leave no reference behind.
+TEST(Variant, CopiesMovesAndAssignmentsBetweenEveryKind) {
+    auto object = std::make_shared<Probe>();
+    rt::ArrayPtr array = rt::Variant::NewArray(0, 2).RawArray();
+    array->At(0) = rt::Variant(QStringLiteral("element"));
+    {
+        const std::vector<rt::Variant> kinds = oneOfEachKind(object, array);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            for (size_t j = 0; j < kinds.size(); ++j) {
+                SCOPED_TRACE(testing::Message() << i << " <- " << j);
+                rt::Variant copied = kinds[i];
+                copied = kinds[j];
+                EXPECT_TRUE(sameValue(copied, kinds[j]));
+                rt::Variant moved = kinds[i];
+                rt::Variant source = kinds[j];
+                moved = std::move(source);
+                EXPECT_TRUE(sameValue(moved, kinds[j]));
+                rt::Variant built(std::move(moved));
+                EXPECT_TRUE(sameValue(built, kinds[j]));
+            }
+            rt::Variant self = kinds[i];
+            self = *&self;
+            EXPECT_TRUE(sameValue(self, kinds[i]));
+            self = std::move(*&self);
+            EXPECT_EQ(self.Type(), kinds[i].Type());
+        }
+        EXPECT_EQ(object.use_count(), 2); // the list's one value
+    }
+    EXPECT_EQ(object.use_count(), 1);
+    EXPECT_EQ(array.use_count(), 1);
+
+    // A value taken from inside the array the variable holds.
+    rt::Variant holder(array);
+    array.reset();
+    holder = holder.RawArray()->At(0);
+    EXPECT_EQ(holder, rt::Variant(QStringLiteral("element")));
+
+    // Raw access checks the kind.
+    EXPECT_THROW(rt::Variant(2.5).RawInt(), std::bad_variant_access);
+    EXPECT_THROW(rt::Variant(1).RawString(), std::bad_variant_access);
+    EXPECT_THROW(rt::Variant().RawDouble(), std::bad_variant_access);
+    EXPECT_EQ(rt::Variant::Date(2.5).RawDouble(), 2.5);
+    EXPECT_EQ(rt::Variant(false).RawInt(), 0);
+    EXPECT_EQ(rt::Variant(QStringLiteral("x")).RawObject(), nullptr);
 }
