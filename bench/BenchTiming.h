@@ -4,6 +4,7 @@
 // one side for seconds. Running both sides alternately lets such a stretch
 // hit both, so the ratio of the medians tracks the code, not the neighbours.
 #include <QElapsedTimer>
+#include <ctime>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -16,6 +17,16 @@ inline double Ms(const std::function<void()>& f) {
     t.start();
     f();
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// Processor time of this thread: for work that waits for nothing, it is the
+// work itself, less swayed than the wall clock by a crowded machine.
+inline double CpuMs(const std::function<void()>& f) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
 inline double Median(std::vector<double> t) {

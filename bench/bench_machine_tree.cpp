@@ -236,17 +236,6 @@ void reread(machines::frmMain& form) {
     form.DataLoad(again, {});
 }
 
-// Both sides run in this thread and wait for nothing (the files are read
-// from the page cache, nothing is written): its CPU time is the work, less
-// swayed than the wall clock when the machine has more work than cores.
-double cpuMs(const std::function<void()>& f) {
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,8 +263,8 @@ int main(int argc, char** argv) {
     auto measure = [&](Site& s, std::vector<double>& ours, std::vector<double>& base) {
         use(s);
         reread(*form);
-        ours.push_back(cpuMs([&] { reread(*form); }));
-        base.push_back(cpuMs([&] { plainLoad(s.root); }));
+        ours.push_back(bench::CpuMs([&] { reread(*form); }));
+        base.push_back(bench::CpuMs([&] { plainLoad(s.root); }));
     };
     // Either size first by turns: a slow patch in the middle of a round hits
     // both alike.

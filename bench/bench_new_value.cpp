@@ -93,21 +93,11 @@ QString plainNext(const QString& host, const QString& start) {
     return v;
 }
 
-// Both sides run in this thread and do no waiting: its CPU time is the work,
-// less swayed than the wall clock by a crowded machine.
-double cpuMs(const std::function<void()>& f) {
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
-}
-
 bench::Paired paired(const std::function<void()>& ours, const std::function<void()>& base, int runs) {
     std::vector<double> a, b;
     for (int i = 0; i < runs; ++i) {
-        a.push_back(cpuMs(ours));
-        b.push_back(cpuMs(base));
+        a.push_back(bench::CpuMs(ours));
+        b.push_back(bench::CpuMs(base));
     }
     return {bench::Median(std::move(a)), bench::Median(std::move(b))};
 }
