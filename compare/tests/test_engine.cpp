@@ -211,6 +211,13 @@ struct Ref {
         }
         return false;
     }
+    static Ref Of(const QStringList& a, const QStringList& b) {
+        Ref r;
+        r.f[0] = a;
+        r.f[1] = b;
+        r.run();
+        return r;
+    }
     void run() {
         while (!atEnd(0) || !atEnd(1)) {
             L a, b;
@@ -294,10 +301,7 @@ TEST(DostwinEngine, HashedSearchGivesThePlainSearchsResult) {
         for (int i = 0; i < na; ++i) a << QString::fromLatin1(kWords[rng.bounded(alphabet)]);
         for (int i = 0; i < nb; ++i)
             b << (rng.bounded(3) == 0 && i < na ? a[i] : QString::fromLatin1(kWords[rng.bounded(alphabet)]));
-        Ref ref;
-        ref.f[0] = a;
-        ref.f[1] = b;
-        ref.run();
+        const Ref ref = Ref::Of(a, b);
         const CompareResult r = CompareTexts(lines(a), lines(b), CompareOptions());
         for (int p = 0; p < 2; ++p) {
             Pane want;
@@ -329,10 +333,7 @@ TEST(DostwinEngine, LongRunsWithoutCommonLinesGiveThePlainSearchsResult) {
         for (int i = 0; i < na; ++i) a << QStringLiteral("N%1 X%2").arg(rng.bounded(words)).arg(i % 7);
         for (int i = 0; i < nb; ++i)
             b << (rng.bounded(4) == 0 && i < na ? a[i] : QStringLiteral("n%1 x%2").arg(rng.bounded(words)).arg(i % 5));
-        Ref ref;
-        ref.f[0] = a;
-        ref.f[1] = b;
-        ref.run();
+        const Ref ref = Ref::Of(a, b);
         const CompareResult r = CompareTexts(lines(a), lines(b), CompareOptions());
         for (int p = 0; p < 2; ++p) {
             ASSERT_EQ(int(r.pane[p].rows.size()), int(ref.out[p].size())) << p;
