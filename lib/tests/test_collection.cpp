@@ -338,7 +338,7 @@ TEST_F(Collection, AddAllIsAddOfEachRecordInTurn) {
         if (keyed) {
             // K0..K49 (K7 held before), one of the two spellings, 14 keyless.
             EXPECT_EQ(b.Count(), 50 + 1 + 14);
-            for (const QString& k : {"k7", "K49", "\u00e4rger"}) EXPECT_TRUE(b.IsItem(k)) << k.toStdString();
+            for (const char* k : {"k7", "K49", "\u00e4rger"}) EXPECT_TRUE(b.IsItem(QString::fromUtf8(k))) << k;
         }
     }
 }
@@ -446,7 +446,7 @@ TEST_F(Collection, KeyLookUpAfterRemovals) {
         else
             c.Remove(p + 1);
         removed << model.takeAt(p);
-        if (round % 10 == 9) ASSERT_NO_FATAL_FAILURE(check());
+        if (round % 10 == 9) { ASSERT_NO_FATAL_FAILURE(check()); }
     }
     ASSERT_NO_FATAL_FAILURE(check());
     // Added again, the key is found at its new place at the end.

@@ -676,7 +676,7 @@ TEST_F(XmlTable, MissingFieldsKeepInitialValuesAndABadRowEndsTheReadAnywhere) {
         EXPECT_FALSE(mdlXml::XmlReadTable(rowsFile(150, bad), "Programs", part));
         ExpectErrorBox("XmlReadTable", rt::errNoSuchMember);
         ASSERT_EQ(part.Count(), bad - 1);
-        if (bad > 1) EXPECT_EQ(part.Item(bad - 1)->Key(), QStringLiteral("K%1").arg(bad - 1));
+        if (bad > 1) { EXPECT_EQ(part.Item(bad - 1)->Key(), QStringLiteral("K%1").arg(bad - 1)); }
         EXPECT_FALSE(part.IsItem(QStringLiteral("K%1").arg(bad)));
     }
 }
