@@ -26,6 +26,7 @@
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Prompter.h"
 #include "platform/ui/Grid.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     mdlProperties::GetOptions() = mdlProperties::Options();
     Dornik::UseAddInOptions();
     for (const char* f : {"ResStr/Dornik.044", "ResStr/Dornik.044.dlr", "ResPic/tb_24x24.bmp"}) {
-        QFile in(QStringLiteral(NCSUITE_SOURCE) + QStringLiteral("/resources/Dornik/") + QLatin1String(f));
+        QFile in(testkit::SourceDir() + QStringLiteral("/resources/Dornik/") + QLatin1String(f));
         if (in.open(QIODevice::ReadOnly)) write(root + QStringLiteral("/D/Apps/AddIns/Dornik/") + QLatin1String(f), in.readAll());
     }
     QByteArray host =

@@ -24,6 +24,7 @@
 #include "host/jobdb.h"
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ double jobhostRun(const QString& install, const QString& db) {
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral(JOBHOST_EXE),
+    p.start(testkit::Built(JOBHOST_EXE),
             {QStringLiteral("--install"), install, QStringLiteral("run"), QStringLiteral("TestAddIn.IFace"),
              QStringLiteral("--parameter"), QStringLiteral("/Status=0")});
     p.waitForFinished(600000);
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("NCSUITE_PLATFORM"));
         init.setProcessEnvironment(env);
-        init.start(QStringLiteral(JOBHOST_EXE), {QStringLiteral("init"), install});
+        init.start(testkit::Built(JOBHOST_EXE), {QStringLiteral("init"), install});
         init.waitForFinished(120000);
         if (init.exitCode() != 0) {
             std::fprintf(stderr, "jobhost init failed: %s\n", init.readAllStandardError().constData());

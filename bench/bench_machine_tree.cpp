@@ -29,6 +29,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rt/Prompter.h"
 #include "platform/ui/Tree.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -200,9 +201,7 @@ void makeSite(Site& s, const QString& root, int n) {
               .arg(c, root)
               .toUtf8());
     s.platform = QFile::encodeName(root + QStringLiteral("/platform.ini"));
-    const QString res = QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR").isEmpty() ? QByteArray(NCSUITE_BIN)
-                                                                                      : qgetenv("NCSUITE_BUILD_DIR") + "/bin") +
-                        QStringLiteral("/AddIns/Ulvenor");
+    const QString res = testkit::Built("bin") + QStringLiteral("/AddIns/Ulvenor");
     for (const char* f : {"ResStr/Ulvenor.044", "ResPic/tb_24x24.bmp"}) {
         QFile in(res + u'/' + QLatin1String(f));
         if (in.open(QIODevice::ReadOnly))

@@ -20,11 +20,12 @@
 #include "platform/ui/PropertyTree.h"
 #include "rights/Hobrisk.h"
 #include "rights/frmMain.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
 QString schema() {
-    QFile f(QStringLiteral(NCSUITE_SOURCE) + QStringLiteral("/rights/rights.sql"));
+    QFile f(testkit::SourceDir() + QStringLiteral("/rights/rights.sql"));
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll());
 }

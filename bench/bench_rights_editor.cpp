@@ -15,11 +15,12 @@
 #include "platform/ui/Grid.h"
 #include "rights/Hobrisk.h"
 #include "rights/frmAction.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
 void makeDb(const QString& path, int actions) {
-    QFile f(QStringLiteral(NCSUITE_SOURCE) + QStringLiteral("/rights/rights.sql"));
+    QFile f(testkit::SourceDir() + QStringLiteral("/rights/rights.sql"));
     f.open(QIODevice::ReadOnly);
     QFile::remove(path);
     sqlite3* db = nullptr;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     mdlProperties::SetAddInPathOverride(root + QStringLiteral("/AddIns/Hobrisk"));
     rights::UseProgramOptions();
     QDir().mkpath(root + QStringLiteral("/AddIns/Hobrisk"));
-    QFile::copy(QStringLiteral(NCSUITE_SOURCE) + QStringLiteral("/resources/Hobrisk/tb_24x24.bmp"),
+    QFile::copy(testkit::SourceDir() + QStringLiteral("/resources/Hobrisk/tb_24x24.bmp"),
                 root + QStringLiteral("/AddIns/Hobrisk/tb_24x24.bmp"));
     auto useDb = [&](const QString& db) {
         QFile f(rights::GetIniFile().replace(u'\\', u'/'));

@@ -19,6 +19,7 @@
 #include "lib/mdlProperties.h"
 #include "platform/odbc/PrivateConfig.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -156,8 +157,7 @@ int main(int argc, char** argv) {
 
     const QString file = dir.File(QStringLiteral("support.db"));
     {
-        QFile schema(qEnvironmentVariable("NCSUITE_SOURCE_DIR", QStringLiteral(NCSUITE_SOURCE)) +
-                     QStringLiteral("/addins/support/sql/support_sqlite.sql"));
+        QFile schema(testkit::SourceDir() + QStringLiteral("/addins/support/sql/support_sqlite.sql"));
         sqlite3* db = nullptr;
         if (!schema.open(QIODevice::ReadOnly) || sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK ||
             sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {

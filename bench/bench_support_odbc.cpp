@@ -20,6 +20,7 @@
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/PrivateConfig.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ bool makeCustomers(const QString& file, int n) {
     QFile::remove(file);
     sqlite3* db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return false;
-    QFile schema(qEnvironmentVariable("NCSUITE_SOURCE_DIR", QStringLiteral(NCSUITE_SOURCE)) +
-                 QStringLiteral("/addins/support/sql/customer_sqlite.sql"));
+    QFile schema(testkit::SourceDir() + QStringLiteral("/addins/support/sql/customer_sqlite.sql"));
     if (!schema.open(QIODevice::ReadOnly)) return false;
     bool ok = sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;

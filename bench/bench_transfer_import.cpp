@@ -25,6 +25,7 @@
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Prompter.h"
 #include "platform/ui/Grid.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     mdlProperties::GetOptions() = mdlProperties::Options();
     Selvath::UseAddInOptions();
     for (const char* f : {"ResStr/Selvath.044", "ResStr/Selvath.044.dlr", "ResPic/tb_24x24.bmp"}) {
-        QFile in(QStringLiteral(NCSUITE_SOURCE) + QStringLiteral("/resources/Selvath/") + QLatin1String(f));
+        QFile in(testkit::SourceDir() + QStringLiteral("/resources/Selvath/") + QLatin1String(f));
         if (in.open(QIODevice::ReadOnly))
             write(root + QStringLiteral("/D/Apps/AddIns/Selvath/") + QLatin1String(f), in.readAll());
     }

@@ -18,6 +18,7 @@
 #include "bench/BenchTiming.h"
 #include "launcher/clsApplications.h"
 #include "platform/window/TestDisplay.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
     }
     // the program looked for and another one, both the test window program
     const QString prog = dir.path() + "/prog", other = dir.path() + "/other";
-    QFile::copy(TEST_WINDOW_EXE, prog);
-    QFile::copy(TEST_WINDOW_EXE, other);
+    QFile::copy(testkit::Built(TEST_WINDOW_EXE), prog);
+    QFile::copy(testkit::Built(TEST_WINDOW_EXE), other);
     std::vector<std::unique_ptr<win::TestWindowProgram>> programs;
     int expected = 0;
     for (int p = 0; p < 4; ++p) {

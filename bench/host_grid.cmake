@@ -1,3 +1,3 @@
 suite_bench(host_grid DEPS host_grid host_jobdb platform_com platform_dao suite_testsupport)
 add_dependencies(bench_host_grid jobhost host_testaddin)
-target_compile_definitions(bench_host_grid PRIVATE JOBHOST_EXE="$<TARGET_FILE:jobhost>")
+suite_built_paths(bench_host_grid JOBHOST_EXE jobhost)

@@ -1,3 +1,3 @@
 suite_bench(window_requery DEPS launcher_lib)
 add_dependencies(bench_window_requery testwindow)
-target_compile_definitions(bench_window_requery PRIVATE TEST_WINDOW_EXE="$<TARGET_FILE:testwindow>")
+suite_built_paths(bench_window_requery TEST_WINDOW_EXE testwindow)

@@ -51,6 +51,19 @@ function(suite_tests prefix)
   endforeach()
 endfunction()
 
+# suite_built_paths(<target> <NAME> <built target> ...): each NAME a compile
+# definition holding where the built target lies below the build root; code
+# asks testkit::Built(NAME) at run time. An absolute path in a definition would
+# make every clone at another place miss the compiler cache.
+function(suite_built_paths target)
+  set(defs)
+  while(ARGN)
+    list(POP_FRONT ARGN name built)
+    list(APPEND defs "${name}=\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${built}>,${CMAKE_BINARY_DIR}>\"")
+  endwhile()
+  target_compile_definitions(${target} PRIVATE ${defs})
+endfunction()
+
 # suite_deps(<var> <target>...): the named targets that exist so far (layers
 # join the build as they get code).
 function(suite_deps var)

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "DostwinFixture.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("NCSUITE_PLATFORM"), settings.File());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(DOSTWIN_EXE), args);
+        p.start(testkit::Built(DOSTWIN_EXE), args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
                 QString::fromLocal8Bit(p.readAllStandardError())};

@@ -17,6 +17,7 @@
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Variant.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class DncFixture : public ::testing::Test {
 protected:
@@ -28,7 +29,7 @@ protected:
     // program: "Yorvane" or "Lisbrand"
     void Install(const QString& program) {
         QProcess p;
-        p.start(QStringLiteral(JOBHOST_EXE), {QStringLiteral("init"), install});
+        p.start(testkit::Built(JOBHOST_EXE), {QStringLiteral("init"), install});
         ASSERT_TRUE(p.waitForFinished(60000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         qputenv("NCSUITE_PLATFORM", QFile::encodeName(install + QStringLiteral("/platform.ini")));
@@ -55,7 +56,7 @@ protected:
     }
 
     static QString ProgramFolder(const QString& program) {
-        return QFileInfo(QStringLiteral(YORVANE_EXE)).absolutePath() + QStringLiteral("/../") + program;
+        return QFileInfo(testkit::Built(YORVANE_EXE)).absolutePath() + QStringLiteral("/../") + program;
     }
     QString Host(const QString& suitePath) const { return fs::HostPath(suitePath); }
     // The settings folder of a program of the build's bin/AddIns.

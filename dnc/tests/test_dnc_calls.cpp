@@ -1,6 +1,7 @@
 // The job manager's DNC call lines of the sample installation start Yorvane
 // and Lisbrand as real processes.
 #include "DncFixture.h"
+#include "platform/testkit/BuildPaths.h"
 
 class DncCalls : public DncFixture {
 protected:
@@ -11,7 +12,7 @@ protected:
             env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), dir.WriteAnsi(QStringLiteral("script.txt"), script));
             env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("ui.log")));
         }
-        return Start(QStringLiteral(JOBHOST_EXE), {QStringLiteral("call"), job, QStringLiteral("DncCall")}, env);
+        return Start(testkit::Built(JOBHOST_EXE), {QStringLiteral("call"), job, QStringLiteral("DncCall")}, env);
     }
     QString UiLog() const { return testkit::ReadAnsi(dir.File(QStringLiteral("ui.log"))); }
 };
@@ -42,7 +43,7 @@ TEST_F(DncCalls, TheDncLineOfM2OffloadsWithLisbrand) {
 }
 
 TEST_F(DncCalls, LisbrandRenamesTheMarkedMachinesFiles) {
-    Run r = Start(QStringLiteral(LISBRAND_EXE), {QStringLiteral("/renamefiles")});
+    Run r = Start(testkit::Built(LISBRAND_EXE), {QStringLiteral("/renamefiles")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(Files(install + QStringLiteral("/D/Shop/Opt")),
               (QStringList{QStringLiteral("A12.opt"), QStringLiteral("M1_000012.opt"), QStringLiteral("M1_000042.opt")}));

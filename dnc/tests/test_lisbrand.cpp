@@ -6,6 +6,7 @@
 #include "DncFixture.h"
 #include "dnc/Lisbrand/Lisbrand.h"
 #include "lib/mdlIniFile.h"
+#include "platform/testkit/BuildPaths.h"
 
 using namespace lisbrand;
 
@@ -38,7 +39,7 @@ protected:
         offload = install + QStringLiteral("/D/Shop/Offload");
         dir.Write(QStringLiteral("inst/D/Work/PART0042.nc"), "O42\r\nM30\r\n");
     }
-    Run Transfer(const QString& line) { return Start(QStringLiteral(LISBRAND_EXE), {line}); }
+    Run Transfer(const QString& line) { return Start(testkit::Built(LISBRAND_EXE), {line}); }
     QString Opt() const { return install + QStringLiteral("/D/Shop/Opt"); }
 };
 

@@ -6,6 +6,7 @@
 #include "lib/mdlIniFile.h"
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
+#include "platform/testkit/BuildPaths.h"
 
 using namespace yorvane;
 
@@ -58,7 +59,7 @@ TEST_F(YorvaneStart, MainShowsTheWindowOnlyForAJob) {
 TEST_F(YorvaneStart, ASecondInstanceEndsSilently) {
     proc::SingleInstance first(QStringLiteral("Yorvane"));
     ASSERT_TRUE(first.Acquire());
-    Run r = Start(QStringLiteral(YORVANE_EXE), {QStringLiteral("/fn"), QStringLiteral("A100")});
+    Run r = Start(testkit::Built(YORVANE_EXE), {QStringLiteral("/fn"), QStringLiteral("A100")});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.err.trimmed().isEmpty() || !r.err.contains(u'[')) << r.err.toStdString();
     // in this process too

@@ -9,6 +9,7 @@
 #include "dnc/Yorvane/frmMain.h"
 #include "dnc/Yorvane/mdlMarbrin.h"
 #include "lib/mdlIniFile.h"
+#include "platform/testkit/BuildPaths.h"
 
 using namespace yorvane;
 
@@ -190,7 +191,8 @@ TEST_F(YorvaneWindow, WithoutDestinationTheCommandRunsOncePerFileOnTheFileItself
 TEST_F(YorvaneWindow, TheFileGoesIntoTheCommandAsOneArgument) {
     const QString out = dir.File(QStringLiteral("argv.txt"));
     qputenv("ARGV_RECORDER_OUT", QFile::encodeName(out));
-    WriteMachineList(QStringLiteral("[Rec]\nProgramCall=\"%1\" \"$(File)\" --end\nProgramWindowStyle=\n").arg(ARGV_RECORDER));
+    WriteMachineList(
+        QStringLiteral("[Rec]\nProgramCall=\"%1\" \"$(File)\" --end\nProgramWindowStyle=\n").arg(testkit::Built(ARGV_RECORDER)));
     Nc(QStringLiteral("two  words; x.nc"), QStringLiteral("O5\n"));
     frmMain* f = Open(QStringLiteral("/fn A100 /f D:\\Work\\two  words; x.nc"));
     ASSERT_TRUE(f);

@@ -16,6 +16,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ Result jobhost(const QStringList& args, const QProcessEnvironment& extra = {}) {
     env.remove("NCSUITE_PLATFORM");
     for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -206,8 +207,9 @@ TEST_F(JobHostTest, RunFailuresAreClearErrorsWithExitCodes) {
 TEST_F(JobHostTest, CallStartsTheExpandedLineWithoutAShell) {
     {
         auto db = dao::DBEngine().OpenDatabase(install_ + "/D/Marbrin/Jobs.mdb");
-        db->Execute("UPDATE MACHINE SET TorvoCall = ? WHERE Machine = 'M1'",
-                    {QString("\"%1\" \"$(FullFileJob)\" \"$(Material)\" -n $(FileName) ;echo").arg(ARGV_RECORDER)});
+        db->Execute(
+            "UPDATE MACHINE SET TorvoCall = ? WHERE Machine = 'M1'",
+            {QString("\"%1\" \"$(FullFileJob)\" \"$(Material)\" -n $(FileName) ;echo").arg(testkit::Built(ARGV_RECORDER))});
         db->Execute("UPDATE DATA SET Material = ? WHERE Filename = 'A100'", {"St \"37\" x; rm -rf y"});
         db->Close();
     }
@@ -267,7 +269,7 @@ TEST_F(JobHostTest, CallFindsJobAndMachineInAnyCase) {
         db->Execute(
             "INSERT INTO MACHINE (Machine, DirectoryType, TorvoDirectory, TorvoFileExtension, DncCall) VALUES "
             "('Fräse', 0, 'D:\\Fraese', 'job', ?)",
-            {QString("\"%1\" \"$(Material)\" $(FileName) $(Machine)").arg(ARGV_RECORDER)});
+            {QString("\"%1\" \"$(Material)\" $(FileName) $(Machine)").arg(testkit::Built(ARGV_RECORDER))});
         db->Execute("INSERT INTO NCDATA (Filename, Machine, Material) VALUES ('Größe', 'FRÄSE', 'ärger')");
         auto rs = db->OpenRecordset("SELECT Filename FROM NCDATA WHERE Material = \"ÄRGER\"", dao::dbOpenSnapshot);
         EXPECT_EQ(rs->RecordCount(), 1);
@@ -294,7 +296,7 @@ TEST_F(JobHostTest, CallFindsJobAndMachineInAnyCase) {
 TEST(JobHostInProcess, TwoObjectsOfOneAddInShareItsState) {
     testkit::TempDir dir;
     testkit::PlatformSettings ps(dir);
-    EXPECT_EQ(com::RegisterServer(TESTADDIN_PLUGIN), QStringList({"TestAddIn.IFace"}));
+    EXPECT_EQ(com::RegisterServer(testkit::Built(TESTADDIN_PLUGIN)), QStringList({"TestAddIn.IFace"}));
     rt::Variant first = com::CreateObject("testaddin.iface");
     EXPECT_EQ(com::Get(first, "Parameters").ToString(), "IniFile;Filename;RsData;SSDBGrid;Data;Parameter;FullFile;CSelFiles");
     EXPECT_FALSE(com::HasMember(first, "RsData"));

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(CadSample, TopSolidOpensThePartAndMastercamStartsPatched) {
     testkit::TempDir dir;
     const QString install = dir.File("install");
     QProcess init;
-    init.start(JOBHOST_EXE, {"init", install});
+    init.start(testkit::Built(JOBHOST_EXE), {"init", install});
     ASSERT_TRUE(init.waitForFinished(120000));
     ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -26,7 +27,7 @@ TEST(CadSample, TopSolidOpensThePartAndMastercamStartsPatched) {
     auto tavrel = [&](const QString& launch) {
         QProcess t;
         t.setProcessEnvironment(env);
-        t.start(TAVREL_EXE, {launch});
+        t.start(testkit::Built(TAVREL_EXE), {launch});
         EXPECT_TRUE(t.waitForFinished(120000));
         EXPECT_EQ(t.exitCode(), 0);
         const QByteArray err = t.readAllStandardError();

@@ -11,6 +11,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
 
     void SetUp() override {
         QProcess init;
-        init.start(JOBHOST_EXE, {"init", install});
+        init.start(testkit::Built(JOBHOST_EXE), {"init", install});
         ASSERT_TRUE(init.waitForFinished(120000));
         ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
         env.insert("NCSUITE_PLATFORM", install + "/platform.ini");
@@ -71,13 +72,13 @@ TEST_F(ConfigJobHost, ExportedCallLinesStartTavrelAndFillTheJobsDocument) {
     e.insert("NCSUITE_UI_SCRIPT", script);
     e.insert("NCSUITE_UI_LOG", dir.File("export.log"));
     QString out;
-    ASSERT_EQ(run(TAVREL_EXE, {"/c"}, &out, e), 0) << out.toStdString();
+    ASSERT_EQ(run(testkit::Built(TAVREL_EXE), {"/c"}, &out, e), 0) << out.toStdString();
     const QString log = QString::fromUtf8(testkit::ReadAll(dir.File("export.log")));
     EXPECT_TRUE(log.contains("SSDBGrid1=Word|Word||1||Word.Application")) << log.toStdString();
     EXPECT_FALSE(log.contains("! ")) << log.toStdString();
 
     // the call lines name the program as it is installed; Tavrel.exe stands for Tavrel
-    const QString exe = QString(TAVREL_EXE) + ".exe";
+    const QString exe = testkit::Built(TAVREL_EXE) + ".exe";
     const QByteArray addIns = testkit::ReadAll(install + "/Documents/bin/AddIns.xml");
     EXPECT_TRUE(addIns.contains(
         ("<Key>Word</Key><IsDll>0</IsDll><ProgramCall>" + exe + " Word;$(FullFileJob);$(ProgramNumber)</ProgramCall>").toUtf8()))
@@ -105,9 +106,9 @@ TEST_F(ConfigJobHost, ExportedCallLinesStartTavrelAndFillTheJobsDocument) {
         file.write(QByteArray(doc.toLatin1()).replace("\n", "\r\n"));
     }
 
-    ASSERT_EQ(run(JOBHOST_EXE, {"call", "A100", "Word"}, &out, env), 0) << out.toStdString();
+    ASSERT_EQ(run(testkit::Built(JOBHOST_EXE), {"call", "A100", "Word"}, &out, env), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("Argument 1: Word;" + a100 + ";A100")) << out.toStdString();
-    ASSERT_EQ(run(JOBHOST_EXE, {"call", "W100", "TorvoCall"}, &out, env), 0) << out.toStdString();
+    ASSERT_EQ(run(testkit::Built(JOBHOST_EXE), {"call", "W100", "TorvoCall"}, &out, env), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("Argument 1: Word;" + w100 + ";W100")) << out.toStdString();
 
     QMap<QString, QString> f = fields(a100);

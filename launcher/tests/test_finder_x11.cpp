@@ -11,6 +11,7 @@
 #include "launcher/mdlWinApi.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/window/TestDisplay.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     QString copyProgram(const QString& rel) {
         const QString to = dir.File(rel);
         QDir().mkpath(QFileInfo(to).absolutePath());
-        EXPECT_TRUE(QFile::copy(TEST_WINDOW_EXE, to));
+        EXPECT_TRUE(QFile::copy(testkit::Built(TEST_WINDOW_EXE), to));
         QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
         return to;
     }

@@ -18,6 +18,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/rt/Variant.h"
 #include "platform/window/FakeWindows.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ TEST(OfficeEndToEnd, TavrelFillsTheSampleDocumentThroughTheWordStandIn) {
     testkit::TempDir dir;
     const QString install = dir.File("install");
     QProcess init;
-    init.start(JOBHOST_EXE, {"init", install});
+    init.start(testkit::Built(JOBHOST_EXE), {"init", install});
     ASSERT_TRUE(init.waitForFinished(120000));
     ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -405,7 +406,7 @@ TEST(OfficeEndToEnd, TavrelFillsTheSampleDocumentThroughTheWordStandIn) {
     for (int run = 0; run < 2; ++run) {
         QProcess t;
         t.setProcessEnvironment(env);
-        t.start(TAVREL_EXE, {"Word;D:\\Docs\\A100.doc;A100"});
+        t.start(testkit::Built(TAVREL_EXE), {"Word;D:\\Docs\\A100.doc;A100"});
         ASSERT_TRUE(t.waitForFinished(120000));
         EXPECT_EQ(t.exitCode(), 0);
         EXPECT_FALSE(t.readAllStandardError().contains("[Tavrel")); // no box

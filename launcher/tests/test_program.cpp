@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ Outcome run(const QStringList& args, const QString& platformIni, const QString& 
     env.remove("QT_QPA_PLATFORM"); // Tavrel chooses offscreen itself without a display
     env.insert("NCSUITE_PLATFORM", platformIni);
     p.setProcessEnvironment(env);
-    p.start(TAVREL_EXE, args);
+    p.start(testkit::Built(TAVREL_EXE), args);
     Outcome r;
     // a launch never waits for a click
     if (!p.waitForFinished(20000)) {
@@ -53,7 +54,7 @@ TEST(TavrelProgram, StartsOnTheJobManagersInstallation) {
     testkit::TempDir dir;
     const QString folder = dir.File("install");
     QProcess init;
-    init.start(JOBHOST_EXE, {"init", folder});
+    init.start(testkit::Built(JOBHOST_EXE), {"init", folder});
     ASSERT_TRUE(init.waitForFinished(60000));
     ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
     const QString platform = folder + "/platform.ini";

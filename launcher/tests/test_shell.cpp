@@ -9,6 +9,7 @@
 #include "lib/clsResStrs.h"
 #include "platform/process/Process.h"
 #include "platform/window/FakeWindows.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         qputenv("TAVREL_TEST_LOG", QFile::encodeName(log));
         tool = dir.File("d/Tools Dir/argvlog");
         QDir().mkpath(QFileInfo(tool).absolutePath());
-        ASSERT_TRUE(QFile::copy(ARGV_LOG, tool));
+        ASSERT_TRUE(QFile::copy(testkit::Built(ARGV_LOG), tool));
         // the resource texts as Main loads them
         ASSERT_TRUE(clsResStrs::Shared().Load(install + "\\ResStr\\Tavrel.044"));
     }

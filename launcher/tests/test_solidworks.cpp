@@ -12,6 +12,7 @@
 #include "launcher/mdlSolidWorks.h"
 #include "platform/com/Server.h"
 #include "platform/window/FakeWindows.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
     void program(const QString& relative) {
         const QString host = d + "/" + relative;
         QDir().mkpath(QFileInfo(host).absolutePath());
-        ASSERT_TRUE(QFile::copy(ARGV_LOG, host));
+        ASSERT_TRUE(QFile::copy(testkit::Built(ARGV_LOG), host));
     }
     QStringList logged() {
         QByteArray text;

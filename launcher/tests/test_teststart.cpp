@@ -10,6 +10,7 @@
 #include "platform/testkit/TestKit.h"
 #include "platform/window/TestDisplay.h"
 #include "platform/window/Window.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(TestStart, PathStartsTheProgramWithoutItsDocumentInTheRowsStyle) {
-    const QString exe = QString(ARGV_LOG);
+    const QString exe = testkit::Built(ARGV_LOG);
     programsXml(row("A", "Acad", "\"" + exe + "\" /p \"$(FullFile)\"", 5) + row("B", "Acad", exe + " $(FULLFILE) -x", 3) +
                 row("C", "Acad", exe, 7) + row("D", "Acad", exe, 0));
     open();
@@ -86,7 +87,7 @@ TEST_F(TestStart, ClassNameButtonGetsOrCreatesTheObjectAndShowsIt) {
 }
 
 TEST_F(TestStart, AWindowStyleBeyondSixteenBitsEndsInTheBox) {
-    programsXml(row("A", "Acad", QString(ARGV_LOG), 1));
+    programsXml(row("A", "Acad", testkit::Built(ARGV_LOG), 1));
     open();
     // the stored list never holds such a style: the cell is typed and not committed
     grid().SetRow(0);
@@ -132,7 +133,7 @@ TEST_F(TestStart, TitleCaptureTakesTheStartedWindowsTitleUpToItsDocument) {
         const char* titles;
         const char* captured;
     } cases[] = {{"App - [Document1]", "App "}, {"Plain title", "Plain title"}};
-    programsXml(row("T", "Acad", QString(TEST_WINDOW_EXE), 1));
+    programsXml(row("T", "Acad", testkit::Built(TEST_WINDOW_EXE), 1));
     open();
     for (const auto& c : cases) {
         QFile::remove(windowLog);

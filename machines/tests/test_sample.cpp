@@ -8,6 +8,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(UlvenorSample, ARunOnTheSampleWritesTheMachinesAndMovesTheJobs) {
     testkit::TempDir dir;
     const QString inst = dir.File("inst");
     QString out;
-    ASSERT_EQ(run(JOBHOST_EXE, {"init", inst}, {}, &out), 0) << out.toStdString();
+    ASSERT_EQ(run(testkit::Built(JOBHOST_EXE), {"init", inst}, {}, &out), 0) << out.toStdString();
     EXPECT_TRUE(testkit::ReadAnsi(inst + "/Documents/bin/AddIns/Ulvenor/Ulvenor.ini").contains("Country=044"));
     const QString platform = inst + "/platform.ini";
     qputenv("NCSUITE_PLATFORM", platform.toUtf8());
@@ -55,7 +56,7 @@ TEST(UlvenorSample, ARunOnTheSampleWritesTheMachinesAndMovesTheJobs) {
     env.insert("NCSUITE_UI_SCRIPT", dir.Write("run.ui", "click DockStudio1:Run\nanswer 6\nprint DockStudio1:Status\n"));
     const QString log = dir.File("run.log");
     env.insert("NCSUITE_UI_LOG", log);
-    ASSERT_EQ(run(ULVENOR_EXE, {}, env, &out), 0) << out.toStdString() << testkit::ReadAll(log).toStdString();
+    ASSERT_EQ(run(testkit::Built(ULVENOR_EXE), {}, env, &out), 0) << out.toStdString() << testkit::ReadAll(log).toStdString();
     const QString logText = QString::fromUtf8(testkit::ReadAll(log));
     EXPECT_TRUE(logText.contains("DockStudio1:Status=3 versions")) << logText.toStdString();
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ HostRun jobhost(const QString& platform, const QStringList& args) {
     if (!platform.isEmpty()) env.insert("NCSUITE_PLATFORM", platform);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     HostRun r;
     if (!p.waitForFinished(120000)) return r;
     r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());

@@ -9,6 +9,7 @@
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Variant.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ JobRun jobhost(const QStringList& args, const QString& platform) {
     env.insert("NCSUITE_PLATFORM", platform);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};

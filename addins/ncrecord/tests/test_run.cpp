@@ -8,6 +8,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ int runJobhost(const QString& platform, const QStringList& args, QString* out = 
     env.insert("NCSUITE_PLATFORM", platform);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     if (!p.waitForFinished(120000)) return -1;
     if (out) *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitCode();

@@ -18,6 +18,7 @@
 #include "lib/tests/JobDbFixture.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/ui/Controls.h"
+#include "platform/testkit/BuildPaths.h"
 
 class BrekkonFixture : public JobDbFixture {
 protected:
@@ -33,7 +34,7 @@ protected:
         dir.Mkdir(QStringLiteral("d/Temp"));
         dir.Mkdir(QStringLiteral("d/Docs"));
         const QString install = dir.Mkdir(QStringLiteral("d/Apps/Marbrin/AddIns/Brekkon/ResStr"));
-        const QString shipped = QStringLiteral(GENERATOR_DIR);
+        const QString shipped = testkit::Built(GENERATOR_DIR);
         ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("/ResStr/Brekkon.044"), install + QStringLiteral("/Brekkon.044")));
         ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("/TrumpfOrderDll.so"),
                                 host(QStringLiteral("Apps/Marbrin/AddIns/Brekkon/TrumpfOrderDll.so"))));

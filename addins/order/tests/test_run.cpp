@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ HostRun jobhost(const QString& platform, const QStringList& args, const QString&
     env.insert("TMPDIR", temp);
     env.insert("NCSUITE_ORDERGEN_LOG", log);
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     HostRun r;
     if (!p.waitForFinished(120000)) return r;
     r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());

@@ -10,6 +10,7 @@
 #include "host/jobdb.h"
 #include "platform/dao/Dao.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ int runJobhost(const QString& platform, const QStringList& args, QString* out) {
     if (!platform.isEmpty()) env.insert("NCSUITE_PLATFORM", platform);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     if (!p.waitForFinished(120000)) return -1;
     *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitCode();

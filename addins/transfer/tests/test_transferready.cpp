@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "platform/ui/DockStudio.h"
+#include "platform/testkit/BuildPaths.h"
 
 class TransferReady : public TransferFixture {
 public:
@@ -113,7 +114,7 @@ JobRun jobhost(const QStringList& args, const QString& platform) {
     env.insert("NCSUITE_PLATFORM", platform);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    p.start(JOBHOST_EXE, args);
+    p.start(testkit::Built(JOBHOST_EXE), args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};

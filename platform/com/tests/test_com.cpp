@@ -9,6 +9,7 @@
 #include "platform/rt/Collection.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ TEST(Com, ASpellingOnceResolvedFollowsMembersAddedReplacedAndRemoved) {
 TEST(Com, CreateObjectThroughRegisteredPlugin) {
     testkit::TempDir dir;
     testkit::PlatformSettings ps(dir);
-    EXPECT_EQ(com::RegisterServer(TEST_PLUGIN), QStringList({"ComTest.Thing"}));
-    EXPECT_EQ(com::ServerPath("comtest.thing"), QString(TEST_PLUGIN));
+    EXPECT_EQ(com::RegisterServer(testkit::Built(TEST_PLUGIN)), QStringList({"ComTest.Thing"}));
+    EXPECT_EQ(com::ServerPath("comtest.thing"), testkit::Built(TEST_PLUGIN));
 
     rt::Variant t = com::CreateObject("comtest.THING");
     com::Put(t, "name", "job 1");
@@ -118,12 +119,12 @@ TEST(Com, CreateObjectFailures) {
     EXPECT_TRUE(errorText([] { com::CreateObject("Nobody.Class"); }).contains("not registered"));
 
     // a library without the entry point
-    com::RegisterServer(NOENTRY_PLUGIN, {"No.Entry"});
+    com::RegisterServer(testkit::Built(NOENTRY_PLUGIN), {"No.Entry"});
     EXPECT_TRUE(errorText([] { com::CreateObject("No.Entry"); }).contains("NcSuiteCreateObject"));
-    EXPECT_THROW(com::RegisterServer(NOENTRY_PLUGIN), rt::Error);
+    EXPECT_THROW(com::RegisterServer(testkit::Built(NOENTRY_PLUGIN)), rt::Error);
 
     // a missing library, and a bare name that must not reach the library search path
-    com::RegisterServer(TEST_PLUGIN, {"Gone.Class", "Bare.Class"});
+    com::RegisterServer(testkit::Built(TEST_PLUGIN), {"Gone.Class", "Bare.Class"});
     auto setPath = [](const QString& cls, const QString& path) {
         reg::Hive h = reg::LoadRegistry();
         h.SetValue(reg::Root::ClassesRoot, com::ClassKey(cls) + "\\InprocServer32", {}, reg::StringValue(path));

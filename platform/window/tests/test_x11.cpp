@@ -8,6 +8,7 @@
 
 #include "platform/testkit/TestKit.h"
 #include "platform/window/TestDisplay.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
 
 TEST_F(X11, ListsTitlesProcessesAndMainWindows) {
     const QStringList titles{"Prog - a.ipt", QString::fromUtf8("Prüfung – ü"), "Zed"};
-    ASSERT_TRUE(program.Start(*display, TEST_WINDOW_EXE, titles, {"one arg", "two"}));
+    ASSERT_TRUE(program.Start(*display, testkit::Built(TEST_WINDOW_EXE), titles, {"one arg", "two"}));
     const QList<win::Handle> w = program.WaitWindows(3);
     ASSERT_EQ(w.size(), 3);
     EXPECT_TRUE(program.WaitLog("[one arg]"));
@@ -43,7 +44,7 @@ TEST_F(X11, ListsTitlesProcessesAndMainWindows) {
     EXPECT_EQ(win::WindowClass(w[0]), "testwindow");
     EXPECT_EQ(win::FindWindowByTitle("Zed"), w[2]);
     EXPECT_EQ(win::FindChildByClass(w[0], "MDIClient"), 0u);
-    EXPECT_EQ(win::ProcessProgramFile(program.Pid()), QFileInfo(TEST_WINDOW_EXE).canonicalFilePath());
+    EXPECT_EQ(win::ProcessProgramFile(program.Pid()), QFileInfo(testkit::Built(TEST_WINDOW_EXE)).canonicalFilePath());
 
     // topmost first: the activated one leads, the process's windows in that order
     ASSERT_TRUE(win::ActivateWindow(w[1]));
@@ -62,7 +63,7 @@ TEST_F(X11, ListsTitlesProcessesAndMainWindows) {
 }
 
 TEST_F(X11, MinimisedWindowsAreRestored) {
-    ASSERT_TRUE(program.Start(*display, TEST_WINDOW_EXE, {"First", "Second"}, {}, [] {
+    ASSERT_TRUE(program.Start(*display, testkit::Built(TEST_WINDOW_EXE), {"First", "Second"}, {}, [] {
         QProcessEnvironment e;
         e.insert("NCSUITE_TESTWINDOW_MINIMIZED", "2");
         return e;
@@ -90,7 +91,7 @@ TEST_F(X11, MinimisedWindowsAreRestored) {
 TEST_F(X11, DropsFilesAsUriList) {
     testkit::TempDir dir;
     testkit::PlatformSettings ps(dir, "[Drives]\nD=" + dir.Mkdir("d") + "\n");
-    ASSERT_TRUE(program.Start(*display, TEST_WINDOW_EXE, {"Target", "Other"}));
+    ASSERT_TRUE(program.Start(*display, testkit::Built(TEST_WINDOW_EXE), {"Target", "Other"}));
     const QList<win::Handle> w = program.WaitWindows(2);
     ASSERT_EQ(w.size(), 2);
     const QString file = dir.Write(QString::fromUtf8("d/Jobs/A 1 ü.ipt"), "x");
@@ -115,9 +116,9 @@ TEST_F(X11, TypesIntoTheActiveWindowAndPostsToAnyWindow) {
         return out;
     };
     win::TestWindowProgram background;
-    ASSERT_TRUE(program.Start(*display, TEST_WINDOW_EXE, {"Typing"}));
+    ASSERT_TRUE(program.Start(*display, testkit::Built(TEST_WINDOW_EXE), {"Typing"}));
     ASSERT_EQ(program.WaitWindows(1).size(), 1);
-    ASSERT_TRUE(background.Start(*display, TEST_WINDOW_EXE, {"Posting", "Second"}));
+    ASSERT_TRUE(background.Start(*display, testkit::Built(TEST_WINDOW_EXE), {"Posting", "Second"}));
     const QList<win::Handle> b = background.WaitWindows(2);
     ASSERT_EQ(b.size(), 2);
     const win::Handle typing = program.WaitWindows(1).value(0);
@@ -143,7 +144,7 @@ TEST_F(X11, TypesIntoTheActiveWindowAndPostsToAnyWindow) {
 }
 
 TEST_F(X11, VanishedWindowsFailEveryCall) {
-    ASSERT_TRUE(program.Start(*display, TEST_WINDOW_EXE, {"Going"}));
+    ASSERT_TRUE(program.Start(*display, testkit::Built(TEST_WINDOW_EXE), {"Going"}));
     const QList<win::Handle> w = program.WaitWindows(1);
     ASSERT_EQ(w.size(), 1);
     const win::Handle gone = w[0];
@@ -167,7 +168,7 @@ TEST_F(X11, VanishedWindowsFailEveryCall) {
 }
 
 TEST_F(X11, ALostDisplayFindsNothingAndTheProgramGoesOn) {
-    ASSERT_TRUE(program.Start(*display, TEST_WINDOW_EXE, {"Last"}));
+    ASSERT_TRUE(program.Start(*display, testkit::Built(TEST_WINDOW_EXE), {"Last"}));
     const QList<win::Handle> w = program.WaitWindows(1);
     ASSERT_EQ(w.size(), 1);
     display->KillServer();

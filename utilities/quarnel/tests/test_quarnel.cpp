@@ -11,6 +11,7 @@
 #include "platform/testkit/TestKit.h"
 #include "platform/window/TestDisplay.h"
 #include "utilities/quarnel/Quarnel.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
 };
 
 TEST_F(Quarnel, TypesTheShortcutTheFileNameAndEnter) {
-    Settings(QStringLiteral("ShellPathName=%1\nShellWindowStyle=1\n").arg(TEST_WINDOW_EXE));
+    Settings(QStringLiteral("ShellPathName=%1\nShellWindowStyle=1\n").arg(testkit::Built(TEST_WINDOW_EXE)));
     ASSERT_EQ(quarnel::Run(R"( "D:\Docs\x y.txt" )"), 0);
     EXPECT_TRUE(prompter->shown.isEmpty());
     const QString file = R"(D:\Docs\x y.txt)";
@@ -88,7 +89,7 @@ TEST_F(Quarnel, WithoutProgramNothingStartsAndWithoutFileNoKeys) {
     QThread::msleep(300);
     EXPECT_TRUE(Log().isEmpty());
 
-    Settings(QStringLiteral("ShellPathName=%1\nShellWindowStyle=1\n").arg(TEST_WINDOW_EXE));
+    Settings(QStringLiteral("ShellPathName=%1\nShellWindowStyle=1\n").arg(testkit::Built(TEST_WINDOW_EXE)));
     EXPECT_EQ(quarnel::Run("  "), 0);
     EXPECT_TRUE(win::WaitFor([&] { return Log().join("\n").contains("window 1"); }));
     QThread::msleep(300);

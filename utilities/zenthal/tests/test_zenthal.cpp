@@ -13,6 +13,7 @@
 #include "lib/mdlProperties.h"
 #include "platform/testkit/TestKit.h"
 #include "utilities/zenthal/Zenthal.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST_F(Zenthal, TheProgramSavesFromItsInstallFolder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("NCSUITE_PLATFORM", settings.File());
     p.setProcessEnvironment(env);
-    p.start(ZENTHAL_EXE, {"/s"});
+    p.start(testkit::Built(ZENTHAL_EXE), {"/s"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(testkit::ReadAll(dir.File("Docs/bin/LayoutBackup/bob_Tavrel.ini")), "layout");
