@@ -31,23 +31,31 @@ function(suite_library target)
   suite_automoc(${target} ${srcs} ${hdrs})
 endfunction()
 
-# suite_tests(<prefix> DEPS ...): one test program per tests/*.cpp, each a
-# CTest entry, run from the build tree with the offscreen Qt platform.
+# suite_test(<target> <source> DEPS ...): one test program, a CTest entry run
+# from the build tree with the offscreen Qt platform. Test code compiles at -Og:
+# it is a third of the build, and what it drives (the libraries) stays at -O2.
+function(suite_test t src)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_executable(${t} ${src})
+  set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NCSUITE_TEST_DIR})
+  target_compile_options(${t} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  suite_automoc(${t} ${src})
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${t} PRIVATE ${A_DEPS} suite_testsupport GTest::gtest GTest::gmock)
+  add_test(NAME ${t} COMMAND ${t})
+  set_tests_properties(${t} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;NCSUITE_SCREENSHOTS=${NCSUITE_SCREENSHOT_DIR};NCSUITE_BUILD_DIR=${CMAKE_BINARY_DIR};NCSUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 300)
+endfunction()
+
+# suite_tests(<prefix> DEPS ...): one test program per tests/*.cpp, named
+# <prefix>_<file name>.
 function(suite_tests prefix)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(name ${src} NAME_WE)
-    set(t ${prefix}_${name})
-    add_executable(${t} ${src})
-    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NCSUITE_TEST_DIR})
-    suite_automoc(${t} ${src})
-    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_link_libraries(${t} PRIVATE ${A_DEPS} suite_testsupport GTest::gtest GTest::gmock)
-    add_test(NAME ${t} COMMAND ${t})
-    set_tests_properties(${t} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;NCSUITE_SCREENSHOTS=${NCSUITE_SCREENSHOT_DIR};NCSUITE_BUILD_DIR=${CMAKE_BINARY_DIR};NCSUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-      TIMEOUT 300)
+    suite_test(${prefix}_${name} ${src} DEPS ${A_DEPS})
   endforeach()
 endfunction()
 

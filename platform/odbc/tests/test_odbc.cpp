@@ -340,7 +340,9 @@ TEST(OdbcCursor, RowsAsTheDriverGivesThemWithParametersNullsAndLongTexts) {
         seen << QString::number(rows->Int(0)) + u'|' +
                     (rows->IsNull(1) ? QStringLiteral("null") : QString::number(rows->Text(1).size())) + u'|' +
                     (rows->IsNull(2) ? QStringLiteral("null") : QString::fromUtf8(rows->Text(2)));
-        if (rows->Int(0) == 50) EXPECT_EQ(rows->Text(1), longName);
+        if (rows->Int(0) == 50) {
+            EXPECT_EQ(rows->Text(1), longName);
+        }
     }
     EXPECT_EQ(seen, QStringList({"42|7|null", "50|5000|null", "51|5|null"}));
     EXPECT_FALSE(rows->Next());
