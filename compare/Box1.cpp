@@ -21,10 +21,6 @@ namespace dostwin {
 
 namespace {
 
-void place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(ui::TwipsToPixels(left), ui::TwipsToPixels(top), ui::TwipsToPixels(width), ui::TwipsToPixels(height));
-}
-
 QColor colourOf(RowColour c) {
     switch (c) {
     case Red: return QColor(255, 0, 0);
@@ -199,17 +195,17 @@ void Box1::Form_Resize() {
     const PaneLayout& l = layout_;
     const int toolbarHeight = Toolbar1->sizeHint().height();
     Toolbar1->setGeometry(0, 0, width(), toolbarHeight);
-    place(Text1, 120, T + 220, l.paneWidth, l.paneHeight);
-    place(Text2, l.rightColumn, T + 220, l.paneWidth, l.paneHeight);
-    place(Text3, 120, T, l.paneWidth, 285);
-    place(Text4, l.rightColumn, T, l.paneWidth, 285);
-    place(Check1, 120, T - 600, 2775, 255);
-    place(Text5, 3000, T - 600, 855, 285);
-    place(Command1, 120, T - 240, 1215, 255);
-    place(Command3, 1560, T - 240, 1215, 255);
-    place(Command2, l.rightColumn, T - 240, 1215, 255);
-    place(Command4, l.rightColumn + 1440, T - 240, 1215, 255);
-    place(VScroll1, l.paneWidth + 195, T, 255, l.paneHeight + 240);
+    ui::PlaceTwips(Text1, 120, T + 220, l.paneWidth, l.paneHeight);
+    ui::PlaceTwips(Text2, l.rightColumn, T + 220, l.paneWidth, l.paneHeight);
+    ui::PlaceTwips(Text3, 120, T, l.paneWidth, 285);
+    ui::PlaceTwips(Text4, l.rightColumn, T, l.paneWidth, 285);
+    ui::PlaceTwips(Check1, 120, T - 600, 2775, 255);
+    ui::PlaceTwips(Text5, 3000, T - 600, 855, 285);
+    ui::PlaceTwips(Command1, 120, T - 240, 1215, 255);
+    ui::PlaceTwips(Command3, 1560, T - 240, 1215, 255);
+    ui::PlaceTwips(Command2, l.rightColumn, T - 240, 1215, 255);
+    ui::PlaceTwips(Command4, l.rightColumn + 1440, T - 240, 1215, 255);
+    ui::PlaceTwips(VScroll1, l.paneWidth + 195, T, 255, l.paneHeight + 240);
     const int sh = StatusBar1->sizeHint().height();
     StatusBar1->setGeometry(0, height() - sh, width(), sh);
 }

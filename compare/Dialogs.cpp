@@ -13,9 +13,6 @@
 namespace dostwin {
 
 namespace {
-void place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(ui::TwipsToPixels(left), ui::TwipsToPixels(top), ui::TwipsToPixels(width), ui::TwipsToPixels(height));
-}
 void fixedClient(ui::Form* f, double width, double height) {
     f->setFixedSize(ui::TwipsToPixels(width), ui::TwipsToPixels(height));
     f->SetSizable(false);
@@ -29,13 +26,13 @@ Such_box::Such_box(Session& ss, Box1* window) : ui::Form(QStringLiteral("Such_bo
     setWindowFlag(Qt::Dialog);
     fixedClient(this, 4515, 1740);
     Frame1 = new ui::Frame(this, QStringLiteral("Frame1"));
-    place(Frame1, 120, 120, 4215, 855);
+    ui::PlaceTwips(Frame1, 120, 120, 4215, 855);
     Text1 = new ui::TextBox(Frame1, QStringLiteral("Text1"));
-    place(Text1, 120, 360, 3975, 285);
+    ui::PlaceTwips(Text1, 120, 360, 3975, 285);
     Command1 = new ui::CommandButton(this, QStringLiteral("Command1"));
-    place(Command1, 1560, 1200, 1335, 375);
+    ui::PlaceTwips(Command1, 1560, 1200, 1335, 375);
     Command2 = new ui::CommandButton(this, QStringLiteral("Command2"));
-    place(Command2, 3000, 1200, 1335, 375);
+    ui::PlaceTwips(Command2, 3000, 1200, 1335, 375);
     Command1->SetDefault(true);
     Command2->SetCancel(true);
     SetCaption(ss_.t(12));
@@ -74,25 +71,25 @@ Prop_box::Prop_box(Session& ss, Box1* window) : ui::Form(QStringLiteral("Prop_bo
     setWindowFlag(Qt::Dialog);
     fixedClient(this, 5475, 2550);
     Check1 = new ui::CheckBox(this, QStringLiteral("Check1"));
-    place(Check1, 360, 120, 3255, 255);
+    ui::PlaceTwips(Check1, 360, 120, 3255, 255);
     Check2 = new ui::CheckBox(this, QStringLiteral("Check2"));
-    place(Check2, 360, 600, 3255, 255);
+    ui::PlaceTwips(Check2, 360, 600, 3255, 255);
     Check3 = new ui::CheckBox(this, QStringLiteral("Check3"));
-    place(Check3, 360, 1080, 2055, 255);
+    ui::PlaceTwips(Check3, 360, 1080, 2055, 255);
     Text1 = new ui::TextBox(this, QStringLiteral("Text1"));
-    place(Text1, 2520, 1080, 495, 285);
+    ui::PlaceTwips(Text1, 2520, 1080, 495, 285);
     Check4 = new ui::CheckBox(this, QStringLiteral("Check4"));
-    place(Check4, 360, 1560, 3375, 255);
+    ui::PlaceTwips(Check4, 360, 1560, 3375, 255);
     Combo1 = new ui::ComboBox(this, QStringLiteral("Combo1"), -1, ui::vbComboDropdownList);
-    place(Combo1, 360, 2040, 1935, 315);
+    ui::PlaceTwips(Combo1, 360, 2040, 1935, 315);
     Label1 = new ui::Label(this, QStringLiteral("Label1"));
-    place(Label1, 2400, 2040, 2775, 255);
+    ui::PlaceTwips(Label1, 2400, 2040, 2775, 255);
     Command1 = new ui::CommandButton(this, QStringLiteral("Command1"));
-    place(Command1, 3960, 120, 1215, 375);
+    ui::PlaceTwips(Command1, 3960, 120, 1215, 375);
     Command2 = new ui::CommandButton(this, QStringLiteral("Command2"));
-    place(Command2, 3960, 600, 1215, 375);
+    ui::PlaceTwips(Command2, 3960, 600, 1215, 375);
     Command3 = new ui::CommandButton(this, QStringLiteral("Command3"));
-    place(Command3, 3960, 1080, 1215, 375);
+    ui::PlaceTwips(Command3, 3960, 1080, 1215, 375);
     SetCaption(ss_.t(17));
     Check1->SetCaption(ss_.t(18));
     Check2->SetCaption(ss_.t(19));
@@ -157,7 +154,7 @@ Info_box::Info_box(QWidget* owner) : ui::Form(QStringLiteral("Info_box"), owner)
     fixedClient(this, 7650, 3930);
     SetCaption(QStringLiteral("Info"));
     Picture1 = new ui::Label(this, QStringLiteral("Picture1"));
-    place(Picture1, 120, 120, 7410, 2460);
+    ui::PlaceTwips(Picture1, 120, 120, 7410, 2460);
     QPixmap pic(490, 160);
     {
         QPainter p(&pic);
@@ -181,16 +178,16 @@ Info_box::Info_box(QWidget* owner) : ui::Form(QStringLiteral("Info_box"), owner)
     Picture1->setPixmap(pic);
     Picture1->setAlignment(Qt::AlignCenter);
     Label5 = new ui::Label(this, QStringLiteral("Label5"));
-    place(Label5, 120, 3120, 1935, 255);
+    ui::PlaceTwips(Label5, 120, 3120, 1935, 255);
     QFont bold = Label5->font();
     bold.setBold(true);
     Label5->setFont(bold);
     Label5->SetCaption(QStringLiteral("Vavav-Uvodizadazo"));
     Label4 = new ui::Label(this, QStringLiteral("Label4"));
-    place(Label4, 2160, 3120, 1215, 255);
+    ui::PlaceTwips(Label4, 2160, 3120, 1215, 255);
     Label4->SetCaption(QStringLiteral("Version%1.%2.%3").arg(rt::App().major).arg(rt::App().minor).arg(rt::App().revision));
     Command1 = new ui::CommandButton(this, QStringLiteral("Command1"));
-    place(Command1, 3720, 2880, 855, 855);
+    ui::PlaceTwips(Command1, 3720, 2880, 855, 855);
     Command1->SetCaption(QStringLiteral("OK"));
     connect(Command1, &QPushButton::clicked, this, [this] { Unload(); });
     if (owner) centreOver(this, owner->window());

@@ -6,7 +6,7 @@
 namespace host {
 
 namespace {
-const QString kSrc = QStringLiteral("HostData");
+const QString kDataSrc = QStringLiteral("HostData");
 
 class DaoField : public com::AutoObject {
 public:
@@ -41,7 +41,7 @@ public:
             int i = k.IsString() ? rs_->GetFields().IndexOf(k.RawString()) : k.ToLong();
             if (i < 0 || i >= rs_->GetFields().Count())
                 rt::Raise(dao::errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(k.ToString()),
-                          kSrc);
+                          kDataSrc);
             return rt::Variant(rt::ObjectPtr(std::make_shared<DaoField>(rs_, i)));
         });
         Property(
@@ -104,8 +104,9 @@ public:
             int i = k.IsString() ? grid().ColumnIndex(k.RawString()) : k.ToLong();
             if (i < 0 || i >= grid().Cols())
                 rt::Raise(dao::errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(k.ToString()),
-                          kSrc);
-            if (eof_ || bof_ || grid().Row() < 0) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
+                          kDataSrc);
+            if (eof_ || bof_ || grid().Row() < 0)
+                rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kDataSrc);
             return rt::Variant(rt::ObjectPtr(grid().Column(i)));
         });
         Method(QStringLiteral("MoveFirst"), [this](com::Args&) {
@@ -119,7 +120,7 @@ public:
             return rt::Variant();
         });
         Method(QStringLiteral("MoveNext"), [this](com::Args&) {
-            if (eof_) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
+            if (eof_) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kDataSrc);
             if (grid().Row() + 1 >= grid().Rows())
                 eof_ = true;
             else
@@ -128,7 +129,7 @@ public:
             return rt::Variant();
         });
         Method(QStringLiteral("MovePrevious"), [this](com::Args&) {
-            if (bof_) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
+            if (bof_) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kDataSrc);
             if (eof_)
                 eof_ = false;
             else if (grid().Row() <= 0)

@@ -29,7 +29,7 @@ namespace rights {
 
 namespace {
 namespace P = mdlProperties;
-clsResStrs& res() { return clsResStrs::Shared(); }
+clsResStrs& strings() { return clsResStrs::Shared(); }
 const mdlForm::PlacementOptions kPlacement{true, true};
 
 const mdlDockStudioXP::DsXpBarSpec& barSpec() {
@@ -73,8 +73,8 @@ frmRecordEditor::frmRecordEditor(const QString& name, QWidget* owner, QString ta
                 *cancel = 1;
                 return;
             }
-            if (rt::MsgBox(res().Msg(QStringLiteral("MSG(RecordsDelete)"), n), rt::vbYesNo | rt::vbQuestion,
-                           res().Item(QStringLiteral("Msg(Question)"))) != rt::vbYes) {
+            if (rt::MsgBox(strings().Msg(QStringLiteral("MSG(RecordsDelete)"), n), rt::vbYesNo | rt::vbQuestion,
+                           strings().Item(QStringLiteral("Msg(Question)"))) != rt::vbYes) {
                 *cancel = 1;
                 return;
             }
@@ -171,8 +171,8 @@ void frmRecordEditor::StatusBarUpdate() {
         ui::DsCommand* sel = DockStudio1->FindCommand(QStringLiteral("StatusRecordSelected"));
         const int count = Data1->Source() ? SSDBGrid1->Rows() : 0;
         const int pos = SSDBGrid1->Row() >= 0 && count > 0 ? SSDBGrid1->Row() + 1 : 0;
-        if (rec) rec->SetText(res().Msg(QStringLiteral("MSG(StatusRecord)"), pos, count));
-        if (sel) sel->SetText(res().Msg(QStringLiteral("MSG(StatusRecordSelected)"), SSDBGrid1->SelBookmarks().Count()));
+        if (rec) rec->SetText(strings().Msg(QStringLiteral("MSG(StatusRecord)"), pos, count));
+        if (sel) sel->SetText(strings().Msg(QStringLiteral("MSG(StatusRecordSelected)"), SSDBGrid1->SelBookmarks().Count()));
     } catch (...) {}
 }
 
@@ -382,7 +382,7 @@ void frmActionRightType::Form_Load() {
         mdlForm::LoadFormPosition(*this, {}, kPlacement);
         mdlForm::TranslateForm(*this);
         for (ui::CheckBox* c : checks_) {
-            c->SetCaption(res().Item(QStringLiteral("ActionRightType(%1)").arg(c->Index())));
+            c->SetCaption(strings().Item(QStringLiteral("ActionRightType(%1)").arg(c->Index())));
             if (c->Index() == 0) {
                 c->SetValue(1);
                 c->setEnabled(false);

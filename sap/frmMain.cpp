@@ -20,7 +20,7 @@
 namespace gastrell {
 
 namespace {
-clsResStrs& res() { return clsResStrs::Shared(); }
+clsResStrs& strings() { return clsResStrs::Shared(); }
 } // namespace
 
 void StartProgram() {
@@ -40,7 +40,7 @@ void StartProgram() {
             mdlIniFile::WriteIni(settings, QStringLiteral("MARBRIN"), QStringLiteral("DbName"), manager);
     }
     const QString resFile = mdlProperties::GetResourceFile();
-    if (!resFile.isEmpty()) res().Load(resFile);
+    if (!resFile.isEmpty()) strings().Load(resFile);
 }
 
 void SetCloseButton(ui::Form& form, bool enabled) { form.SetCloseBoxEnabled(enabled); }
@@ -94,8 +94,8 @@ void frmMain::Form_Load() {
 
 bool frmMain::StopCheck() {
     if (stop_ == 1) {
-        const int answer = rt::MsgBox(res().Item(QStringLiteral("Msg(Stop)")), rt::vbOKCancel | rt::vbQuestion,
-                                      res().Item(QStringLiteral("Msg(Question)")));
+        const int answer = rt::MsgBox(strings().Item(QStringLiteral("Msg(Stop)")), rt::vbOKCancel | rt::vbQuestion,
+                                      strings().Item(QStringLiteral("Msg(Question)")));
         stop_ = answer == rt::vbOK ? 0 : 2;
     }
     return stop_ == 2;

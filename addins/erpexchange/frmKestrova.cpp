@@ -27,7 +27,7 @@ namespace Bellek {
 namespace {
 
 const QString kSection = QStringLiteral("frmKestrova");
-const QString kErpExchange = QStringLiteral("ErpExchange");
+const QString kExchangeSection = QStringLiteral("ErpExchange");
 const char* const kPaneKeys[] = {"Pane A.Height", "Pane A.Width", "Pane C.Height"};
 
 // A name of the list that stays one entry of its folder.
@@ -162,7 +162,7 @@ void frmKestrova::Form_Load() {
         PaneSizesLoad();
         viewSetting_ = roundedSetting(mdlIniFile::ReadIni(settingsFile_, kSection, QStringLiteral("View")));
         keySetting_ = roundedSetting(mdlIniFile::ReadIni(settingsFile_, kSection, QStringLiteral("Key")));
-        ChangeDir(mdlProperties::ExpandPathMacros(mdlIniFile::ReadIni(settingsFile_, kErpExchange, QStringLiteral("Path"))));
+        ChangeDir(mdlProperties::ExpandPathMacros(mdlIniFile::ReadIni(settingsFile_, kExchangeSection, QStringLiteral("Path"))));
     } catch (...) { showError(QStringLiteral("Form_Load")); }
 }
 
@@ -230,7 +230,7 @@ void frmKestrova::Combo1Fill(const QString& xPath) {
 
 void frmKestrova::Combo2Fill(int Flag) {
     try {
-        const QString ending = mdlIniFile::ReadIni(settingsFile_, kErpExchange, QStringLiteral("AppendExtension"));
+        const QString ending = mdlIniFile::ReadIni(settingsFile_, kExchangeSection, QStringLiteral("AppendExtension"));
         const QString name = Combo1->currentText();
         const QString folder = rootFolder_ + QLatin1Char('\\') + name;
         if (!currentFolder_.isEmpty() && rt::TextEqual(folder, currentFolder_)) return;
@@ -305,10 +305,10 @@ void frmKestrova::Command1_Click(int Index) {
             break;
         case 1: Unload(); break;
         case 2: {
-            const QString start = mdlIniFile::ReadIni(settingsFile_, kErpExchange, QStringLiteral("Path"));
+            const QString start = mdlIniFile::ReadIni(settingsFile_, kExchangeSection, QStringLiteral("Path"));
             const QString chosen = mdlBrowseForFolder::BrowseForFolder(QString(), start);
             if (!chosen.isEmpty()) {
-                mdlIniFile::WriteIni(settingsFile_, kErpExchange, QStringLiteral("Path"), chosen);
+                mdlIniFile::WriteIni(settingsFile_, kExchangeSection, QStringLiteral("Path"), chosen);
                 ChangeDir(chosen);
             }
             break;

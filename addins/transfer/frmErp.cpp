@@ -35,23 +35,23 @@ dao::DatabasePtr& JobDatabase() {
 
 namespace {
 
-QString S(const char* s) { return QString::fromLatin1(s); }
+QString latin(const char* s) { return QString::fromLatin1(s); }
 
 const char* const kColumns[] = {"GruppeID", "PDMID", "Objekt", "Version", "Modus", "Name", "Filename", "machine"};
 
 QString settingsValue(const char* key) {
-    return mdlIniFile::ReadIni(mdlProperties::GetIniFile(), S("General"), QLatin1String(key));
+    return mdlIniFile::ReadIni(mdlProperties::GetIniFile(), latin("General"), QLatin1String(key));
 }
 
 } // namespace
 
-frmErp::frmErp() : frmErpImport(JobDatabase(), S("Filename"), ErpConfigSpec) {
+frmErp::frmErp() : frmErpImport(JobDatabase(), latin("Filename"), ErpConfigSpec) {
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::AfterUpdate, this, [this](int*) {
         try {
             const rt::Variant bm = SSDBGrid1->Bookmark();
-            GroupFieldSet(SSDBGrid1->Columns()[S("Filename")].CellText(bm), S("Machine"),
-                          SSDBGrid1->Columns()[S("machine")].CellText(bm));
-        } catch (const std::exception& e) { lib::ShowTrappedError(e, S("SSDBGrid1_AfterUpdate")); }
+            GroupFieldSet(SSDBGrid1->Columns()[latin("Filename")].CellText(bm), latin("Machine"),
+                          SSDBGrid1->Columns()[latin("machine")].CellText(bm));
+        } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("SSDBGrid1_AfterUpdate")); }
     });
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::DblClick, this, [this] {
         try {
@@ -79,7 +79,7 @@ frmErp::~frmErp() = default;
 void frmErp::Form_Load() {
     try {
         LoadStart();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Load")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("Form_Load")); }
     if (JobDatabase()) ErpColumnsLoad();
     mdlDockStudioXP::IDsXpClientAreaFit(*DockStudio1, *SSDBGrid1);
 }
@@ -89,23 +89,23 @@ void frmErp::Form_Unload(int&) {
         UnloadEnd();
         groups_.clear();
         kinds_.clear();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("Form_Unload")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("Form_Unload")); }
 }
 
 void frmErp::IDsXpCommandBarLoad() {
     mdlDockStudioXP::DsXpBarSpec spec;
-    spec.commands = {{S("ErpConfig"), 0, false},  {S("ErpLoad"), 1, true},       {S("ErpMachine"), 2, true},
-                     {S("RecordSave"), 3, false}, {S("RecordSelect"), 6, false}, {S("RecordRemove"), 11, false},
-                     {S("FilterOpen"), 4, true},  {S("FilterRemove"), 5, false}, {S("ErpImport"), 7, true},
-                     {S("Exit"), 8, true}};
-    spec.statusPanes = {S("StatusRecord"), S("StatusRecordSelected"), S("StatusProgress"), S("StatusFilter")};
-    spec.progressPanes = {S("StatusProgress")};
+    spec.commands = {{latin("ErpConfig"), 0, false},  {latin("ErpLoad"), 1, true},       {latin("ErpMachine"), 2, true},
+                     {latin("RecordSave"), 3, false}, {latin("RecordSelect"), 6, false}, {latin("RecordRemove"), 11, false},
+                     {latin("FilterOpen"), 4, true},  {latin("FilterRemove"), 5, false}, {latin("ErpImport"), 7, true},
+                     {latin("Exit"), 8, true}};
+    spec.statusPanes = {latin("StatusRecord"), latin("StatusRecordSelected"), latin("StatusProgress"), latin("StatusFilter")};
+    spec.progressPanes = {latin("StatusProgress")};
     if (mdlDockStudioXP::IDsXpCommandBarLoadAddIn(*DockStudio1, spec)) ProgressInit(100);
 }
 
 void frmErp::ProgressInit(int count) {
     try {
-        if (ui::DsCommand* c = DockStudio1->FindCommand(S("StatusProgress"))) {
+        if (ui::DsCommand* c = DockStudio1->FindCommand(latin("StatusProgress"))) {
             c->SetValue(0);
             c->SetMax(count);
             c->SetText(QString());
@@ -115,7 +115,7 @@ void frmErp::ProgressInit(int count) {
 
 void frmErp::ProgressStep(const QString& text) {
     try {
-        if (ui::DsCommand* c = DockStudio1->FindCommand(S("StatusProgress"))) {
+        if (ui::DsCommand* c = DockStudio1->FindCommand(latin("StatusProgress"))) {
             c->SetValue(c->Value() + 1 > c->Max() ? 0 : c->Value() + 1);
             c->SetText(text);
         }
@@ -153,7 +153,7 @@ void frmErp::DockStudio1_CommandClick(const QString& key) {
         } else if (is("Exit")) {
             Unload();
         }
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("DockStudio1_CommandClick")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("DockStudio1_CommandClick")); }
 }
 
 // ---- columns and groups ---------------------------------------------------------------
@@ -170,13 +170,13 @@ void frmErp::ErpColumnsLoad() {
                 c.SetName(QLatin1String(name));
                 c.SetCaption(QLatin1String(name));
             }
-            SSDBGrid1->Columns()[S("GruppeID")].SetVisible(false);
-            SSDBGrid1->Columns()[S("PDMID")].SetVisible(false);
+            SSDBGrid1->Columns()[latin("GruppeID")].SetVisible(false);
+            SSDBGrid1->Columns()[latin("PDMID")].SetVisible(false);
             // The key cell names the group record: it must keep the group key.
             for (const char* name : {"Objekt", "Version", "Modus", "Name", "Filename"})
                 SSDBGrid1->Columns()[QLatin1String(name)].SetLocked(true);
             SSDBDropDown1->RemoveAll();
-            auto rs = JobDatabase()->OpenRecordset(S("SELECT machine, machineextra01 from MACHINE Order by machine"),
+            auto rs = JobDatabase()->OpenRecordset(latin("SELECT machine, machineextra01 from MACHINE Order by machine"),
                                                    dao::dbOpenForwardOnly, mdlProperties::GetOpenRecordsetOptions());
             while (!rs->EOF_()) {
                 const QString name = rt::CStr(rt::Nz(rs->Fields(0).Value()));
@@ -186,18 +186,18 @@ void frmErp::ErpColumnsLoad() {
                 rs->MoveNext();
             }
             rs->Close();
-            SSDBGrid1->Columns()[S("machine")].SetDropDown(SSDBDropDown1);
+            SSDBGrid1->Columns()[latin("machine")].SetDropDown(SSDBDropDown1);
             if (defaultMachine_.isEmpty() && !kinds_.isEmpty()) defaultMachine_ = kinds_.first().first;
             clsResStrs& res = clsResStrs::Shared();
             for (const char* name : kColumns) {
                 const QString caption =
-                    res.Item(S("frmErp.SSDBGrid1.Columns(") + QLatin1String(name) + QLatin1String(").Caption"));
+                    res.Item(latin("frmErp.SSDBGrid1.Columns(") + QLatin1String(name) + QLatin1String(").Caption"));
                 if (!caption.isEmpty()) SSDBGrid1->Columns()[QLatin1String(name)].SetCaption(caption);
             }
         }
         mdlSSDataWidgets::SSDBGridLayoutLoad(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, mdlProperties::GetIniFile()));
         ErpRecordsLoad();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpColumnsLoad")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("ErpColumnsLoad")); }
 }
 
 void frmErp::ErpRecordsLoad() {
@@ -216,7 +216,7 @@ void frmErp::ErpRecordsLoad() {
             groups_.append(g);
         }
         ErpRecordsShow();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpRecordsLoad")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("ErpRecordsLoad")); }
 }
 
 void frmErp::GroupMachineAssign(Group& g) {
@@ -265,13 +265,13 @@ void frmErp::ErpRecordsShow() {
             SSDBGrid1->AddItem(cells.join(QLatin1Char('\t')));
         }
         if (SSDBGrid1->Rows() > 0) SSDBGrid1->SetRow(0);
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("ErpRecordsShow")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("ErpRecordsShow")); }
     StatusRecordShow();
 }
 
 // ---- machine and filter ------------------------------------------------------------------
 
-void frmErp::MachineSet(const QString& key, const QString& machine) { GroupFieldSet(key, S("Machine"), machine); }
+void frmErp::MachineSet(const QString& key, const QString& machine) { GroupFieldSet(key, latin("Machine"), machine); }
 
 void frmErp::FilterShow() {
     try {
@@ -281,13 +281,13 @@ void frmErp::FilterShow() {
         ui::Column& col = SSDBGrid1->Columns()[c];
         clsResStrs& res = clsResStrs::Shared();
         QString prompt = col.Caption();
-        if (rt::TextEqual(col.Name(), S("Modus"))) prompt += S("\r\n\r\n") + res.Msg(S("2710"));
+        if (rt::TextEqual(col.Name(), latin("Modus"))) prompt += latin("\r\n\r\n") + res.Msg(latin("2710"));
         const QString value = SSDBGrid1->Rows() > 0 ? col.Text() : QString();
-        const QString answer = rt::InputBox(prompt, res.Item(S("2705")), value);
+        const QString answer = rt::InputBox(prompt, res.Item(latin("2705")), value);
         if (answer.isEmpty()) return;
         SetRecordFilter(col.Name() + QLatin1Char(';') + answer);
         ErpRecordsShow();
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("FilterShow")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("FilterShow")); }
 }
 
 // ---- removal -----------------------------------------------------------------------------
@@ -296,7 +296,7 @@ void frmErp::RecordRemove() {
     try {
         if (SSDBGrid1->Rows() > 0 && SSDBGrid1->SelBookmarks().Count() > 0) {
             clsResStrs& res = clsResStrs::Shared();
-            if (rt::MsgBox(res.Msg(S("4131")), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes) {
+            if (rt::MsgBox(res.Msg(latin("4131")), rt::vbYesNo | rt::vbQuestion, res.Item(latin("4000"))) == rt::vbYes) {
                 SetMousePointer(ui::vbHourglass);
                 {
                     ui::RedrawOff off(*SSDBGrid1);
@@ -305,10 +305,10 @@ void frmErp::RecordRemove() {
                     ProgressInit(rows.size());
                     const int options = mdlProperties::GetOpenRecordsetOptions();
                     for (const rt::Variant& bm : rows) {
-                        const QString key = SSDBGrid1->Columns()[S("Filename")].CellText(bm);
+                        const QString key = SSDBGrid1->Columns()[latin("Filename")].CellText(bm);
                         if (const Group* g = group(key))
                             JobDatabase()->Execute(
-                                S("DELETE FROM transfer WHERE GruppeID = ? AND Modus = ?"),
+                                latin("DELETE FROM transfer WHERE GruppeID = ? AND Modus = ?"),
                                 {g->GruppeID, rt::Variant::Integer(static_cast<int16_t>(ModusNumber(g->Modus)))}, options);
                         SSDBGrid1->SetBookmark(bm);
                     }
@@ -316,7 +316,7 @@ void frmErp::RecordRemove() {
                 ErpRecordsLoad();
             }
         }
-    } catch (const std::exception& e) { lib::ShowTrappedError(e, S("RecordRemove")); }
+    } catch (const std::exception& e) { lib::ShowTrappedError(e, latin("RecordRemove")); }
     try {
         SSDBGrid1->SetRedraw(true);
     } catch (...) {}
@@ -334,23 +334,23 @@ bool frmErp::ErpImport() {
     try {
         const QString folder = mdlProperties::ExpandPathMacros(settingsValue("Folder"));
         if (!mdlProperties::GetFso().FolderExists(folder)) {
-            rt::MsgBox(res.Msg(S("4110"), folder), rt::vbInformation, res.Item(S("4001")));
+            rt::MsgBox(res.Msg(latin("4110"), folder), rt::vbInformation, res.Item(latin("4001")));
             ok = false;
         } else if (SSDBGrid1->Rows() > 0) {
-            const QList<rt::Variant> rows = rowsChosen(S("4121"));
+            const QList<rt::Variant> rows = rowsChosen(latin("4121"));
             SetMousePointer(ui::vbHourglass);
             ProgressInit(rows.size());
             for (const rt::Variant& bm : rows) {
                 if (!ErpImportRecord(bm)) {
                     SSDBGrid1->SetBookmark(bm);
-                    stopKey = SSDBGrid1->Columns()[S("Filename")].CellText(bm);
+                    stopKey = SSDBGrid1->Columns()[latin("Filename")].CellText(bm);
                     ok = false;
                     break;
                 }
             }
         }
     } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, S("ErpImport"));
+        lib::ShowTrappedError(e, latin("ErpImport"));
         ok = false;
     }
     try {
@@ -359,14 +359,15 @@ bool frmErp::ErpImport() {
     SetMousePointer(ui::vbDefault);
     ProgressInit(1);
     // The error mark is the import's only report of failed files: name them.
-    if (!marked_.isEmpty()) rt::MsgBox(res.Msg(S("4140"), marked_.join(S(", "))), rt::vbInformation, res.Item(S("4001")));
+    if (!marked_.isEmpty())
+        rt::MsgBox(res.Msg(latin("4140"), marked_.join(latin(", "))), rt::vbInformation, res.Item(latin("4001")));
     // The groups imported before a stop leave the list, so that a second run
     // cannot make them jobs again; the grid stands on the stopping row.
     if (!ok && !stopKey.isEmpty()) {
         try {
             ErpRecordsLoad();
             for (int i = 0; i < SSDBGrid1->Rows(); ++i)
-                if (rt::TextEqual(SSDBGrid1->Columns()[S("Filename")].CellText(SSDBGrid1->RowBookmark(i)), stopKey)) {
+                if (rt::TextEqual(SSDBGrid1->Columns()[latin("Filename")].CellText(SSDBGrid1->RowBookmark(i)), stopKey)) {
                     SSDBGrid1->SetRow(i);
                     break;
                 }
@@ -385,7 +386,7 @@ bool frmErp::ErpImportRecord(const rt::Variant& bm) {
         job.sourceDir = mdlProperties::ExpandPathMacros(settingsValue("Folder"));
         const QString numberFormat = settingsValue("NumberFormat");
         job.copy = rt::Val(settingsValue("Copy")) != 0;
-        g = group(SSDBGrid1->Columns()[S("Filename")].CellText(bm));
+        g = group(SSDBGrid1->Columns()[latin("Filename")].CellText(bm));
         if (!g) return false;
         const QString hostIni = mdlProperties::GetHostIniFile();
         g->Filename = mdlPublic::ConvertKeyValueCase(g->Filename, hostIni);
@@ -395,24 +396,24 @@ bool frmErp::ErpImportRecord(const rt::Variant& bm) {
         } else if (g->Filename.contains(QLatin1Char('\\')) || g->Filename.contains(QLatin1Char('/')) ||
                    g->Filename.contains(QLatin1Char(':'))) {
             // The key becomes a file and folder name: no level of its own.
-            rt::MsgBox(res.Msg(S("4132"), g->Filename), rt::vbInformation, res.Item(S("4001")));
+            rt::MsgBox(res.Msg(latin("4132"), g->Filename), rt::vbInformation, res.Item(latin("4001")));
             return false;
         }
         job.modus = ModusNumber(g->Modus);
         {
-            auto rs = db.OpenRecordset(S("SELECT Count(*) FROM Data WHERE Filename = ?"), {g->Filename}, dao::dbOpenForwardOnly,
-                                       options);
+            auto rs = db.OpenRecordset(latin("SELECT Count(*) FROM Data WHERE Filename = ?"), {g->Filename},
+                                       dao::dbOpenForwardOnly, options);
             const bool taken = rs->Fields(0).Value().ToLong() > 0;
             rs->Close();
             if (taken) {
-                rt::MsgBox(res.Msg(S("4130"), g->Filename), rt::vbInformation, res.Item(S("4001")));
+                rt::MsgBox(res.Msg(latin("4130"), g->Filename), rt::vbInformation, res.Item(latin("4001")));
                 return false;
             }
         }
         ProgressStep(g->Filename);
         JobRowsInsert(db, *g, mdlProperties::GetUserId(), options);
     } catch (const std::exception& e) {
-        lib::ShowTrappedError(e, S("ErpImportRecord"));
+        lib::ShowTrappedError(e, latin("ErpImportRecord"));
         return false;
     }
     QString lastSource;

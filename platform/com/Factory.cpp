@@ -15,10 +15,11 @@
 namespace com {
 
 namespace {
-const QString kSrc = QStringLiteral("Automation");
+const QString kFactorySrc = QStringLiteral("Automation");
 
 [[noreturn]] void cannotCreate(const QString& cls, const QString& why) {
-    rt::Raise(rt::errCannotCreateObject, QStringLiteral("ActiveX component can't create object: '%1' (%2)").arg(cls, why), kSrc);
+    rt::Raise(rt::errCannotCreateObject, QStringLiteral("ActiveX component can't create object: '%1' (%2)").arg(cls, why),
+              kFactorySrc);
 }
 
 QHash<QString, void*>& loaded() {
@@ -98,7 +99,8 @@ rt::Variant CreateObject(const QString& className) {
 rt::Variant GetObject(const QString& pathName, const QString& className) {
     QString cls = rt::Trim(className);
     if (cls.isEmpty()) {
-        rt::Raise(432, QStringLiteral("File name or class name not found during Automation operation: '%1'").arg(pathName), kSrc);
+        rt::Raise(432, QStringLiteral("File name or class name not found during Automation operation: '%1'").arg(pathName),
+                  kFactorySrc);
     }
     auto it = active().find(rt::TextKey(cls));
     if (it != active().end()) return it.value();
@@ -131,7 +133,7 @@ QString ServerPath(const QString& className) {
 QStringList RegisterServer(const QString& libraryPath, const QStringList& classNames) {
     QString host = QDir::cleanPath(QFileInfo(fs::HostPath(libraryPath)).absoluteFilePath());
     if (!QFileInfo(host).isFile())
-        rt::Raise(rt::errFileNotFound, QStringLiteral("Server library '%1' not found").arg(libraryPath), kSrc);
+        rt::Raise(rt::errFileNotFound, QStringLiteral("Server library '%1' not found").arg(libraryPath), kFactorySrc);
     QStringList names = classNames;
     if (names.isEmpty()) {
         void* lib = load(libraryPath, host);
@@ -139,10 +141,11 @@ QStringList RegisterServer(const QString& libraryPath, const QStringList& classN
         if (!fn)
             rt::Raise(rt::errCannotCreateObject,
                       QStringLiteral("Library '%1' has no entry point %2").arg(host, QString::fromLatin1(kClassNamesSymbol)),
-                      kSrc);
+                      kFactorySrc);
         for (const char* const* p = fn(); p && *p; ++p) names << QString::fromUtf8(*p);
         if (names.isEmpty())
-            rt::Raise(rt::errInvalidCall, QStringLiteral("Library '%1' names no class; give the class names").arg(host), kSrc);
+            rt::Raise(rt::errInvalidCall, QStringLiteral("Library '%1' names no class; give the class names").arg(host),
+                      kFactorySrc);
     }
     const auto cr = reg::Root::ClassesRoot;
     const auto v64 = reg::View::Bits64;

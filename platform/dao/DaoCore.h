@@ -207,6 +207,11 @@ struct RsCore : std::enable_shared_from_this<RsCore> {
 [[noreturn]] void RaiseDao(int number, const QString& description, const QString& source);
 void BindVariant(sqlite3_stmt* s, int index, const rt::Variant& v);
 rt::Variant ColumnValue(sqlite3_stmt* s, int col, int kind);
+// A text column, or an empty string for NULL.
+inline QString ColumnText(sqlite3_stmt* s, int c) {
+    const unsigned char* t = sqlite3_column_text(s, c);
+    return t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QString();
+}
 rt::Variant ValueOf(sqlite3_value* v, int kind); // a function's argument
 bool ParseStorageDate(const char* text, int len, double* serial);
 void RegisterJetFunctions(sqlite3* db);

@@ -25,7 +25,7 @@ namespace dao {
 
 namespace {
 
-const QString kSrc = QStringLiteral("DAO.TableDefs");
+const QString kLinkSrc = QStringLiteral("DAO.TableDefs");
 const char* const kModule = "dao_link";
 
 QString& loginsOverride() {
@@ -42,16 +42,11 @@ QString sourceName(const QString& table) {
     return parts.join(u'.');
 }
 
-QString colText(sqlite3_stmt* s, int c) {
-    const unsigned char* t = sqlite3_column_text(s, c);
-    return t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QString();
-}
-
 void exec(sqlite3* db, const QString& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         sqlite3_free(err);
-        RaiseSqlite(db, sqlite3_extended_errcode(db), sql, kSrc);
+        RaiseSqlite(db, sqlite3_extended_errcode(db), sql, kLinkSrc);
     }
 }
 
@@ -69,7 +64,7 @@ QString objectIn(sqlite3* db, const char* schema, const QString& name) {
     QByteArray sql = QByteArray("SELECT type FROM ") + schema + ".sqlite_master WHERE name = ?1 COLLATE NOCASE";
     sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
     BindVariant(s, 1, rt::Variant(name));
-    QString type = s && sqlite3_step(s) == SQLITE_ROW ? colText(s, 0) : QString();
+    QString type = s && sqlite3_step(s) == SQLITE_ROW ? ColumnText(s, 0) : QString();
     sqlite3_finalize(s);
     return type;
 }
@@ -102,9 +97,9 @@ void saveLogin(const QString& connect, const QString& password) {
     ::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0700);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || ::fchmod(f.handle(), 0600) != 0)
-        RaiseDao(errCannotOpen, QStringLiteral("Cannot write the saved logins '%1'.").arg(path), kSrc);
+        RaiseDao(errCannotOpen, QStringLiteral("Cannot write the saved logins '%1'.").arg(path), kLinkSrc);
     for (auto it = all.cbegin(); it != all.cend(); ++it) f.write(it.key().toLatin1() + '=' + it.value().toUtf8().toHex() + '\n');
-    if (!f.commit()) RaiseDao(errCannotOpen, QStringLiteral("Cannot write the saved logins '%1'.").arg(path), kSrc);
+    if (!f.commit()) RaiseDao(errCannotOpen, QStringLiteral("Cannot write the saved logins '%1'.").arg(path), kLinkSrc);
 }
 
 // The text unixODBC takes: no "ODBC;" and every value quoted as needed.
@@ -244,7 +239,8 @@ QList<LinkField> describe(odbc::Connection& cn, const LinkDef& d) {
     QList<LinkField> out;
     for (int i = 0; i < c->FieldCount(); ++i) out << LinkField{c->FieldAt(i).Name, c->FieldAt(i).Type};
     c->Close();
-    if (out.isEmpty()) RaiseDao(errInputTable, QStringLiteral("The source table '%1' gives no fields.").arg(d.sourceTable), kSrc);
+    if (out.isEmpty())
+        RaiseDao(errInputTable, QStringLiteral("The source table '%1' gives no fields.").arg(d.sourceTable), kLinkSrc);
     return out;
 }
 
@@ -548,12 +544,12 @@ QList<Rec> recorded(sqlite3* db, const QString& only = {}) {
     BindVariant(s, 1, only.isEmpty() ? rt::Variant::Null() : rt::Variant(only));
     while (s && sqlite3_step(s) == SQLITE_ROW) {
         Rec d;
-        d.name = colText(s, 0);
-        d.connect = colText(s, 1);
-        d.sourceTable = colText(s, 2);
+        d.name = ColumnText(s, 0);
+        d.connect = ColumnText(s, 1);
+        d.sourceTable = ColumnText(s, 2);
         d.attributes = sqlite3_column_int(s, 3);
-        d.fields = fieldsOf(colText(s, 5));
-        const QString keys = colText(s, 4);
+        d.fields = fieldsOf(ColumnText(s, 5));
+        const QString keys = ColumnText(s, 4);
         if (!keys.isEmpty()) d.keyFields = keys.split(u'\t');
         out << d;
     }
@@ -585,9 +581,9 @@ void syncLinks(sqlite3* h) {
         static const QRegularExpression arg(QStringLiteral("USING\\s+dao_link\\s*\\(\\s*(s[0-9a-f]+)\\s*\\)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
         while (s && sqlite3_step(s) == SQLITE_ROW) {
-            auto m = arg.match(colText(s, 1));
+            auto m = arg.match(ColumnText(s, 1));
             if (!m.hasMatch()) continue;
-            const QString name = colText(s, 0);
+            const QString name = ColumnText(s, 0);
             have.insert(rt::TextKey(name), m.captured(1).toLatin1());
             haveName.insert(rt::TextKey(name), name);
         }
@@ -703,13 +699,14 @@ void SetSavedLoginsFile(const QString& path) { loginsOverride() = path; }
 
 void AppendLink(Database& db, const LinkDef& def) {
     sqlite3* h = db.Handle();
-    if (def.name.trimmed().isEmpty()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument: empty link name."), kSrc);
+    if (def.name.trimmed().isEmpty())
+        RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument: empty link name."), kLinkSrc);
     if (def.sourceTable.trimmed().isEmpty())
-        RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument: no source table for '%1'.").arg(def.name), kSrc);
+        RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument: no source table for '%1'.").arg(def.name), kLinkSrc);
     if (!objectIn(h, "main", def.name).isEmpty())
-        RaiseDao(errTableExists, QStringLiteral("Table '%1' already exists.").arg(def.name), kSrc);
+        RaiseDao(errTableExists, QStringLiteral("Table '%1' already exists.").arg(def.name), kLinkSrc);
     Hub* hub = hubOf(h);
-    if (!hub) RaiseDao(errReservedError, QStringLiteral("The connection has no link module."), kSrc);
+    if (!hub) RaiseDao(errReservedError, QStringLiteral("The connection has no link module."), kLinkSrc);
     QString password;
     for (const auto& [k, v] : ParseConnect(def.connect))
         if (k.compare(QLatin1StringView("PWD"), Qt::CaseInsensitive) == 0 ||
@@ -752,7 +749,7 @@ void AppendLink(Database& db, const LinkDef& def) {
         BindVariant(s, 5, rt::Variant(fieldsText(stored.fields)));
         int rc = stepDone(s);
         sqlite3_finalize(s);
-        if (rc != SQLITE_DONE) RaiseSqlite(h, sqlite3_extended_errcode(h), QStringLiteral("MSysLinks"), kSrc);
+        if (rc != SQLITE_DONE) RaiseSqlite(h, sqlite3_extended_errcode(h), QStringLiteral("MSysLinks"), kLinkSrc);
         exec(h, QStringLiteral("RELEASE dao_linkdef"));
     } catch (...) {
         sqlite3_exec(h, "ROLLBACK TO dao_linkdef; RELEASE dao_linkdef", nullptr, nullptr, nullptr);
@@ -784,7 +781,7 @@ bool DeleteLinkOn(sqlite3* h, const QString& name) {
     BindVariant(s, 1, rt::Variant(name));
     int rc = stepDone(s);
     sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) RaiseSqlite(h, sqlite3_extended_errcode(h), QStringLiteral("MSysLinks"), kSrc);
+    if (rc != SQLITE_DONE) RaiseSqlite(h, sqlite3_extended_errcode(h), QStringLiteral("MSysLinks"), kLinkSrc);
     syncLinks(h);
     return true;
 }
@@ -792,8 +789,8 @@ bool DeleteLinkOn(sqlite3* h, const QString& name) {
 void SetLinkIndex(Database& db, const QString& name, const QStringList& fields) {
     sqlite3* h = db.Handle();
     const QList<Rec> found = recorded(h, name);
-    if (found.isEmpty()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), kSrc);
-    if (fields.isEmpty()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument: an index without fields."), kSrc);
+    if (found.isEmpty()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), kLinkSrc);
+    if (fields.isEmpty()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument: an index without fields."), kLinkSrc);
     QStringList have;
     for (const LinkField& f : found[0].fields) have << f.name;
     if (have.isEmpty()) {
@@ -801,14 +798,14 @@ void SetLinkIndex(Database& db, const QString& name, const QStringList& fields) 
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(h, "SELECT name FROM pragma_table_info(?1, 'temp')", -1, &s, nullptr);
         BindVariant(s, 1, rt::Variant(name));
-        while (s && sqlite3_step(s) == SQLITE_ROW) have << colText(s, 0);
+        while (s && sqlite3_step(s) == SQLITE_ROW) have << ColumnText(s, 0);
         sqlite3_finalize(s);
     }
     QStringList cols;
     for (const QString& f : fields) {
         auto it = std::find_if(have.cbegin(), have.cend(), [&](const QString& h2) { return rt::TextEqual(h2, f); });
         if (it == have.cend())
-            RaiseDao(errItemNotFound, QStringLiteral("The field '%1' is no field of the link '%2'.").arg(f, name), kSrc);
+            RaiseDao(errItemNotFound, QStringLiteral("The field '%1' is no field of the link '%2'.").arg(f, name), kLinkSrc);
         cols << *it;
     }
     sqlite3_stmt* s = nullptr;
@@ -817,7 +814,7 @@ void SetLinkIndex(Database& db, const QString& name, const QStringList& fields) 
     BindVariant(s, 2, rt::Variant(cols.join(u'\t')));
     int rc = stepDone(s);
     sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) RaiseSqlite(h, sqlite3_extended_errcode(h), QStringLiteral("MSysLinks"), kSrc);
+    if (rc != SQLITE_DONE) RaiseSqlite(h, sqlite3_extended_errcode(h), QStringLiteral("MSysLinks"), kLinkSrc);
     syncLinks(h);
 }
 

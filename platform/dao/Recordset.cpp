@@ -10,12 +10,12 @@ namespace dao {
 
 namespace {
 
-const QString kSrc = QStringLiteral("DAO.Recordset");
+const QString kRecordsetSrc = QStringLiteral("DAO.Recordset");
 const QString kSrcField = QStringLiteral("DAO.Field");
 const QString kKeyAlias = QStringLiteral("__dao_key__");
 
-[[noreturn]] void noCurrent() { RaiseDao(errNoCurrentRecord, QStringLiteral("No current record."), kSrc); }
-[[noreturn]] void invalidOp() { RaiseDao(errInvalidOperation, QStringLiteral("Invalid operation."), kSrc); }
+[[noreturn]] void noCurrent() { RaiseDao(errNoCurrentRecord, QStringLiteral("No current record."), kRecordsetSrc); }
+[[noreturn]] void invalidOp() { RaiseDao(errInvalidOperation, QStringLiteral("Invalid operation."), kRecordsetSrc); }
 
 QByteArray bookmarkOf(int row) {
     QByteArray b(4, 0);
@@ -62,7 +62,7 @@ bool singleSource(const QString& sql, QString* table, int* selectEnd, int* fromE
 // ---- RsCore --------------------------------------------------------------------
 
 void RsCore::check() const {
-    if (closed || !db || !db->open) RaiseDao(errObjectClosed, QStringLiteral("Object invalid or no longer set."), kSrc);
+    if (closed || !db || !db->open) RaiseDao(errObjectClosed, QStringLiteral("Object invalid or no longer set."), kRecordsetSrc);
 }
 
 void RsCore::open() {
@@ -74,7 +74,7 @@ void RsCore::open() {
         objType = db->objectType(name);
         if (objType.isEmpty())
             RaiseDao(errInputTable, QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(name),
-                     kSrc);
+                     kRecordsetSrc);
         if (type == 0) type = objType == QLatin1StringView("table") ? dbOpenTable : dbOpenDynaset;
         if (type == dbOpenTable && objType != QLatin1StringView("table")) invalidOp();
         sql = QStringLiteral("SELECT * FROM [%1]").arg(name);
@@ -186,7 +186,7 @@ void RsCore::step() {
     if (rc != SQLITE_DONE) {
         int ext = sqlite3_extended_errcode(db->conn->db);
         stmt.release();
-        RaiseSqlite(db->conn->db, ext, source, kSrc);
+        RaiseSqlite(db->conn->db, ext, source, kRecordsetSrc);
     }
     stmt.release();
 }
@@ -201,7 +201,7 @@ void RsCore::load() {
         if (rc != SQLITE_DONE) {
             int ext = sqlite3_extended_errcode(db->conn->db);
             stmt.release();
-            RaiseSqlite(db->conn->db, ext, source, kSrc);
+            RaiseSqlite(db->conn->db, ext, source, kRecordsetSrc);
         }
     }
     stmt.release();
@@ -301,7 +301,7 @@ void RsCore::requireCurrent() const {
         return;
     }
     if (pos < 0 || pos >= static_cast<int>(rows.size())) noCurrent();
-    if (deleted[pos]) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+    if (deleted[pos]) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kRecordsetSrc);
 }
 
 rt::Variant RsCore::value(int i) const {
@@ -407,7 +407,7 @@ bool RsCore::unchangedSinceEdit(const std::vector<rt::Variant>& now) const {
 
 bool RsCore::find(const QString& criteria, int from, int dir) {
     check();
-    if (!held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (!held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kRecordsetSrc);
     if (criteria != findCriteria || !findStmt.get()) {
         findStmt.release();
         QStringList cols;
@@ -426,7 +426,8 @@ bool RsCore::find(const QString& criteria, int from, int dir) {
         try {
             findStmt = db->prepare(q);
         } catch (const rt::Error& e) {
-            RaiseDao(errCriteria, QStringLiteral("Syntax error in criteria '%1'. (%2)").arg(criteria, e.Description()), kSrc);
+            RaiseDao(errCriteria, QStringLiteral("Syntax error in criteria '%1'. (%2)").arg(criteria, e.Description()),
+                     kRecordsetSrc);
         }
         findCriteria = criteria;
     }
@@ -447,7 +448,7 @@ bool RsCore::find(const QString& criteria, int from, int dir) {
         } else {
             int ext = sqlite3_extended_errcode(db->conn->db);
             sqlite3_reset(s);
-            RaiseSqlite(db->conn->db, ext, criteria, kSrc);
+            RaiseSqlite(db->conn->db, ext, criteria, kRecordsetSrc);
         }
     }
     sqlite3_reset(s);
@@ -472,7 +473,7 @@ bool Field::TextBytes(QByteArrayView& out) const {
 void Field::SetValue(const rt::Variant& v) { rs_->setValue(index_, v); }
 
 Field& Fields::operator[](int i) {
-    if (i < 0 || i >= Count()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kSrc);
+    if (i < 0 || i >= Count()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kRecordsetSrc);
     return list_[i];
 }
 
@@ -480,7 +481,8 @@ Field& Fields::operator[](const QString& name) {
     auto exact = byExact_.constFind(name);
     if (exact != byExact_.constEnd()) return list_[*exact];
     auto it = byName_.find(rt::TextKey(name));
-    if (it == byName_.end()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), kSrc);
+    if (it == byName_.end())
+        RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (%1)").arg(name), kRecordsetSrc);
     return list_[*it];
 }
 
@@ -594,7 +596,8 @@ int Recordset::RecordCount() const {
 int Recordset::AbsolutePosition() const {
     auto& c = *core_;
     c.check();
-    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (!c.held())
+        RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kRecordsetSrc);
     if (c.pos < 0 || c.pos >= static_cast<int>(c.rows.size()) || c.deleted[c.pos]) return -1;
     return c.liveBefore(c.pos);
 }
@@ -602,8 +605,9 @@ int Recordset::AbsolutePosition() const {
 void Recordset::SetAbsolutePosition(int target) {
     auto& c = *core_;
     c.check();
-    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
-    if (target < 0 || target >= c.count()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kSrc);
+    if (!c.held())
+        RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kRecordsetSrc);
+    if (target < 0 || target >= c.count()) RaiseDao(errInvalidArgument, QStringLiteral("Invalid argument."), kRecordsetSrc);
     c.pos = c.kthLive(target + 1);
 }
 
@@ -611,7 +615,8 @@ bool Recordset::Bookmarkable() const { return core_->held(); }
 
 QByteArray Recordset::Bookmark() const {
     auto& c = *core_;
-    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (!c.held())
+        RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kRecordsetSrc);
     c.requireCurrent();
     return bookmarkOf(c.pos);
 }
@@ -619,11 +624,13 @@ QByteArray Recordset::Bookmark() const {
 void Recordset::SetBookmark(const QByteArray& b) {
     auto& c = *core_;
     c.check();
-    if (!c.held()) RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kSrc);
+    if (!c.held())
+        RaiseDao(errNotSupported, QStringLiteral("Operation is not supported for this type of object."), kRecordsetSrc);
     int row = -1;
     if (b.size() == 4) std::memcpy(&row, b.constData(), 4);
-    if (row < 0 || row >= static_cast<int>(c.rows.size())) RaiseDao(errBookmark, QStringLiteral("Not a valid bookmark."), kSrc);
-    if (c.deleted[row]) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+    if (row < 0 || row >= static_cast<int>(c.rows.size()))
+        RaiseDao(errBookmark, QStringLiteral("Not a valid bookmark."), kRecordsetSrc);
+    if (c.deleted[row]) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kRecordsetSrc);
     if (c.editMode != dbEditNone) CancelUpdate();
     c.pos = row;
 }
@@ -671,7 +678,7 @@ int Recordset::EditMode() const { return core_->editMode; }
 void Recordset::AddNew() {
     auto& c = *core_;
     c.check();
-    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
+    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kRecordsetSrc);
     c.editMode = dbEditAdd;
     c.buffer.assign(c.fields.Count(), rt::Variant::Null());
     c.changed.assign(c.fields.Count(), 0);
@@ -680,13 +687,14 @@ void Recordset::AddNew() {
 void Recordset::Edit() {
     auto& c = *core_;
     c.check();
-    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
+    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kRecordsetSrc);
     c.editMode = dbEditNone;
     c.requireCurrent();
     // What the row holds now, not when the recordset was opened; Update
     // writes only while the row still holds it.
     std::vector<rt::Variant> now;
-    if (!c.readRow(c.rows.get(c.pos, 0, kNone), &now)) RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
+    if (!c.readRow(c.rows.get(c.pos, 0, kNone), &now))
+        RaiseDao(errRecordDeleted, QStringLiteral("Record is deleted."), kRecordsetSrc);
     c.rows.setRow(c.pos, now);
     c.editRow = std::move(now);
     c.editMode = dbEditInProgress;
@@ -698,7 +706,7 @@ void Recordset::CancelUpdate() {
     auto& c = *core_;
     c.check();
     if (c.editMode == dbEditNone)
-        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
+        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kRecordsetSrc);
     c.editMode = dbEditNone;
 }
 
@@ -706,7 +714,7 @@ void Recordset::Update() {
     auto& c = *core_;
     c.check();
     if (c.editMode == dbEditNone)
-        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrc);
+        RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kRecordsetSrc);
     QStringList cols;
     Params vals;
     for (int i = 0; i < c.fields.Count(); ++i)
@@ -746,7 +754,7 @@ void Recordset::Update() {
     rt::Variant key = c.rows.get(row, 0, kNone);
     // Check and write as one transaction of our own unless one is open.
     const bool own = sqlite3_get_autocommit(h) != 0;
-    if (own) c.db->exec("BEGIN IMMEDIATE", kSrc);
+    if (own) c.db->exec("BEGIN IMMEDIATE", kRecordsetSrc);
     try {
         std::vector<rt::Variant> now;
         const bool found = c.readRow(key, &now);
@@ -755,7 +763,7 @@ void Recordset::Update() {
             RaiseDao(errDataChanged,
                      QStringLiteral("The database engine stopped the process because you and another user are attempting "
                                     "to change the same data at the same time."),
-                     kSrc);
+                     kRecordsetSrc);
         }
         if (!cols.isEmpty()) {
             QStringList sets;
@@ -766,7 +774,7 @@ void Recordset::Update() {
             BindVariant(st.get(), static_cast<int>(vals.size()) + 1, key);
             c.db->stepWrite(st, q);
         }
-        if (own) c.db->exec("COMMIT", kSrc);
+        if (own) c.db->exec("COMMIT", kRecordsetSrc);
     } catch (...) {
         if (own && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -788,7 +796,7 @@ void Recordset::Update() {
 void Recordset::Delete() {
     auto& c = *core_;
     c.check();
-    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kSrc);
+    if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kRecordsetSrc);
     if (c.editMode != dbEditNone) c.editMode = dbEditNone;
     c.requireCurrent();
     QString q = QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(c.table, c.keyName);

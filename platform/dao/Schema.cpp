@@ -13,17 +13,12 @@ namespace {
 
 const QString kSrc = QStringLiteral("DAO.TableDefs");
 
-QString colText(sqlite3_stmt* s, int c) {
-    const unsigned char* t = sqlite3_column_text(s, c);
-    return t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QString();
-}
-
 QStringList objects(DbCore& db, const char* type) {
     Stmt st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ?1 ORDER BY rowid"));
     BindVariant(st.get(), 1, rt::Variant(QString::fromLatin1(type)));
     QStringList out;
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        QString n = colText(st.get(), 0);
+        QString n = ColumnText(st.get(), 0);
         if (!n.startsWith(QLatin1StringView("sqlite_"), Qt::CaseInsensitive)) out << n;
     }
     return out;
@@ -96,8 +91,8 @@ TableDef TableDefs::Item(const QString& name) const {
     QStringList pk;
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
         FieldDef f;
-        f.name = colText(st.get(), 0);
-        QByteArray decl = colText(st.get(), 1).toUtf8();
+        f.name = ColumnText(st.get(), 0);
+        QByteArray decl = ColumnText(st.get(), 1).toUtf8();
         ColumnType ct = ClassifyDecltype(decl.constData());
         f.type = ct.daoType;
         f.size = ct.size;
@@ -108,19 +103,19 @@ TableDef TableDefs::Item(const QString& name) const {
     // Stored name of the table, as created.
     Stmt nm = db_->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ?1 COLLATE NOCASE"));
     BindVariant(nm.get(), 1, rt::Variant(name));
-    def.name = sqlite3_step(nm.get()) == SQLITE_ROW ? colText(nm.get(), 0) : name;
+    def.name = sqlite3_step(nm.get()) == SQLITE_ROW ? ColumnText(nm.get(), 0) : name;
     if (!pk.isEmpty()) def.indexes << IndexDef{QStringLiteral("PrimaryKey"), pk, true, true};
     Stmt ix = db_->prepare(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1)"));
     BindVariant(ix.get(), 1, rt::Variant(name));
     while (sqlite3_step(ix.get()) == SQLITE_ROW) {
-        QString origin = colText(ix.get(), 2);
+        QString origin = ColumnText(ix.get(), 2);
         if (origin == QLatin1StringView("pk")) continue;
         IndexDef d;
-        d.name = colText(ix.get(), 0);
+        d.name = ColumnText(ix.get(), 0);
         d.unique = sqlite3_column_int(ix.get(), 1) != 0;
         Stmt cols = db_->prepare(QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"));
         BindVariant(cols.get(), 1, rt::Variant(d.name));
-        while (sqlite3_step(cols.get()) == SQLITE_ROW) d.fields << colText(cols.get(), 0);
+        while (sqlite3_step(cols.get()) == SQLITE_ROW) d.fields << ColumnText(cols.get(), 0);
         def.indexes << d;
     }
     return def;
@@ -178,8 +173,8 @@ QueryDefPtr QueryDefs::Item(const QString& name) const {
                  QStringLiteral("DAO.QueryDefs"));
     auto q = std::make_shared<QueryDef>();
     q->db_ = db_;
-    q->name_ = colText(st.get(), 0);
-    QString ddl = colText(st.get(), 1);
+    q->name_ = ColumnText(st.get(), 0);
+    QString ddl = ColumnText(st.get(), 1);
     // The statement after "CREATE VIEW name AS".
     static const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+VIEW\\s+.*?\\s+AS\\s+"),
                                        QRegularExpression::CaseInsensitiveOption |
@@ -207,16 +202,16 @@ QList<Relation> Database::Relations() const {
             int id = sqlite3_column_int(st.get(), 0);
             if (id != lastId) {
                 Relation r;
-                r.table = colText(st.get(), 1);
+                r.table = ColumnText(st.get(), 1);
                 r.foreignTable = t;
                 r.name = r.table + t;
-                r.cascadeUpdate = colText(st.get(), 4) == QLatin1StringView("CASCADE");
-                r.cascadeDelete = colText(st.get(), 5) == QLatin1StringView("CASCADE");
+                r.cascadeUpdate = ColumnText(st.get(), 4) == QLatin1StringView("CASCADE");
+                r.cascadeDelete = ColumnText(st.get(), 5) == QLatin1StringView("CASCADE");
                 out << r;
                 lastId = id;
             }
-            out.back().foreignFields << colText(st.get(), 2);
-            out.back().fields << colText(st.get(), 3);
+            out.back().foreignFields << ColumnText(st.get(), 2);
+            out.back().fields << ColumnText(st.get(), 3);
         }
     }
     return out;

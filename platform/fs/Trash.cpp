@@ -17,9 +17,9 @@ namespace fs {
 
 namespace {
 
-QByteArray B(const QString& s) { return QFile::encodeName(s); }
+QByteArray encoded(const QString& s) { return QFile::encodeName(s); }
 
-QString ParentOf(const QString& p) {
+QString parentDir(const QString& p) {
     int i = p.lastIndexOf(QLatin1Char('/'));
     return i <= 0 ? QStringLiteral("/") : p.left(i);
 }
@@ -28,9 +28,9 @@ QString ParentOf(const QString& p) {
 QString TopDir(const QString& path, dev_t dev) {
     QString cur = path;
     while (cur != QLatin1String("/")) {
-        QString up = ParentOf(cur);
+        QString up = parentDir(cur);
         struct stat st;
-        if (::stat(B(up).constData(), &st) != 0 || st.st_dev != dev) break;
+        if (::stat(encoded(up).constData(), &st) != 0 || st.st_dev != dev) break;
         cur = up;
     }
     return cur;
@@ -38,8 +38,8 @@ QString TopDir(const QString& path, dev_t dev) {
 
 bool EnsurePrivateDir(const QString& dir) {
     struct stat st;
-    if (::lstat(B(dir).constData(), &st) == 0) return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-    return ::mkdir(B(dir).constData(), 0700) == 0;
+    if (::lstat(encoded(dir).constData(), &st) == 0) return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    return ::mkdir(encoded(dir).constData(), 0700) == 0;
 }
 
 // The trash of the file's own file system, or "" when it cannot be used.
@@ -47,7 +47,7 @@ QString TopDirTrash(const QString& topdir) {
     QString uid = QString::number(::geteuid());
     QString shared = topdir + QStringLiteral("/.Trash");
     struct stat st;
-    if (::lstat(B(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(encoded(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         QString t = shared + QLatin1Char('/') + uid;
         if (EnsurePrivateDir(t) && EnsurePrivateDir(t + QStringLiteral("/files")) &&
             EnsurePrivateDir(t + QStringLiteral("/info")))
@@ -74,7 +74,7 @@ int PutInto(const QString& trash, const QString& abs, const QString& pathForInfo
         QString info = trash + QStringLiteral("/info/") + cand + QStringLiteral(".trashinfo");
         QString dest = trash + QStringLiteral("/files/") + cand;
         // the info file is claimed first: it reserves the name
-        int fd = ::open(B(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = ::open(encoded(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return StatusFromErrno(errno);
@@ -82,16 +82,16 @@ int PutInto(const QString& trash, const QString& abs, const QString& pathForInfo
         bool ok = ::write(fd, text.constData(), text.size()) == text.size();
         ok = (::close(fd) == 0) && ok;
         if (!ok) {
-            ::unlink(B(info).constData());
+            ::unlink(encoded(info).constData());
             return opFailed;
         }
         int rc = MovePath(abs, dest, MoveMode::NoReplace);
         if (rc == opAlreadyExists) {
-            ::unlink(B(info).constData());
+            ::unlink(encoded(info).constData());
             continue;
         }
         if (rc) {
-            ::unlink(B(info).constData());
+            ::unlink(encoded(info).constData());
             return rc;
         }
         if (trashedAs) *trashedAs = dest;
@@ -117,13 +117,13 @@ int MoveToTrash(const QString& hostPath, QString* trashedAs, QString* infoFile) 
     if (parent.isEmpty()) return opPathNotFound;
     QString abs = (parent == QLatin1String("/") ? QString() : parent) + QLatin1Char('/') + fi.fileName();
     struct stat st;
-    if (::lstat(B(abs).constData(), &st) != 0) return StatusFromErrno(errno);
+    if (::lstat(encoded(abs).constData(), &st) != 0) return StatusFromErrno(errno);
 
     QString home = HomeTrashDir();
     QDir().mkpath(home + QStringLiteral("/files"));
     QDir().mkpath(home + QStringLiteral("/info"));
     struct stat ht;
-    bool homeOk = ::stat(B(home).constData(), &ht) == 0;
+    bool homeOk = ::stat(encoded(home).constData(), &ht) == 0;
     if (homeOk && ht.st_dev == st.st_dev) return PutInto(home, abs, abs, trashedAs, infoFile);
 
     QString top = TopDir(abs, st.st_dev);

@@ -65,16 +65,31 @@ void Control::SetLeft(double t) {
 void Control::SetWidth(double t) {
     auto* w = Widget();
     if (!w) noMember();
-    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (t < 0) RaiseInvalidValue();
     w->resize(TwipsToPixels(t), w->height());
 }
 void Control::SetHeight(double t) {
     auto* w = Widget();
     if (!w) noMember();
-    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (t < 0) RaiseInvalidValue();
     w->resize(w->width(), TwipsToPixels(t));
 }
 
 Control* Control::FromObject(QObject* o) { return dynamic_cast<Control*>(o); }
+
+void RaiseInvalidValue() { rt::Raise(380, QStringLiteral("Invalid property value")); }
+
+int ShiftOf(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+int ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
 
 } // namespace ui

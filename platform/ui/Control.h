@@ -4,6 +4,7 @@
 // and layout sections can be built from it.
 #include <QObject>
 #include <QString>
+#include <Qt>
 
 class QWidget;
 
@@ -78,5 +79,12 @@ private:
     int index_;
     Form* form_ = nullptr;
 };
+
+// Error 380: a property set to a value it cannot take.
+[[noreturn]] void RaiseInvalidValue();
+// The Shift argument of mouse and key events (1 Shift, 2 Ctrl, 4 Alt) and the
+// Button argument of mouse events (1 left, 2 right, 4 middle).
+int ShiftOf(Qt::KeyboardModifiers m);
+int ButtonOf(Qt::MouseButton b);
 
 } // namespace ui

@@ -18,9 +18,7 @@
 
 namespace ui {
 
-namespace {
-[[noreturn]] void invalidValue() { rt::Raise(380, QStringLiteral("Invalid property value")); }
-} // namespace
+namespace {} // namespace
 
 Label::Label(QWidget* parent, const QString& name, int index) : QLabel(parent), Control(this, ControlKind::Label, name, index) {}
 
@@ -59,7 +57,7 @@ int TextBox::SelLength() const {
 }
 QString TextBox::SelText() const { return Text().mid(SelStart(), SelLength()); }
 void TextBox::SetSelStart(int s) {
-    if (s < 0) invalidValue();
+    if (s < 0) RaiseInvalidValue();
     s = qMin(s, static_cast<int>(Text().size()));
     if (line_)
         line_->setCursorPosition(s);
@@ -70,7 +68,7 @@ void TextBox::SetSelStart(int s) {
     }
 }
 void TextBox::SetSelLength(int n) {
-    if (n < 0) invalidValue();
+    if (n < 0) RaiseInvalidValue();
     int s = SelStart();
     n = qMin(n, static_cast<int>(Text().size()) - s);
     if (line_)
@@ -118,7 +116,7 @@ int CheckBox::Value() const {
     }
 }
 void CheckBox::SetValue(int v) {
-    if (v < 0 || v > 2) invalidValue();
+    if (v < 0 || v > 2) RaiseInvalidValue();
     if (v == 2) setTristate(true);
     setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
@@ -340,7 +338,7 @@ void ComboBox::AddItem(const QString& text, int index) {
         insertItem(index, text);
 }
 void ComboBox::SetListIndex(int i) {
-    if (i < -1 || i >= count()) invalidValue();
+    if (i < -1 || i >= count()) RaiseInvalidValue();
     setCurrentIndex(i);
     // No item: the edit field is empty too, as the runtime's combo box has it.
     if (i < 0 && lineEdit()) lineEdit()->clear();
@@ -423,7 +421,7 @@ ProgressBar::ProgressBar(QWidget* parent, const QString& name, int index)
     setValue(0);
 }
 void ProgressBar::SetValue(int v) {
-    if (v < minimum() || v > maximum()) invalidValue();
+    if (v < minimum() || v > maximum()) RaiseInvalidValue();
     setValue(v);
 }
 
@@ -436,7 +434,7 @@ Timer::Timer(QObject* parent, const QString& name, int index, bool oneShot)
     });
 }
 void Timer::SetInterval(int ms) {
-    if (ms < 0) invalidValue();
+    if (ms < 0) RaiseInvalidValue();
     interval_ = ms;
     restart();
 }

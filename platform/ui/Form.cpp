@@ -33,7 +33,7 @@ void Form::SetWindowState(int state) {
     case vbNormal: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
     case vbMinimized: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
     case vbMaximized: setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
-    default: rt::Raise(380, QStringLiteral("Invalid property value"));
+    default: RaiseInvalidValue();
     }
 }
 
@@ -62,12 +62,12 @@ void Form::SetLeft(double t) {
 }
 void Form::SetWidth(double t) {
     if (WindowState() != vbNormal) cannotPlace();
-    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (t < 0) RaiseInvalidValue();
     resize(qMax(1, TwipsToPixels(t) - frameExtra(this).width()), height());
 }
 void Form::SetHeight(double t) {
     if (WindowState() != vbNormal) cannotPlace();
-    if (t < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (t < 0) RaiseInvalidValue();
     resize(width(), qMax(1, TwipsToPixels(t) - frameExtra(this).height()));
 }
 double Form::ScaleWidth() const { return PixelsToTwips(width()); }

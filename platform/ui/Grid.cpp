@@ -26,21 +26,6 @@ namespace {
 [[noreturn]] void badIndex() { rt::Raise(rt::errSubscript); }
 constexpr int kButtonWidth = 16;
 
-int shiftOf(Qt::KeyboardModifiers m) {
-    int s = 0;
-    if (m & Qt::ShiftModifier) s |= 1;
-    if (m & Qt::ControlModifier) s |= 2;
-    if (m & Qt::AltModifier) s |= 4;
-    return s;
-}
-int buttonOf(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
 QString textOf(const rt::Variant& bm) { return bm.IsString() ? bm.RawString() : bm.ToString(); }
 bool truthy(const QString& t) {
     return t == QLatin1String("-1") || t == QLatin1String("1") || t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
@@ -265,7 +250,7 @@ void Column::SetCaption(const QString& c) {
     grid_->headerChanged();
 }
 void Column::SetWidth(double twips) {
-    if (twips < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (twips < 0) RaiseInvalidValue();
     width_ = twips;
     grid_->applyColumn(*this);
 }
@@ -276,7 +261,7 @@ void Column::SetVisible(bool b) {
 int Column::Position() const { return grid_->view_->horizontalHeader()->visualIndex(index_); }
 void Column::SetPosition(int p) {
     QHeaderView* h = grid_->view_->horizontalHeader();
-    if (p < 0 || p >= grid_->cols_.Count()) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (p < 0 || p >= grid_->cols_.Count()) RaiseInvalidValue();
     h->moveSection(h->visualIndex(index_), p);
 }
 void Column::SetSelected(bool b) {
@@ -489,7 +474,7 @@ SSDBGrid::~SSDBGrid() = default;
 QTableView* SSDBGrid::View() const { return view_; }
 
 void SSDBGrid::SetDataMode(int mode) {
-    if (mode < 0 || mode > 2) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (mode < 0 || mode > 2) RaiseInvalidValue();
     if (mode == dataMode_) return;
     dataMode_ = mode;
     rows_.clear();
@@ -787,12 +772,12 @@ int SSDBGrid::VisibleRows() const {
 double SSDBGrid::RowHeight() const { return PixelsToTwips(view_->verticalHeader()->defaultSectionSize()); }
 
 void SSDBGrid::SetRowHeight(double twips) {
-    if (twips <= 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (twips <= 0) RaiseInvalidValue();
     view_->verticalHeader()->setDefaultSectionSize(qMax(1, TwipsToPixels(twips)));
 }
 
 void SSDBGrid::SetCol(int c) {
-    if (c < -1 || c >= cols_.Count()) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (c < -1 || c >= cols_.Count()) RaiseInvalidValue();
     setCurrent(row_, c, false);
 }
 
@@ -1054,7 +1039,7 @@ int SSDBGrid::SelLength() const {
 }
 QString SSDBGrid::SelText() const { return Text().mid(SelStart(), SelLength()); }
 void SSDBGrid::SetSelStart(int s) {
-    if (s < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (s < 0) RaiseInvalidValue();
     if (auto* le = qobject_cast<QLineEdit*>(view_->openEditor)) {
         le->setCursorPosition(s);
         return;
@@ -1063,7 +1048,7 @@ void SSDBGrid::SetSelStart(int s) {
     selLength_ = 0;
 }
 void SSDBGrid::SetSelLength(int n) {
-    if (n < 0) rt::Raise(380, QStringLiteral("Invalid property value"));
+    if (n < 0) RaiseInvalidValue();
     if (auto* le = qobject_cast<QLineEdit*>(view_->openEditor)) {
         int s = SelStart();
         le->setSelection(s, n);
@@ -1281,7 +1266,7 @@ void SSDBGrid::emitMouse(QObject* o, QEvent* e) {
     auto* w = static_cast<QWidget*>(o);
     QPoint p = w->mapTo(this, me->position().toPoint());
     double x = PixelsToTwips(p.x()), y = PixelsToTwips(p.y());
-    int b = buttonOf(me->button()), s = shiftOf(me->modifiers());
+    int b = ButtonOf(me->button()), s = ShiftOf(me->modifiers());
     if (e->type() == QEvent::MouseButtonPress)
         emit MouseDown(b, s, x, y);
     else if (e->type() == QEvent::MouseButtonRelease) {

@@ -8,9 +8,7 @@
 
 namespace ui {
 
-namespace {
-[[noreturn]] void invalidValue() { rt::Raise(380, QStringLiteral("Invalid property value")); }
-} // namespace
+namespace {} // namespace
 
 PictureClip::PictureClip(QObject* parent, const QString& name, int index)
     : QObject(parent), Control(this, ControlKind::PictureClip, name, index) {}
@@ -19,18 +17,18 @@ void PictureClip::SetPicture(const QPixmap& p) { picture_ = p; }
 void PictureClip::ClearPicture() { picture_ = QPixmap(); }
 
 void PictureClip::SetRows(int n) {
-    if (n < 1) invalidValue();
+    if (n < 1) RaiseInvalidValue();
     rows_ = n;
 }
 void PictureClip::SetCols(int n) {
-    if (n < 1) invalidValue();
+    if (n < 1) RaiseInvalidValue();
     cols_ = n;
 }
 int PictureClip::CellWidth() const { return picture_.isNull() ? 0 : picture_.width() / cols_; }
 int PictureClip::CellHeight() const { return picture_.isNull() ? 0 : picture_.height() / rows_; }
 
 QPixmap PictureClip::GraphicCell(int index) const {
-    if (picture_.isNull() || index < 0 || index >= rows_ * cols_) invalidValue();
+    if (picture_.isNull() || index < 0 || index >= rows_ * cols_) RaiseInvalidValue();
     int w = CellWidth(), h = CellHeight();
     QPixmap cell = picture_.copy((index % cols_) * w, (index / cols_) * h, w, h);
     if (stretchX_ > 0 || stretchY_ > 0)

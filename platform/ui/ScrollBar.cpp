@@ -4,9 +4,7 @@
 
 namespace ui {
 
-namespace {
-[[noreturn]] void invalidValue() { rt::Raise(380, QStringLiteral("Invalid property value")); }
-} // namespace
+namespace {} // namespace
 
 ScrollBar::ScrollBar(QWidget* parent, const QString& name, int index, Qt::Orientation o)
     : QScrollBar(o, parent), Control(this, ControlKind::Other, name, index) {
@@ -19,15 +17,15 @@ ScrollBar::ScrollBar(QWidget* parent, const QString& name, int index, Qt::Orient
 }
 
 void ScrollBar::SetValue(int v) {
-    if (v < minimum() || v > maximum()) invalidValue();
+    if (v < minimum() || v > maximum()) RaiseInvalidValue();
     setValue(v);
 }
 void ScrollBar::SetSmallChange(int v) {
-    if (v < 1) invalidValue();
+    if (v < 1) RaiseInvalidValue();
     setSingleStep(v);
 }
 void ScrollBar::SetLargeChange(int v) {
-    if (v < 1) invalidValue();
+    if (v < 1) RaiseInvalidValue();
     setPageStep(v);
 }
 

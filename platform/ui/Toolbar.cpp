@@ -8,7 +8,7 @@
 namespace ui {
 
 namespace {
-[[noreturn]] void badIndex() { rt::Raise(35600, QStringLiteral("Index out of bounds")); }
+[[noreturn]] void badButtonIndex() { rt::Raise(35600, QStringLiteral("Index out of bounds")); }
 } // namespace
 
 Toolbar::Toolbar(QWidget* parent, const QString& name, int index)
@@ -34,21 +34,21 @@ int Toolbar::AddSeparator() {
 }
 
 QString Toolbar::ButtonKey(int i) const {
-    if (i < 1 || i > ButtonCount()) badIndex();
+    if (i < 1 || i > ButtonCount()) badButtonIndex();
     return buttons_[i - 1].key;
 }
 QString Toolbar::ButtonCaption(int i) const {
-    if (i < 1 || i > ButtonCount()) badIndex();
+    if (i < 1 || i > ButtonCount()) badButtonIndex();
     return buttons_[i - 1].separator ? QString() : buttons_[i - 1].action->text();
 }
 void Toolbar::SetButtonCaption(int i, const QString& caption) {
-    if (i < 1 || i > ButtonCount()) badIndex();
+    if (i < 1 || i > ButtonCount()) badButtonIndex();
     if (buttons_[i - 1].separator) return;
     buttons_[i - 1].action->setText(caption);
     updateStyle();
 }
 QString Toolbar::ButtonToolTip(int i) const {
-    if (i < 1 || i > ButtonCount()) badIndex();
+    if (i < 1 || i > ButtonCount()) badButtonIndex();
     return buttons_[i - 1].action->toolTip();
 }
 

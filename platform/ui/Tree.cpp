@@ -19,19 +19,6 @@ const QString kMime = QStringLiteral("application/x-ncsuite-sstree-node");
 
 [[noreturn]] void fail(int n, const QString& what) { throw rt::Error(n, what, QStringLiteral("SSTree")); }
 
-int shiftOf(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
-}
-
-int buttonOf(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
 // The key codes the tree's key event hands on (Windows virtual keys).
 int keyCodeOf(int key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return key; // same codes 65..90
@@ -576,7 +563,7 @@ QStringList SSTree::UiScript(const QString&, const QString&, const QStringList&)
 
 void SSTree::mousePressEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
-    emit MouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), at);
+    emit MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), at);
     QTreeView::mousePressEvent(e);
     if (e->button() == Qt::LeftButton)
         if (SSNode n = HitTest(at)) emit NodeClick(n);
@@ -584,13 +571,13 @@ void SSTree::mousePressEvent(QMouseEvent* e) {
 
 void SSTree::mouseReleaseEvent(QMouseEvent* e) {
     QTreeView::mouseReleaseEvent(e);
-    emit MouseUp(buttonOf(e->button()), shiftOf(e->modifiers()), e->position().toPoint());
+    emit MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), e->position().toPoint());
 }
 
 void SSTree::keyPressEvent(QKeyEvent* e) {
     int code = keyCodeOf(e->key());
     if (code) {
-        emit KeyDown(&code, shiftOf(e->modifiers()));
+        emit KeyDown(&code, ShiftOf(e->modifiers()));
         if (!code) {
             e->accept();
             return;
