@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Oskrev: %s\n", dlerror());
             return 1;
         }
-        auto* prompter = static_cast<std::shared_ptr<rt::Prompter>*>(start(&argc, argv));
+        // the module hands its prompter over in a box of ours to free
+        const std::unique_ptr<std::shared_ptr<rt::Prompter>> prompter(
+            static_cast<std::shared_ptr<rt::Prompter>*>(start(&argc, argv)));
         rt::SetPrompter(*prompter);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
