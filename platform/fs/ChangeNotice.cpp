@@ -96,6 +96,10 @@ struct Watcher {
     uint64_t uses = 0;
     static constexpr size_t kIndexes = 64;
 
+    ~Watcher() {
+        if (fd >= 0) ::close(fd);
+    }
+
     void dropIndex(int wd) {
         auto it = indexes.find(wd);
         if (it == indexes.end()) return;
@@ -175,9 +179,20 @@ struct Watcher {
     }
 };
 
+// Not a static object: settings are read until the very end, after static
+// objects are gone. It goes with its module instead: each add-in or generator
+// library links its own copy, and one loaded and unloaded per call would
+// otherwise leave an inotify instance behind each time.
+Watcher* theWatcher = nullptr;
+
 Watcher& watcher() {
-    static Watcher* w = new Watcher; // used by settings reads until the very end
+    static Watcher* w = theWatcher = new Watcher;
     return *w;
+}
+
+__attribute__((destructor)) void releaseWatcher() {
+    delete theWatcher;
+    theWatcher = nullptr;
 }
 
 } // namespace

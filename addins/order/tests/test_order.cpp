@@ -1,6 +1,7 @@
 // OK of the order window: the description file, the output folder, the
 // generator stand-in called from the install folder, and what happens when
 // any of them fails.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +182,31 @@ TEST_F(Order, AMissingOrBrokenGeneratorShowsTheRunGenerateBox) {
         EXPECT_TRUE(prompter->shown[0].text.startsWith("453\r\n")) << prompter->shown[0].text.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(genLog));
+}
+
+namespace {
+int openFiles() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(Order, GeneratorCallsLeaveNoFilesOpen) {
+    // The generator links its own file layer and is loaded and unloaded by every
+    // call: what that layer opens must go with it.
+    frmMain f;
+    f.ShowModeless();
+    Fill(f);
+    f.OKButton_Click();
+    ASSERT_TRUE(f.RetVal()) << Shown().join('\n').toStdString();
+    const int before = openFiles();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(Brekkon::mdlWinApi::RunGenerate("D:\\Temp\\OrvTrfOr.txt"));
+    EXPECT_EQ(openFiles(), before);
 }
 
 TEST_F(Order, ADescriptionThatCannotBeReplacedStopsWithTheOkBox) {
