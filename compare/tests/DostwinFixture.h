@@ -7,12 +7,13 @@
 #include "compare/Session.h"
 #include "lib/mdlProperties.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class DostwinTest : public ::testing::Test {
 protected:
     DostwinTest() : settings(dir, QStringLiteral("[Folders]\nCommonDocuments=") + dir.Path() + QStringLiteral("/Docs\n")) {
         dir.Mkdir(QStringLiteral("Docs"));
-        mdlProperties::SetAddInPathOverride(qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/AddIns/Dostwin"));
+        mdlProperties::SetAddInPathOverride(testkit::BuildDir() + QStringLiteral("/bin/AddIns/Dostwin"));
         dostwin::TheSession() = dostwin::Session();
     }
     ~DostwinTest() override { mdlProperties::SetAddInPathOverride({}); }

@@ -14,6 +14,7 @@
 #include "launcher/mdlMain.h"
 #include "lib/mdlProperties.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class LauncherTest : public ::testing::Test {
 protected:
@@ -33,7 +34,7 @@ protected:
         mdlProperties::ResetStartUpChecks();
         launcher::ResetProgramTypes();
         // the files the build lays beside the program
-        const QString shipped = qEnvironmentVariable("NCSUITE_BUILD_DIR") + "/bin/AddIns/Tavrel";
+        const QString shipped = testkit::BuildDir() + "/bin/AddIns/Tavrel";
         QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();

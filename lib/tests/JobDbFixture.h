@@ -12,6 +12,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class JobDbFixture : public ::testing::Test {
 protected:
@@ -25,7 +26,7 @@ protected:
         dir.Mkdir(QStringLiteral("d/db"));
         dir.WriteAnsi(QStringLiteral("d/cfg/host.ini"), QStringLiteral("[MARBRIN]\nCountry=49\nOpenRecordsetOptions=512\n"));
         mdlProperties::SetHostIniFile(iniFile);
-        QFile f(QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + QStringLiteral("/host/jobdb.sql"));
+        QFile f(testkit::SourceDir() + QStringLiteral("/host/jobdb.sql"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "host/jobdb.sql not found";
         QByteArray schema = f.readAll();
         auto db = dao::DBEngine().CreateDatabase(dbName);

@@ -20,6 +20,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/fs/HostPath.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class UlvenorFixture : public ::testing::Test {
 protected:
@@ -59,7 +60,7 @@ protected:
 
     // The shipped ResStr, ResPic and ResHelp files beside the program.
     void InstallResources() {
-        const QString src = QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + "/resources/Ulvenor";
+        const QString src = testkit::SourceDir() + "/resources/Ulvenor";
         const QString dst = dir.Mkdir("c/Program Files/Marbrin/AddIns/Ulvenor");
         QDirIterator it(src, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -76,7 +77,7 @@ protected:
     }
     void MakeDatabase() {
         dir.Mkdir("c/Data");
-        QFile f(QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + "/host/jobdb.sql");
+        QFile f(testkit::SourceDir() + "/host/jobdb.sql");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         auto db = dao::DBEngine().CreateDatabase(dbName);
         ASSERT_EQ(sqlite3_exec(db->Handle(), f.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);

@@ -512,148 +512,21 @@ void jetText(sqlite3_context* ctx, int, sqlite3_value** a) {
     if (sqlite3_value_type(a[0]) == SQLITE_TEXT) sqlite3_result_subtype(ctx, kTextSubtype);
 }
 
-// Jet LIKE: * ? # [list] [!list], letter case ignored, as rt::Like with text
-// compare matches it. like(pattern, text[, escape]): an escape character
-// outside a list makes the next pattern character a plain one.
+// Jet LIKE is rt::Like with text compare. like(pattern, text[, escape]): an
+// escape character outside a list makes the next pattern character a plain one.
 //
 // The pattern is compiled once per statement and kept with it (auxiliary data
 // of the pattern argument) while the pattern stays the same, so a scan pays
-// per row only for folding the value: letters are compared folded, unit by
-// unit, as a case-blind QString compare of single characters does.
-class LikePattern {
-public:
-    LikePattern(const char* utf8, int bytes, int escape) : source_(utf8, bytes), escape_(escape) {
-        const QString p = QString::fromUtf8(source_);
-        const int n = static_cast<int>(p.size());
-        for (int i = 0; i < n; ++i) {
-            const char16_t c = p[i].unicode();
-            if (escape_ >= 0 && c == escape_) {
-                // A trailing escape character matches nothing.
-                tokens_.push_back(i + 1 < n ? Token{Char, false, fold(p[i + 1].unicode()), 0, 0} : Token{Never, false, 0, 0, 0});
-                ++i;
-            } else if (c == u'*') {
-                if (tokens_.empty() || tokens_.back().kind != Star) tokens_.push_back({Star, false, 0, 0, 0});
-            } else if (c == u'?') {
-                tokens_.push_back({One, false, 0, 0, 0});
-            } else if (c == u'#') {
-                tokens_.push_back({Digit, false, 0, 0, 0});
-            } else if (c == u'[') {
-                const int close = static_cast<int>(p.indexOf(u']', i + 1));
-                if (close < 0) {
-                    // Reported only when a match gets that far, as rt::Like does.
-                    tokens_.push_back({Broken, false, 0, 0, 0});
-                    break;
-                }
-                QStringView set = QStringView(p).mid(i + 1, close - i - 1);
-                const bool neg = set.startsWith(u'!');
-                if (neg) set = set.mid(1);
-                if (set.isEmpty()) {
-                    tokens_.push_back({Never, false, 0, 0, 0});
-                } else {
-                    Token t{List, neg, 0, static_cast<uint32_t>(ranges_.size()), 0};
-                    for (qsizetype k = 0; k < set.size(); ++k) {
-                        const char16_t lo = fold(set[k].unicode());
-                        if (k + 2 < set.size() && set[k + 1] == u'-') {
-                            ranges_.push_back({lo, fold(set[k + 2].unicode())});
-                            k += 2;
-                        } else {
-                            ranges_.push_back({lo, lo});
-                        }
-                    }
-                    t.count = static_cast<uint32_t>(ranges_.size()) - t.from;
-                    tokens_.push_back(t);
-                }
-                i = close;
-            } else {
-                tokens_.push_back({Char, false, fold(c), 0, 0});
-            }
-        }
+// per row only for folding the value.
+struct LikePattern {
+    LikePattern(const char* utf8, int bytes, int escape)
+        : source(utf8, bytes), escape(escape), pattern(QString::fromUtf8(source), rt::Compare::Text, escape) {}
+    bool Is(const char* utf8, int bytes, int e) const {
+        return e == escape && bytes == source.size() && std::memcmp(utf8, source.constData(), size_t(bytes)) == 0;
     }
-
-    bool Is(const char* utf8, int bytes, int escape) const {
-        return escape == escape_ && bytes == source_.size() && std::memcmp(utf8, source_.constData(), size_t(bytes)) == 0;
-    }
-
-    // The value's UTF-8 text; raises rt::errInvalidCall for a list without
-    // its "]" when the match reaches it.
-    bool Match(const char* utf8, int bytes) const {
-        text_.clear();
-        bool ascii = true;
-        for (int i = 0; i < bytes; ++i)
-            if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        if (ascii) {
-            text_.resize(size_t(bytes));
-            for (int i = 0; i < bytes; ++i) {
-                const char16_t c = static_cast<unsigned char>(utf8[i]);
-                text_[size_t(i)] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-            }
-        } else {
-            const QString t = QString::fromUtf8(utf8, bytes);
-            text_.resize(size_t(t.size()));
-            for (qsizetype i = 0; i < t.size(); ++i) text_[size_t(i)] = fold(t[i].unicode());
-        }
-        return matchAt(0, 0);
-    }
-
-private:
-    enum Kind : uint8_t { Char, One, Digit, Star, List, Never, Broken };
-    struct Token {
-        Kind kind;
-        bool neg;
-        char16_t c;
-        uint32_t from, count; // a list's ranges
-    };
-
-    static char16_t fold(char16_t c) {
-        if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-        return QChar(c).toCaseFolded().unicode();
-    }
-
-    bool matchAt(size_t ti, size_t pi) const {
-        const size_t tn = text_.size(), pn = tokens_.size();
-        while (pi < pn) {
-            const Token& t = tokens_[pi];
-            if (t.kind == Star) {
-                if (++pi == pn) return true;
-                for (size_t k = ti; k <= tn; ++k)
-                    if (matchAt(k, pi)) return true;
-                return false;
-            }
-            if (ti >= tn) return false;
-            const char16_t x = text_[ti];
-            switch (t.kind) {
-            case Char:
-                if (x != t.c) return false;
-                break;
-            case One: break;
-            case Digit:
-                if (!(x >= u'0' && x <= u'9')) return false;
-                break;
-            case List: {
-                bool hit = false;
-                for (uint32_t k = t.from; k < t.from + t.count && !hit; ++k)
-                    hit = x >= ranges_[k].first && x <= ranges_[k].second;
-                if (hit == t.neg) return false;
-                break;
-            }
-            case Never: return false;
-            case Broken: rt::Raise(rt::errInvalidCall, QStringLiteral("Invalid pattern string"));
-            case Star: break;
-            }
-            ++ti;
-            ++pi;
-        }
-        return ti == tn;
-    }
-
-    QByteArray source_;
-    int escape_;
-    std::vector<Token> tokens_;
-    std::vector<std::pair<char16_t, char16_t>> ranges_;
-    mutable std::vector<char16_t> text_; // the folded value, reused row after row
+    QByteArray source;
+    int escape;
+    rt::LikePattern pattern;
 };
 
 void dropLikePattern(void* p) { delete static_cast<LikePattern*>(p); }
@@ -685,11 +558,11 @@ void like(sqlite3_context* ctx, int argc, sqlite3_value** a) {
     try {
         auto* kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
         if (kept && kept->Is(p, pn, escape)) {
-            sqlite3_result_int(ctx, kept->Match(v, vn) ? 1 : 0);
+            sqlite3_result_int(ctx, kept->pattern.MatchUtf8(v, vn) ? 1 : 0);
             return;
         }
         auto made = std::make_unique<LikePattern>(p, pn, escape);
-        const bool hit = made->Match(v, vn);
+        const bool hit = made->pattern.MatchUtf8(v, vn);
         // Kept for the next row while the pattern argument is constant; SQLite
         // owns it from here on and drops it when it cannot keep it.
         sqlite3_set_auxdata(ctx, 0, made.release(), dropLikePattern);

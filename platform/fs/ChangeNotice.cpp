@@ -184,10 +184,11 @@ struct Watcher {
 // library links its own copy, and one loaded and unloaded per call would
 // otherwise leave an inotify instance behind each time.
 Watcher* theWatcher = nullptr;
+std::once_flag watcherMade;
 
 Watcher& watcher() {
-    static Watcher* w = theWatcher = new Watcher;
-    return *w;
+    std::call_once(watcherMade, [] { theWatcher = new Watcher; });
+    return *theWatcher;
 }
 
 __attribute__((destructor)) void releaseWatcher() {

@@ -159,59 +159,109 @@ QStringList Split(const QString& s, const QString& delimiter, int limit, Compare
 
 QString Join(const QStringList& parts, const QString& delimiter) { return parts.join(delimiter); }
 
-static bool likeAt(const QString& t, int ti, const QString& p, int pi, bool text) {
-    const int tn = static_cast<int>(t.size()), pn = static_cast<int>(p.size());
+LikePattern::LikePattern(QStringView p, Compare c, int escape) : text_(c == Compare::Text) {
+    const qsizetype n = p.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = p[i].unicode();
+        if (escape >= 0 && ch == escape) {
+            tokens_.push_back(i + 1 < n ? Token{Char, false, fold(p[i + 1].unicode()), 0, 0} : Token{Never, false, 0, 0, 0});
+            ++i;
+        } else if (ch == u'*') {
+            if (tokens_.empty() || tokens_.back().kind != Star) tokens_.push_back({Star, false, 0, 0, 0});
+        } else if (ch == u'?') {
+            tokens_.push_back({One, false, 0, 0, 0});
+        } else if (ch == u'#') {
+            tokens_.push_back({Digit, false, 0, 0, 0});
+        } else if (ch == u'[') {
+            const qsizetype close = p.indexOf(u']', i + 1);
+            if (close < 0) {
+                tokens_.push_back({Broken, false, 0, 0, 0});
+                break;
+            }
+            QStringView set = p.mid(i + 1, close - i - 1);
+            const bool neg = set.startsWith(u'!');
+            if (neg) set = set.mid(1);
+            if (set.isEmpty()) {
+                tokens_.push_back({Never, false, 0, 0, 0});
+            } else {
+                Token t{List, neg, 0, static_cast<unsigned>(ranges_.size()), 0};
+                for (qsizetype k = 0; k < set.size(); ++k) {
+                    const char16_t lo = fold(set[k].unicode());
+                    if (k + 2 < set.size() && set[k + 1] == u'-') {
+                        ranges_.push_back({lo, fold(set[k + 2].unicode())});
+                        k += 2;
+                    } else {
+                        ranges_.push_back({lo, lo});
+                    }
+                }
+                t.count = static_cast<unsigned>(ranges_.size()) - t.from;
+                tokens_.push_back(t);
+            }
+            i = close;
+        } else {
+            tokens_.push_back({Char, false, fold(ch), 0, 0});
+        }
+    }
+}
+
+char16_t LikePattern::fold(char16_t c) const {
+    if (!text_) return c;
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+bool LikePattern::Match(QStringView text) const {
+    value_.resize(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) value_[size_t(i)] = fold(text[i].unicode());
+    return matchAt(0, 0);
+}
+
+bool LikePattern::MatchUtf8(const char* utf8, qsizetype bytes) const {
+    bool ascii = true;
+    for (qsizetype i = 0; i < bytes && ascii; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (!ascii) return Match(QString::fromUtf8(utf8, bytes));
+    value_.resize(size_t(bytes));
+    for (qsizetype i = 0; i < bytes; ++i) value_[size_t(i)] = fold(static_cast<unsigned char>(utf8[i]));
+    return matchAt(0, 0);
+}
+
+bool LikePattern::matchAt(size_t ti, size_t pi) const {
+    const size_t tn = value_.size(), pn = tokens_.size();
     while (pi < pn) {
-        QChar pc = p[pi];
-        if (pc == u'*') {
-            while (pi < pn && p[pi] == u'*') ++pi;
-            if (pi == pn) return true;
-            for (int k = ti; k <= tn; ++k)
-                if (likeAt(t, k, p, pi, text)) return true;
+        const Token& t = tokens_[pi];
+        if (t.kind == Star) {
+            if (++pi == pn) return true;
+            for (size_t k = ti; k <= tn; ++k)
+                if (matchAt(k, pi)) return true;
             return false;
         }
         if (ti >= tn) return false;
-        QChar tc = t[ti];
-        if (pc == u'?') {
-            ++ti;
-            ++pi;
-        } else if (pc == u'#') {
-            if (!(tc >= u'0' && tc <= u'9')) return false;
-            ++ti;
-            ++pi;
-        } else if (pc == u'[') {
-            int close = static_cast<int>(p.indexOf(u']', pi + 1));
-            if (close < 0) Raise(errInvalidCall, QStringLiteral("Invalid pattern string"));
-            QString set = p.mid(pi + 1, close - pi - 1);
-            bool neg = set.startsWith(u'!');
-            if (neg) set.remove(0, 1);
+        const char16_t x = value_[ti];
+        switch (t.kind) {
+        case Char:
+            if (x != t.c) return false;
+            break;
+        case One: break;
+        case Digit:
+            if (!(x >= u'0' && x <= u'9')) return false;
+            break;
+        case List: {
             bool hit = false;
-            QChar x = text ? tc.toCaseFolded() : tc;
-            for (int k = 0; k < set.size(); ++k) {
-                QChar lo = text ? set[k].toCaseFolded() : set[k];
-                if (k + 2 < set.size() && set[k + 1] == u'-') {
-                    QChar hi = text ? set[k + 2].toCaseFolded() : set[k + 2];
-                    if (x >= lo && x <= hi) hit = true;
-                    k += 2;
-                } else if (x == lo) {
-                    hit = true;
-                }
-            }
-            if (set.isEmpty()) return false; // "[]" matches the empty string only
-            if (hit == neg) return false;
-            ++ti;
-            pi = close + 1;
-        } else {
-            bool eq = text ? QString::compare(QString(tc), QString(pc), Qt::CaseInsensitive) == 0 : tc == pc;
-            if (!eq) return false;
-            ++ti;
-            ++pi;
+            for (unsigned k = t.from; k < t.from + t.count && !hit; ++k) hit = x >= ranges_[k].first && x <= ranges_[k].second;
+            if (hit == t.neg) return false;
+            break;
         }
+        case Never: return false;
+        case Broken: Raise(errInvalidCall, QStringLiteral("Invalid pattern string"));
+        case Star: break;
+        }
+        ++ti;
+        ++pi;
     }
     return ti == tn;
 }
 
-bool Like(const QString& text, const QString& pattern, Compare c) { return likeAt(text, 0, pattern, 0, c == Compare::Text); }
+bool Like(const QString& text, const QString& pattern, Compare c) { return LikePattern(pattern, c).Match(text); }
 
 QString Chr(int code) {
     if (code < 0 || code > 65535) Raise(errInvalidCall);

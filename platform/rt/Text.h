@@ -2,6 +2,8 @@
 // Text functions of the runtime. Positions are 1-based and count UTF-16 units.
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace rt {
 
@@ -46,6 +48,34 @@ QString Join(const QStringList& parts, const QString& delimiter = QStringLiteral
 
 // The Like operator: * ? # [list] [!list]; Text compare ignores case.
 bool Like(const QString& text, const QString& pattern, Compare c = Compare::Binary);
+
+// A Like pattern compiled once for many texts. With Compare::Text letters are
+// compared folded, unit by unit, as a case-blind compare of single characters
+// does. escape (a UTF-16 unit, or -1) makes the next pattern character a plain
+// one outside lists; a trailing escape matches nothing. A list without its "]"
+// raises errInvalidCall ("Invalid pattern string") when a match reaches it.
+class LikePattern {
+public:
+    LikePattern(QStringView pattern, Compare c, int escape = -1);
+    bool Match(QStringView text) const;
+    bool MatchUtf8(const char* utf8, qsizetype bytes) const;
+
+private:
+    enum Kind : unsigned char { Char, One, Digit, Star, List, Never, Broken };
+    struct Token {
+        Kind kind;
+        bool neg;
+        char16_t c;
+        unsigned from, count; // a list's ranges
+    };
+    char16_t fold(char16_t c) const;
+    bool matchAt(size_t ti, size_t pi) const;
+
+    bool text_;
+    std::vector<Token> tokens_;
+    std::vector<std::pair<char16_t, char16_t>> ranges_;
+    mutable std::vector<char16_t> value_; // the folded text, reused match after match
+};
 
 QString Chr(int code);
 int Asc(const QString& s);

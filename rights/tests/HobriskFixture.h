@@ -22,6 +22,7 @@
 #include "platform/ui/PropertyTree.h"
 #include "rights/Hobrisk.h"
 #include "rights/frmMain.h"
+#include "platform/testkit/BuildPaths.h"
 
 class HobriskFixture : public ::testing::Test {
 protected:
@@ -55,7 +56,7 @@ protected:
     QString Host(const QString& suitePath) const { return fs::HostPath(suitePath); }
 
     void InstallResources() {
-        const QString src = QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + "/resources/Hobrisk";
+        const QString src = testkit::SourceDir() + "/resources/Hobrisk";
         const QString dst = dir.Mkdir("c/Program Files/Marbrin/AddIns/Hobrisk");
         QDirIterator it(src, QDir::Files);
         while (it.hasNext()) {
@@ -69,7 +70,7 @@ protected:
     }
     void MakeDatabase(const QString& name) {
         QDir().mkpath(QFileInfo(Host(name)).path());
-        QFile f(QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + "/rights/rights.sql");
+        QFile f(testkit::SourceDir() + "/rights/rights.sql");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         auto db = dao::DBEngine().CreateDatabase(name);
         ASSERT_EQ(sqlite3_exec(db->Handle(), f.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);

@@ -20,6 +20,7 @@
 #include "platform/testkit/TestKit.h"
 #include "sap/frmMain.h"
 #include "sap/mdlGastrell.h"
+#include "platform/testkit/BuildPaths.h"
 
 class GastrellFixture : public ::testing::Test {
 protected:
@@ -37,8 +38,8 @@ protected:
     void SetUp() override {
         mdlProperties::SetExeNameOverride("Gastrell");
         mdlProperties::SetAddInPathOverride(install);
-        const QString build = QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR"));
-        const QString src = QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + "/resources/Gastrell";
+        const QString build = testkit::BuildDir();
+        const QString src = testkit::SourceDir() + "/resources/Gastrell";
         const QString dst = dir.Mkdir("c/Program Files/Marbrin/AddIns/Gastrell");
         QDirIterator it(src, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -80,7 +81,7 @@ protected:
         gastrell::StartProgram();
     }
     void MakeDatabase() {
-        QFile f(QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + "/host/jobdb.sql");
+        QFile f(testkit::SourceDir() + "/host/jobdb.sql");
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         auto db = dao::DBEngine().CreateDatabase(dbName);
         ASSERT_EQ(sqlite3_exec(db->Handle(), f.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);

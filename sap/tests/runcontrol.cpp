@@ -4,10 +4,11 @@
 
 #include "GastrellFixture.h"
 #include "platform/window/TestDisplay.h"
+#include "platform/testkit/BuildPaths.h"
 
 class SapRunControl : public GastrellFixture {
 protected:
-    QString torvo() const { return "\"" + QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/torvo\""; }
+    QString torvo() const { return "\"" + testkit::BuildDir() + "/bin/torvo\""; }
 };
 
 TEST_F(SapRunControl, EndsAtOnceTimesOutOrCannotStart) {

@@ -9,6 +9,7 @@
 #include "GastrellFixture.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Controls.h"
+#include "platform/testkit/BuildPaths.h"
 
 class SapWindow : public GastrellFixture {};
 
@@ -81,7 +82,7 @@ TEST_F(SapWindow, TheProgramImportsAndEndsByItself) {
     env.remove("NCSUITE_UI_SCRIPT");
     p.setProcessEnvironment(env);
     dao::CloseIdleConnections();
-    p.start(QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/AddIns/Gastrell/Gastrell", QStringList());
+    p.start(testkit::BuildDir() + "/bin/AddIns/Gastrell/Gastrell", QStringList());
     const bool ended = p.waitForFinished(30000);
     if (!ended) p.kill();
     ASSERT_TRUE(ended);

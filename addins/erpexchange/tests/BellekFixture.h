@@ -19,6 +19,7 @@
 #include "lib/tests/JobDbFixture.h"
 #include "platform/fs/HostPath.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class BellekFixture : public JobDbFixture {
 protected:
@@ -34,8 +35,7 @@ protected:
         Bellek::UseAddInOptions();
         mdlProperties::SetExeNameOverride(QStringLiteral("Bellek"));
         mdlProperties::SetAddInPathOverride(QStringLiteral("D:\\Apps\\Marbrin\\AddIns\\Bellek"));
-        QFile res(QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) +
-                  QStringLiteral("/resources/Marbrin/ResStr/Marbrin.044"));
+        QFile res(testkit::SourceDir() + QStringLiteral("/resources/Marbrin/ResStr/Marbrin.044"));
         ASSERT_TRUE(res.open(QIODevice::ReadOnly));
         dir.Write(QStringLiteral("d/Apps/Marbrin/ResStr/Marbrin.044"), res.readAll());
         dir.Mkdir(QStringLiteral("d/Apps/Marbrin/AddIns/Bellek"));

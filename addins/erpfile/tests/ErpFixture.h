@@ -28,6 +28,7 @@
 #include "platform/rt/Prompter.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/ui/Grid.h"
+#include "platform/testkit/BuildPaths.h"
 
 class ErpFixture : public ::testing::Test {
 public:
@@ -80,7 +81,7 @@ public:
     QString Host(const QString& suitePath) const { return fs::HostPath(suitePath); }
     // A shipped resource file of the add-in, copied beside it.
     void Ship(const QString& rel) {
-        const QString src = QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + QStringLiteral("/resources/Dornik/") + rel;
+        const QString src = testkit::SourceDir() + QStringLiteral("/resources/Dornik/") + rel;
         QFile f(src);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << src.toStdString();
         dir.Write(QStringLiteral("d/Apps/AddIns/Dornik/") + rel, f.readAll());

@@ -18,6 +18,7 @@
 #include "lib/tests/JobDbFixture.h"
 #include "platform/fs/HostPath.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 class PramwellFixture : public JobDbFixture {
 protected:
@@ -31,8 +32,7 @@ protected:
         settings.Append(QStringLiteral("[Folders]\nCommonDocuments=D:\\Docs\n"));
         mdlProperties::SetExeNameOverride(QStringLiteral("Pramwell"));
         mdlProperties::SetAddInPathOverride(QStringLiteral("D:\\Apps\\Marbrin\\AddIns\\Pramwell"));
-        QFile res(QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) +
-                  QStringLiteral("/resources/Marbrin/ResStr/Marbrin.044"));
+        QFile res(testkit::SourceDir() + QStringLiteral("/resources/Marbrin/ResStr/Marbrin.044"));
         ASSERT_TRUE(res.open(QIODevice::ReadOnly));
         dir.Write(QStringLiteral("d/Apps/Marbrin/ResStr/Marbrin.044"), res.readAll());
         dir.Mkdir(QStringLiteral("d/Apps/Marbrin/AddIns/Pramwell"));

@@ -21,6 +21,7 @@
 #include "platform/fs/Platform.h"
 #include "platform/odbc/PrivateConfig.h"
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace kivtest {
 
@@ -43,7 +44,7 @@ inline void Sql(const QString& path, const QString& sql) {
 }
 
 inline QString Schema(const QString& name) {
-    return testkit::ReadAnsi(qEnvironmentVariable("NCSUITE_SOURCE_DIR") + QStringLiteral("/addins/support/sql/") + name);
+    return testkit::ReadAnsi(testkit::SourceDir() + QStringLiteral("/addins/support/sql/") + name);
 }
 
 class KivranoTest : public ::testing::Test {

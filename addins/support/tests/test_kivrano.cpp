@@ -8,6 +8,7 @@
 #include "platform/testkit/SmtpReceiver.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/Control.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace Kivrano {
 QString GetGuidString();
@@ -277,7 +278,7 @@ TEST_F(KivranoTest, RunEndsInItsErrorBoxOnBadFileServiceSettingsAndObjectsShareT
 // jobhost init's sample and a case saved by a window script through `jobhost run`.
 TEST(KivranoInstallation, SampleCaseThroughJobhostRun) {
     testkit::TempDir dir;
-    const QString bin = qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/jobhost");
+    const QString bin = testkit::BuildDir() + QStringLiteral("/bin/jobhost");
     const QString inst = dir.Path() + QStringLiteral("/inst");
     QProcess init;
     init.start(bin, {QStringLiteral("init"), inst});
@@ -364,7 +365,7 @@ TEST_F(KivranoTest, FixedWindowsSaveNoSizeAndBadJobDatabaseOrCommentFileLoseNoth
 TEST(KivranoInstallation, ReferralMailThroughJobhostRun) {
     testkit::TempDir dir;
     testkit::SmtpReceiver rx;
-    const QString bin = qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/jobhost");
+    const QString bin = testkit::BuildDir() + QStringLiteral("/bin/jobhost");
     const QString inst = dir.Path() + QStringLiteral("/inst");
     QProcess init;
     init.start(bin, {QStringLiteral("init"), inst});
@@ -400,7 +401,7 @@ TEST(KivranoInstallation, ReferralMailThroughJobhostRun) {
 // Every caption of the three windows has its English text beside the plugin.
 TEST(KivranoTexts, EveryCaptionKeyOfTheWindowsHasAText) {
     clsResStrs texts;
-    ASSERT_TRUE(texts.Load(qEnvironmentVariable("NCSUITE_BUILD_DIR") + QStringLiteral("/bin/AddIns/Kivrano/ResStr/Kivrano.044")));
+    ASSERT_TRUE(texts.Load(testkit::BuildDir() + QStringLiteral("/bin/AddIns/Kivrano/ResStr/Kivrano.044")));
     Kivrano::frmMain a;
     Kivrano::frmReferTo b;
     Kivrano::frmTimeTable c;

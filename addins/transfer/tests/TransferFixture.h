@@ -27,6 +27,7 @@
 #include "platform/rt/Prompter.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/ui/Grid.h"
+#include "platform/testkit/BuildPaths.h"
 
 class TransferFixture : public ::testing::Test {
 public:
@@ -80,7 +81,7 @@ public:
 
     QString Host(const QString& suitePath) const { return fs::HostPath(suitePath); }
     void Ship(const QString& rel) {
-        const QString src = QString::fromLocal8Bit(qgetenv("NCSUITE_SOURCE_DIR")) + QStringLiteral("/resources/Selvath/") + rel;
+        const QString src = testkit::SourceDir() + QStringLiteral("/resources/Selvath/") + rel;
         QFile f(src);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << src.toStdString();
         dir.Write(QStringLiteral("d/Apps/AddIns/Selvath/") + rel, f.readAll());

@@ -7,6 +7,7 @@
 #include "OskrevFixture.h"
 #include "platform/fs/HostPath.h"
 #include "platform/ui/FormScript.h"
+#include "platform/testkit/BuildPaths.h"
 
 class OskrevProgram : public OskrevFixture {
 protected:
@@ -23,7 +24,7 @@ protected:
         env.remove("NCSUITE_UI_SCRIPT");
         env.insert("NCSUITE_PLATFORM", settings.File());
         p.setProcessEnvironment(env);
-        p.start(QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/AddIns/Oskrev/Oskrev", args);
+        p.start(testkit::BuildDir() + "/bin/AddIns/Oskrev/Oskrev", args);
         EXPECT_TRUE(p.waitForFinished(30000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -53,7 +54,7 @@ TEST_F(OskrevProgram, ReleasesAndCompletesFromItsArguments) {
 
 TEST_F(OskrevProgram, TheSampleMachineCallLineReleasesAJob) {
     // the sample installation: machine SAP1's DncCall starts Oskrev
-    const QString build = QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR"));
+    const QString build = testkit::BuildDir();
     const QString inst = dir.File("inst");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
@@ -99,8 +100,7 @@ TEST_F(OskrevProgram, AWindowScriptAnswersItsBoxesThroughTheDialogModule) {
         env.insert("NCSUITE_UI_SCRIPT", dir.WriteAnsi("run.ui", script));
         env.insert("NCSUITE_UI_LOG", log);
         p.setProcessEnvironment(env);
-        p.start(QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/AddIns/Oskrev/Oskrev",
-                {"/cmd", "0", "/Filename", "2000"});
+        p.start(testkit::BuildDir() + "/bin/AddIns/Oskrev/Oskrev", {"/cmd", "0", "/Filename", "2000"});
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitCode();
     };

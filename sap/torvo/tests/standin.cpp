@@ -6,9 +6,10 @@
 #include <QThread>
 
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
-QString torvo() { return QString::fromLocal8Bit(qgetenv("NCSUITE_BUILD_DIR")) + "/bin/torvo"; }
+QString torvo() { return testkit::BuildDir() + "/bin/torvo"; }
 } // namespace
 
 TEST(Standin, ReadsTheCommandFileAnswersAndRecords) {

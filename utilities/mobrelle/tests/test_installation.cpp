@@ -7,12 +7,13 @@
 #include <QRegularExpression>
 
 #include "platform/testkit/TestKit.h"
+#include "platform/testkit/BuildPaths.h"
 
 namespace {
 
 TEST(MobrelleInstallation, SampleConfigurationLinksThePartsIntoTheJobDatabase) {
     testkit::TempDir dir;
-    const QString build = qEnvironmentVariable("NCSUITE_BUILD_DIR");
+    const QString build = testkit::BuildDir();
     const QString inst = dir.Path() + QStringLiteral("/inst");
     QProcess init;
     init.start(build + QStringLiteral("/bin/jobhost"), {QStringLiteral("init"), inst});
