@@ -45,14 +45,29 @@ struct Paired {
     double base;
 };
 
-// Medians of ours and base, each run `runs` times, alternating.
+// The median of each side, the sides run in turns `runs` times; each round
+// starts with the next side, so neither a slow stretch nor what one side
+// leaves behind for the next (caches, the allocator's free lists, pages to
+// map) falls on one side only. Each side times itself (Ms or CpuMs around
+// what is measured, its setup outside) and gives milliseconds. Compare two
+// sizes of one job this way too, never one size after the other.
+inline std::vector<double> TakeTurns(const std::vector<std::function<double()>>& sides, int runs) {
+    const size_t n = sides.size();
+    std::vector<std::vector<double>> t(n);
+    for (int r = 0; r < runs; ++r)
+        for (size_t k = 0; k < n; ++k) {
+            const size_t side = (static_cast<size_t>(r) + k) % n;
+            t[side].push_back(sides[side]());
+        }
+    std::vector<double> medians;
+    for (auto& one : t) medians.push_back(Median(std::move(one)));
+    return medians;
+}
+
+// Medians of ours and base on the wall clock, each run `runs` times, in turns.
 inline Paired PairedMedianMs(const std::function<void()>& ours, const std::function<void()>& base, int runs) {
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(Ms(ours));
-        b.push_back(Ms(base));
-    }
-    return {Median(std::move(a)), Median(std::move(b))};
+    const std::vector<double> m = TakeTurns({[&] { return Ms(ours); }, [&] { return Ms(base); }}, runs);
+    return {m[0], m[1]};
 }
 
 // Prints one line; true when ours / base is within limit.
