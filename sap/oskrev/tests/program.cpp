@@ -52,6 +52,21 @@ TEST_F(OskrevProgram, ReleasesAndCompletesFromItsArguments) {
     EXPECT_EQ(Run({}).err, "");
 }
 
+TEST_F(OskrevProgram, StartsWithoutTheWidgetLibraries) {
+    // The dynamic loader lists what it would load and stops: the widget and
+    // GUI libraries come only with the dialog module.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_TRACE_LOADED_OBJECTS", "1");
+    p.setProcessEnvironment(env);
+    p.start(testkit::BuildDir() + "/bin/AddIns/Oskrev/Oskrev", QStringList{});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString loaded = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(loaded.contains("libQt6Core")) << loaded.toStdString();
+    EXPECT_FALSE(loaded.contains("libQt6Widgets")) << loaded.toStdString();
+    EXPECT_FALSE(loaded.contains("libQt6Gui")) << loaded.toStdString();
+}
+
 TEST_F(OskrevProgram, TheSampleMachineCallLineReleasesAJob) {
     // the sample installation: machine SAP1's DncCall starts Oskrev
     const QString build = testkit::BuildDir();
