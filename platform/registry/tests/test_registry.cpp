@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -165,26 +166,40 @@ TEST(Registry, KeysDeeperThanWindowsAllowsAreRefusedAndChangeNothing) {
 // binary value took seconds. Now it is a few dozen milliseconds; the bound
 // leaves room for a loaded machine and sanitizers.
 TEST(Registry, LongBinaryValuesParseInLinearTime) {
-    // Processor time of one parse of a fresh text at two sizes, so neither
-    // load on the machine nor memory kept from an earlier run decides.
-    auto parseMs = [](int bytes) {
-        Hive h;
-        QByteArray data(bytes, '\0');
-        for (int i = 0; i < data.size(); ++i) data[i] = char(i * 131 + bytes);
-        h.SetValue(Root::CurrentUser, "Blob", "b", BinaryValue(data));
-        const QByteArray text = h.ToText();
-        EXPECT_GT(text.count('\n'), bytes / 32) << "the value spans many continuation lines";
-        timespec a{}, b{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
-        const Hive back = Hive::Parse(text);
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-        EXPECT_EQ(back.GetValue(Root::CurrentUser, "Blob", "b")->data, data);
-        return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+    // Processor time of parses of one text per size, the sizes in turns and
+    // the quickest of each kept: load on the machine only ever adds time.
+    // The allocator keeps what it was given, so that after the first round
+    // no parse waits for fresh pages (some 14 us each on the virtual
+    // machines this runs on), which glibc would otherwise map anew for the
+    // large size only.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    struct Size {
+        QByteArray data, text;
+        double best = 1e9;
     };
-    const double small = parseMs(1 << 20);
-    const double large = parseMs(1 << 22);
+    auto make = [](int bytes) {
+        Size s;
+        Hive h;
+        s.data = QByteArray(bytes, '\0');
+        for (int i = 0; i < s.data.size(); ++i) s.data[i] = char(i * 131 + bytes);
+        h.SetValue(Root::CurrentUser, "Blob", "b", BinaryValue(s.data));
+        s.text = h.ToText();
+        EXPECT_GT(s.text.count('\n'), bytes / 32) << "the value spans many continuation lines";
+        return s;
+    };
+    Size small = make(1 << 20), large = make(1 << 22);
+    for (int round = 0; round < 3; ++round)
+        for (Size* s : {&small, &large}) {
+            timespec a{}, b{};
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+            const Hive back = Hive::Parse(s->text);
+            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+            s->best = std::min(s->best, (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
+            EXPECT_EQ(back.GetValue(Root::CurrentUser, "Blob", "b")->data, s->data);
+        }
     // Four times the bytes: linear gives 4, quadratic 16.
-    EXPECT_LT(large, 8 * std::max(small, 1.0)) << small << " ms for 1 MB, " << large << " ms for 4 MB";
+    EXPECT_LT(large.best, 8 * std::max(small.best, 1.0)) << small.best << " ms for 1 MB, " << large.best << " ms for 4 MB";
 }
 
 TESTKIT_CHILD(RegistryWriter) {
