@@ -333,17 +333,21 @@ void PropertyTreeList::Refresh() { rebuild(); }
 void PropertyTreeList::show(PropertyNode& n) {
     QTreeWidgetItem* it = n.view_;
     if (!it) return;
-    it->setText(0, n.caption_);
+    // Every refresh shows every node: only what changed goes to the view
+    // (hiding a row builds a persistent index each time, even when hidden).
+    if (it->text(0) != n.caption_) it->setText(0, n.caption_);
     QString text = n.ValueText();
     if (model_.displayText) model_.displayText(n, text);
-    it->setText(1, text);
-    it->setToolTip(0, n.description_);
-    it->setHidden(!n.visible_);
+    if (it->text(1) != text) it->setText(1, text);
+    if (it->toolTip(0) != n.description_) it->setToolTip(0, n.description_);
+    if (it->isHidden() == n.visible_) it->setHidden(!n.visible_);
     if (it->isExpanded() != n.expanded_) it->setExpanded(n.expanded_);
     if (n.kind_ != 0 && n.parent_ == &model_.root_) {
         QFont f = it->font(0);
-        f.setBold(true);
-        it->setFont(0, f);
+        if (!f.bold()) {
+            f.setBold(true);
+            it->setFont(0, f);
+        }
     }
 }
 
