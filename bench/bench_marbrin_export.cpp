@@ -1,8 +1,9 @@
 // The machine export against the SQLite C API: ExportToMarbrinMachine of
 // 1,000 selected programs into a database with 5,000 machines, against the
 // same look-up and update or insert per program through the C API (each its
-// own commit, as the export makes them), alternately in one run (at most 2x);
-// and 2,000 programs take at most 2.5x the time of 1,000 (linear).
+// own commit, as the export makes them), and 2,000 programs, all three in
+// turns in one run: ours at most 2x the raw work, and 2,000 programs at most
+// 2.5x 1,000 (linear).
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -116,11 +117,15 @@ int main(int argc, char** argv) {
     const QByteArray baseFile = QFile::encodeName(base);
     auto oursRun = [&](int n) {
         return [&, n] {
-            select(n);
-            mdlMarbrin::ExportToMarbrinMachine(grid, programs);
+            return bench::Ms([&] {
+                select(n);
+                mdlMarbrin::ExportToMarbrinMachine(grid, programs);
+            });
         };
     };
-    auto baseRun = [&](int n) { return [&, n] { rawExport(baseFile, n, exe, QStringLiteral("D:\\Temp")); }; };
+    auto baseRun = [&](int n) {
+        return [&, n] { return bench::Ms([&] { rawExport(baseFile, n, exe, QStringLiteral("D:\\Temp")); }); };
+    };
     oursRun(10)();
     {
         auto d = dao::DBEngine().OpenDatabase(ours);
@@ -133,9 +138,10 @@ int main(int argc, char** argv) {
         d->Close();
     }
     bool ok = true;
-    const bench::Paired one = bench::PairedMedianMs(oursRun(1000), baseRun(1000), 5);
+    const std::vector<double> t = bench::TakeTurns({oursRun(1000), baseRun(1000), oursRun(2000)}, 5);
+    const bench::Paired one{t[0], t[1]};
     ok &= bench::Report("ExportToMarbrinMachine, 1,000 of 5,000 machines", one, 2.0);
-    const double two = bench::MedianMs(oursRun(2000), 3);
+    const double two = t[2];
     std::printf("%-44s %9.3f ms  1,000 %9.3f ms  ratio %5.2f  (limit 2.5) %s\n", "ExportToMarbrinMachine, 2,000 programs", two,
                 one.ours, two / one.ours, two / one.ours <= 2.5 ? "ok" : "MISSED");
     ok &= two / one.ours <= 2.5;

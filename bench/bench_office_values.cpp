@@ -1,8 +1,8 @@
 // Job values for documents against the SQLite C API: GetCValues for 1,000
 // different program numbers of a 50,000-job database, against the same work
 // through the C API (open the file, the two SELECTs reading every column as
-// text, close), alternately in one run (at most 3x); and 4,000 look-ups take
-// at most 4.5x the time of 1,000 (linear).
+// text, close), and 4,000 look-ups, all three in turns in one run: ours at
+// most 3x the raw work, and 4,000 look-ups at most 4.5x 1,000 (linear).
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -97,18 +97,23 @@ int main(int argc, char** argv) {
     const QByteArray file = QFile::encodeName(db);
     auto ours = [&](int n) {
         return [&, n] {
-            for (int i = 0; i < n; ++i) sink = sink + mdlDb::GetCValues(programOf((i * 37) % 50000), false).Count();
+            return bench::Ms([&] {
+                for (int i = 0; i < n; ++i) sink = sink + mdlDb::GetCValues(programOf((i * 37) % 50000), false).Count();
+            });
         };
     };
     auto base = [&](int n) {
         return [&, n] {
-            for (int i = 0; i < n; ++i) rawLookUp(file, programOf((i * 37) % 50000));
+            return bench::Ms([&] {
+                for (int i = 0; i < n; ++i) rawLookUp(file, programOf((i * 37) % 50000));
+            });
         };
     };
     bool ok = true;
-    const bench::Paired one = bench::PairedMedianMs(ours(1000), base(1000), 5);
+    const std::vector<double> t = bench::TakeTurns({ours(1000), base(1000), ours(4000)}, 5);
+    const bench::Paired one{t[0], t[1]};
     ok &= bench::Report("GetCValues, 1,000 look-ups of 50,000 jobs", one, 3.0);
-    const double four = bench::MedianMs(ours(4000), 3);
+    const double four = t[2];
     std::printf("%-44s %9.3f ms  1,000 %9.3f ms  ratio %5.2f  (limit 4.5) %s\n", "GetCValues, 4,000 look-ups", four, one.ours,
                 four / one.ours, four / one.ours <= 4.5 ? "ok" : "MISSED");
     ok &= four / one.ours <= 4.5;

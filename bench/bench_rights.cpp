@@ -5,7 +5,8 @@
 //  2. PropertiesListsSave vs the same inserts raw in one transaction (at
 //     most 2x);
 //  3. PropertiesList1_SelChange on 2,000 actions about twice 1,000.
-// Both sides alternately. Exits non-zero when a ratio is missed.
+// Every side of a comparison, sizes too, in turns in one run. Exits non-zero
+// when a ratio is missed.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -181,21 +182,29 @@ int main(int argc, char** argv) {
     makeDb(ours, 100, 1000);
     makeDb(base, 100, 1000);
     makeDb(ours2, 200, 1000);
-    useDb(ours);
-    rights::frmMain form;
+    // One window per database, so each load clears what the same size left.
+    rights::frmMain form, form2;
     QTreeWidget tree;
-    const bench::Paired load = bench::PairedMedianMs([&] { form.PropertiesListsLoad(); }, [&] { rawLoad(base, tree); }, 5);
+    auto loadOf = [&](rights::frmMain* f, const QString& db) {
+        return [f, db, &useDb] {
+            useDb(db);
+            return bench::Ms([&] { f->PropertiesListsLoad(); });
+        };
+    };
+    const std::vector<double> loads = bench::TakeTurns(
+        {loadOf(&form, ours), [&] { return bench::Ms([&] { rawLoad(base, tree); }); }, loadOf(&form2, ours2)}, 5);
+    const bench::Paired load{loads[0], loads[1]};
     ok &= bench::Report("PropertiesListsLoad, 100 groups x 1,000 actions", load, 3.0);
     if (!form.Loaded() || form.PropertiesList1->Model().Count() < 198 ||
         form.PropertiesList2->Model().Count() < 1000 + 100 * 100) {
         std::printf("the load did not fill the lists\n");
         return 2;
     }
+    useDb(ours);
     const bench::Paired save = bench::PairedMedianMs([&] { form.PropertiesListsSave(); }, [&] { rawSave(base, 100, 1000); }, 5);
     ok &= bench::Report("PropertiesListsSave, 100,000 rights", save, 2.0);
-    useDb(ours2);
-    const double twice = bench::MedianMs([&] { form.PropertiesListsLoad(); }, 3);
-    if (form.PropertiesList1->Model().Count() < 398) {
+    const double twice = loads[2];
+    if (form2.PropertiesList1->Model().Count() < 398) {
         std::printf("the second load did not fill the lists\n");
         return 2;
     }
@@ -205,21 +214,22 @@ int main(int argc, char** argv) {
     ok &= ratio <= 2.6;
 
     // 3. The second list refilled for another group: linear in the actions.
-    auto switching = [&](const QString& db) {
+    auto switching = [&](rights::frmMain* f, const QString& db) {
         useDb(db);
-        form.PropertiesListsLoad();
-        ui::PropertyTreeModel& l1 = form.PropertiesList1->Model();
+        f->PropertiesListsLoad();
+        ui::PropertyTreeModel& l1 = f->PropertiesList1->Model();
         ui::PropertyNode* a = l1.Find(QStringLiteral("[Admin]"));
         ui::PropertyNode* g = l1.Find(QStringLiteral("[Gast]"));
-        return bench::MedianMs(
-            [&] {
-                for (int i = 0; i < 10; ++i) form.PropertiesList1_SelChange(i % 2 ? *a : *g);
-            },
-            5);
+        return [f, a, g] {
+            return bench::Ms([&] {
+                for (int i = 0; i < 10; ++i) f->PropertiesList1_SelChange(i % 2 ? *a : *g);
+            });
+        };
     };
     const QString more = root + QStringLiteral("/more.mdb");
     makeDb(more, 100, 2000);
-    const double t1 = switching(ours), t2 = switching(more);
+    const std::vector<double> sw = bench::TakeTurns({switching(&form, ours), switching(&form2, more)}, 5);
+    const double t1 = sw[0], t2 = sw[1];
     const double sel = t2 / t1;
     std::printf("%-44s %9.3f ms  2,000 actions %9.3f ms  ratio %5.2f  (limit 2.6) %s\n",
                 "PropertiesList1_SelChange x10, 1,000 actions", t1, t2, sel, sel <= 2.6 ? "ok" : "MISSED");

@@ -1,7 +1,7 @@
 // Opening Hobrisk's action editor on 10,000 actions and "RecordsetSelectAll"
 // vs a raw SQLite C API read of "select * from Action order by sort" with the
-// same rows (at most 3x, both sides alternately); 20,000 actions about twice
-// the time. Exits non-zero when a ratio is missed.
+// same rows (at most 3x); 20,000 actions about twice the time. All three in
+// turns in one run. Exits non-zero when a ratio is missed.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -41,7 +41,7 @@ void rawRead(const QString& path) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "select * from Action order by sort", -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW)
-        for (int i = 0; i < sqlite3_column_count(s); ++i) sink += sqlite3_column_bytes(s, i);
+        for (int i = 0; i < sqlite3_column_count(s); ++i) sink = sink + sqlite3_column_bytes(s, i);
     sqlite3_finalize(s);
     sqlite3_close(db);
 }
@@ -70,27 +70,33 @@ int main(int argc, char** argv) {
         f.open(QIODevice::WriteOnly);
         f.write(QStringLiteral("[Configuration]\r\nDbName=%1\r\nEditMode=1\r\n").arg(db).toUtf8());
     };
-    int rows = 0, selected = 0;
-    auto open = [&] {
-        rights::frmAction f;
-        f.Load();
-        f.DockStudio1_CommandClick(QStringLiteral("RecordsetSelectAll"));
-        rows = f.SSDBGrid1->Rows();
-        selected = f.SSDBGrid1->SelBookmarks().Count();
+    // Rows and selection of the last open of each size.
+    int rows[2] = {}, selected[2] = {};
+    auto open = [&](int size, const QString& db) {
+        return [&, size, db] {
+            useDb(db);
+            return bench::Ms([&] {
+                rights::frmAction f;
+                f.Load();
+                f.DockStudio1_CommandClick(QStringLiteral("RecordsetSelectAll"));
+                rows[size] = f.SSDBGrid1->Rows();
+                selected[size] = f.SSDBGrid1->SelBookmarks().Count();
+            });
+        };
     };
     const QString one = root + QStringLiteral("/one.mdb"), two = root + QStringLiteral("/two.mdb");
     makeDb(one, 10000);
     makeDb(two, 20000);
-    useDb(one);
-    const bench::Paired t = bench::PairedMedianMs(
-        open, [&] { rawRead(one); }, 5);
-    if (rows != 10000 || selected != 10000) {
-        std::printf("the editor showed %d rows, %d selected\n", rows, selected);
-        return 2;
-    }
+    const std::vector<double> m =
+        bench::TakeTurns({open(0, one), [&] { return bench::Ms([&] { rawRead(one); }); }, open(1, two)}, 5);
+    for (int size : {0, 1})
+        if (rows[size] != 10000 * (size + 1) || selected[size] != 10000 * (size + 1)) {
+            std::printf("the editor showed %d rows, %d selected\n", rows[size], selected[size]);
+            return 2;
+        }
+    const bench::Paired t{m[0], m[1]};
     bool ok = bench::Report("frmAction open + select all, 10,000 actions", t, 3.0);
-    useDb(two);
-    const double t2 = bench::MedianMs(open, 3);
+    const double t2 = m[2];
     const double ratio = t2 / t.ours;
     std::printf("%-44s %9.3f ms  ratio to 10,000 %5.2f  (limit 2.6) %s\n", "frmAction open + select all, 20,000", t2, ratio,
                 ratio <= 2.6 ? "ok" : "MISSED");

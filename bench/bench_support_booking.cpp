@@ -2,8 +2,8 @@
 // case in an SQLite file through the SQLite ODBC driver, each
 // TimeTableAddMinutes (count, update or insert, removal of an emptied row in
 // one transaction) followed by the list read of FillTimeTable, against the
-// same statements through plain unixODBC calls on the same file, alternately
-// in one run: at most 2x; 2,000 bookings take about twice the time.
+// same statements through plain unixODBC calls on the same file: at most 2x;
+// 2,000 bookings take about twice the time. All three in turns in one run.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -200,8 +200,12 @@ int main(int argc, char** argv) {
         if (rows > kUsers) std::abort();
     };
     ours(40), base(40); // warm up
-    const bench::Paired t1000 = bench::PairedMedianMs([&] { ours(1000); }, [&] { base(1000); }, 3);
-    const double t2000 = bench::MedianMs([&] { ours(2000); }, 1);
+    const std::vector<double> t =
+        bench::TakeTurns({[&] { return bench::Ms([&] { ours(1000); }); }, [&] { return bench::Ms([&] { base(1000); }); },
+                          [&] { return bench::Ms([&] { ours(2000); }); }},
+                         3);
+    const bench::Paired t1000{t[0], t[1]};
+    const double t2000 = t[2];
 
     bool ok = bench::Report("1,000 bookings with the list: window vs plain", t1000, kMaxRatio);
     ok = bench::Report("per booking: 2,000 vs 1,000", {t2000 / 2000.0, t1000.ours / 1000.0}, kMaxGrowth) && ok;
