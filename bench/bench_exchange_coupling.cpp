@@ -2,7 +2,8 @@
 // 5,000 order folders, one order folder of 50 files listed, against
 // `find <folder> -mindepth 1 -maxdepth 1 -type d | sort -f` plus the same
 // listing of the order folder's files, alternately in one run: at most three
-// times. 20,000 order folders take at most 4.5 times the time of 5,000.
+// times. 20,000 order folders take at most 4.5 times the time of 5,000, timed
+// in the same turns.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -83,18 +84,17 @@ int main(int argc, char** argv) {
     const QString docs = d + QStringLiteral("/Docs");
 
     int seen = 0;
-    std::vector<double> ours, base, big;
-    for (int i = 0; i < kRuns; ++i) {
-        ours.push_back(bench::Ms([&] { seen = openAndList(docs, QStringLiteral("D:\\Ex5")); }));
-        base.push_back(findBoth(d + QStringLiteral("/Ex5")));
-        big.push_back(bench::Ms([&] { openAndList(docs, QStringLiteral("D:\\Ex20")); }));
-    }
+    const std::vector<double> m =
+        bench::TakeTurns({[&] { return bench::Ms([&] { seen = openAndList(docs, QStringLiteral("D:\\Ex5")); }); },
+                          [&] { return findBoth(d + QStringLiteral("/Ex5")); },
+                          [&] { return bench::Ms([&] { openAndList(docs, QStringLiteral("D:\\Ex20")); }); }},
+                         kRuns);
     if (seen != 5000 + 49) {
         std::printf("listed %d entries, expected %d\n", seen, 5000 + 49);
         return 1;
     }
-    const bench::Paired five{bench::Median(ours), bench::Median(base)};
-    const bench::Paired growth{bench::Median(big), five.ours};
+    const bench::Paired five{m[0], m[1]};
+    const bench::Paired growth{m[2], five.ours};
     bool ok = bench::Report("coupling window, 5,000 orders + 50 files", five, kMaxRatio);
     ok = bench::Report("20,000 orders against 5,000", growth, kMaxGrowth) && ok;
     return ok ? 0 : 1;

@@ -1,13 +1,14 @@
 // Norvik's DbExport of one job with 1,000 selected NC files of 64 KB into a
 // current-schema target against `cp` of the same files into the same folder,
 // side by side: at most 2x; 100 and 1,000 files grow linearly (the time of
-// 1,000 at most 11x the time of 100).
+// 1,000 at most 11x the time of 100), all three timed in turns.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "addins/export/DbExport.h"
 #include "addins/export/mdlMain.h"
@@ -27,40 +28,52 @@ void write(const QString& file, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
 
-struct Run {
-    double ours, base;
+// The selection of one job's NC files as the manager hands it over, and their host paths for `cp`.
+struct Selection {
+    int files = 0;
+    QStringList host;
+    rt::Variant sel;
 };
 
-Run measure(const QString& root, int files, int runs) {
+Selection prepare(const QString& root, int files) {
+    Selection s;
+    s.files = files;
     const QString src = root + QStringLiteral("/D/src%1").arg(files);
-    QStringList suite, host;
+    QStringList suite;
     const QByteArray body(64 * 1024, 'X');
     for (int i = 0; i < files; ++i) {
         const QString name = QStringLiteral("P%1.nc").arg(i, 5, 10, QLatin1Char('0'));
         write(src + u'/' + name, body);
         suite << QStringLiteral("D:\\src%1\\").arg(files) + name;
-        host << src + u'/' + name;
+        s.host << src + u'/' + name;
     }
-    addin::AddInState().CSelFiles = rt::Variant(rt::ObjectPtr(host::MakeSelFiles(suite)));
-    const QString target = root + QStringLiteral("/D/cur/nc");
-    const QString dest = target + QStringLiteral("/1/K"); // machine set 1
-    std::vector<double> a, b;
-    for (int r = 0; r < runs; ++r) {
+    s.sel = rt::Variant(rt::ObjectPtr(host::MakeSelFiles(suite)));
+    return s;
+}
+
+std::function<double()> exportOf(const Selection& s, const QString& target, const QString& dest) {
+    return [&s, target, dest] {
         QDir(target).removeRecursively();
-        a.push_back(bench::Ms([&] {
+        addin::AddInState().CSelFiles = s.sel;
+        const double ms = bench::Ms([&] {
             if (!Norvik::mdlExport::DbExport(QStringLiteral("D:\\Export\\current.mdb"), QStringLiteral("K"), QStringLiteral("C0"),
                                              QStringLiteral("1"), QString(), true, false, QString(), QString()))
                 std::printf("DbExport failed\n");
-        }));
+        });
         const qsizetype sent = QDir(dest).entryList(QDir::Files).size();
-        if (sent != files) { std::printf("DbExport sent %lld files\n", static_cast<long long>(sent)); }
+        if (sent != s.files) std::printf("DbExport sent %lld files\n", static_cast<long long>(sent));
+        return ms;
+    };
+}
+
+std::function<double()> copyOf(const Selection& s, const QString& target, const QString& dest) {
+    return [&s, target, dest] {
         QDir(target).removeRecursively();
         QDir().mkpath(dest);
-        QStringList args = host;
+        QStringList args = s.host;
         args << dest;
-        b.push_back(bench::Ms([&] { QProcess::execute(QStringLiteral("cp"), args); }));
-    }
-    return {bench::Median(a), bench::Median(b)};
+        return bench::Ms([&] { QProcess::execute(QStringLiteral("cp"), args); });
+    };
 }
 
 } // namespace
@@ -104,9 +117,13 @@ int main(int argc, char** argv) {
     addin::AddInState().FileName = QStringLiteral("J");
     Norvik::Values().settingsFile = QStringLiteral("D:\\Docs\\Marbrin\\AddIns\\Norvik\\Norvik.ini");
 
-    const Run small = measure(root, 100, 7);
-    const Run big = measure(root, 1000, 5);
-    bool ok = bench::Report("DbExport of 1,000 NC files vs cp", {big.ours, big.base}, 2.0);
-    ok = bench::Report("DbExport 1,000 vs 100 files", {big.ours, small.ours}, 11.0) && ok;
+    const Selection small = prepare(root, 100);
+    const Selection big = prepare(root, 1000);
+    const QString target = root + QStringLiteral("/D/cur/nc");
+    const QString dest = target + QStringLiteral("/1/K"); // machine set 1
+    const std::vector<double> m =
+        bench::TakeTurns({exportOf(big, target, dest), copyOf(big, target, dest), exportOf(small, target, dest)}, 7);
+    bool ok = bench::Report("DbExport of 1,000 NC files vs cp", {m[0], m[1]}, 2.0);
+    ok = bench::Report("DbExport 1,000 vs 100 files", {m[0], m[2]}, 11.0) && ok;
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The whole Oskrev transfer run (the program started, its start-up
 // included) of 200 NC files of 256 KB against `cp` of the same files into
-// another folder: at most 3x; 800 files at most 4.5x the time of 200.
+// another folder: at most 3x; 800 files at most 4.5x the time of 200. The
+// two sizes lie in folders of their own and all three are timed in turns.
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "bench/BenchTiming.h"
 #include "host/jobdb.h"
@@ -48,39 +50,56 @@ bool jobAt9() {
     return ok;
 }
 
-bench::Paired measure(int files, int runs) {
-    const QString src = root + QStringLiteral("/C/NC/M1");
+// One size of the job: its NC files under <root>/C/NC<files>/M1, the Oskrev
+// command line that sends them, and `cp` of the same files.
+struct Transfer {
+    int files = 0;
+    QStringList args, cpArgs;
+};
+
+Transfer prepare(int files) {
+    Transfer t;
+    t.files = files;
+    const QString dir = QStringLiteral("NC%1").arg(files);
+    const QString src = root + QStringLiteral("/C/") + dir + QStringLiteral("/M1");
     freshFolder(src);
     const QByteArray body(256 * 1024, 'X');
     write(src + QStringLiteral("/2000.nc"), body);
     for (int i = 1; i < files; ++i) write(src + QStringLiteral("/2000_%1.nc").arg(i, 4, 10, QChar(u'0')), body);
-    const QString oskrev = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/AddIns/Oskrev/Oskrev");
-    const QStringList args{
+    t.args = QStringList{
         QStringLiteral("/Cmd"),     QStringLiteral("0"),          QStringLiteral("/Filename"), QStringLiteral("2000"),
         QStringLiteral("/RNR"),     QStringLiteral("4711"),       QStringLiteral("/FTYP"),     QStringLiteral("MANUELL"),
-        QStringLiteral("/Machine"), QStringLiteral("M1"),         QStringLiteral("/Dir"),      QStringLiteral("C:\\NC"),
+        QStringLiteral("/Machine"), QStringLiteral("M1"),         QStringLiteral("/Dir"),      QStringLiteral("C:\\") + dir,
         QStringLiteral("/Exp"),     QStringLiteral("C:\\Export"), QStringLiteral("/Filter"),   QStringLiteral(".nc;_*.nc")};
-    QStringList cpArgs;
-    for (const QString& f : QDir(src).entryList(QDir::Files)) cpArgs << src + u'/' + f;
-    const QString exp = root + QStringLiteral("/C/Export"), copy = root + QStringLiteral("/C/Copy");
-    cpArgs << copy;
-    std::vector<double> a, b;
-    for (int r = 0; r < runs; ++r) {
+    for (const QString& f : QDir(src).entryList(QDir::Files)) t.cpArgs << src + u'/' + f;
+    t.cpArgs << root + QStringLiteral("/C/Copy");
+    return t;
+}
+
+std::function<double()> oskrevOf(const Transfer& t) {
+    return [&t] {
+        const QString oskrev = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/AddIns/Oskrev/Oskrev");
+        const QString exp = root + QStringLiteral("/C/Export");
         resetJob();
         freshFolder(exp);
-        a.push_back(bench::Ms([&] {
+        const double ms = bench::Ms([&] {
             QProcess p;
-            p.start(oskrev, args);
+            p.start(oskrev, t.args);
             p.waitForFinished(-1);
             const QByteArray err = p.readAllStandardError();
             if (!err.trimmed().isEmpty()) std::printf("Oskrev: %s\n", err.constData());
-        }));
-        if (QDir(exp).entryList(QDir::Files).size() != files || !jobAt9())
+        });
+        if (QDir(exp).entryList(QDir::Files).size() != t.files || !jobAt9())
             std::printf("Oskrev sent %lld files\n", static_cast<long long>(QDir(exp).entryList(QDir::Files).size()));
-        freshFolder(copy);
-        b.push_back(bench::Ms([&] { QProcess::execute(QStringLiteral("cp"), cpArgs); }));
-    }
-    return {bench::Median(a), bench::Median(b)};
+        return ms;
+    };
+}
+
+std::function<double()> copyOf(const Transfer& t) {
+    return [&t] {
+        freshFolder(root + QStringLiteral("/C/Copy"));
+        return bench::Ms([&] { QProcess::execute(QStringLiteral("cp"), t.cpArgs); });
+    };
 }
 
 } // namespace
@@ -108,9 +127,10 @@ int main(int argc, char** argv) {
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    const bench::Paired small = measure(200, 5);
-    const bench::Paired large = measure(800, 3);
-    bool ok = bench::Report("Oskrev transfer of 200 NC files vs cp", small, 3.0);
-    ok = bench::Report("Oskrev transfer of 800 vs 200 files", {large.ours, small.ours}, 4.5) && ok;
+    const Transfer small = prepare(200);
+    const Transfer large = prepare(800);
+    const std::vector<double> m = bench::TakeTurns({oskrevOf(small), copyOf(small), oskrevOf(large)}, 5);
+    bool ok = bench::Report("Oskrev transfer of 200 NC files vs cp", {m[0], m[1]}, 3.0);
+    ok = bench::Report("Oskrev transfer of 800 vs 200 files", {m[2], m[0]}, 4.5) && ok;
     return ok ? 0 : 1;
 }
