@@ -25,20 +25,6 @@
 
 namespace {
 
-double seconds(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
-
-// Best of three runs, so that a stray pause does not decide.
-double best(const std::function<void()>& f) {
-    double b = 1e9;
-    for (int i = 0; i < 3; ++i) b = std::min(b, seconds(f));
-    return b;
-}
-
 sqlite3* openRaw(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -147,19 +133,26 @@ int main(int argc, char** argv) {
     // 2. Inserts: each side into its own fresh database.
     const int kJobs = 10000;
     const QString daoDb = root + QStringLiteral("/dao.db"), rawDb = root + QStringLiteral("/raw.db");
-    double tInsDao = 1e9, tInsRaw = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        for (const QString& f : {daoDb, rawDb})
-            for (const char* end : {"", "-wal", "-shm"}) QFile::remove(f + QLatin1StringView(end));
-        host::CreateJobDatabase(daoDb);
-        host::CreateJobDatabase(rawDb);
+    auto fresh = [](const QString& f) {
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(f + QLatin1StringView(end));
+        host::CreateJobDatabase(f);
+    };
+    auto insDao = [&] {
+        fresh(daoDb);
         auto db = dao::DBEngine().OpenDatabase(daoDb);
-        tInsDao = std::min(tInsDao, seconds([&] { insertViaDao(*db, 0, kJobs); }));
+        const double ms = bench::Ms([&] { insertViaDao(*db, 0, kJobs); });
         db->Close();
+        return ms;
+    };
+    auto insRaw = [&] {
+        fresh(rawDb);
         sqlite3* raw = openRaw(rawDb);
-        tInsRaw = std::min(tInsRaw, seconds([&] { insertRaw(raw, 0, kJobs); }));
+        const double ms = bench::Ms([&] { insertRaw(raw, 0, kJobs); });
         sqlite3_close(raw);
-    }
+        return ms;
+    };
+    const std::vector<double> ins = bench::TakeTurns({insDao, insRaw}, 3);
+    const double tInsDao = ins[0] / 1e3, tInsRaw = ins[1] / 1e3;
     ok &= report("10,000 inserts into NCDATA (one transaction)", tInsDao, tInsRaw, 2.0);
 
     // Machines for the job database of the other two measurements.
@@ -175,12 +168,12 @@ int main(int argc, char** argv) {
     }
 
     // 1. One record per job.
-    double tInitDao = best([&] {
+    auto initDao = [&] {
         clsRsData r;
         for (int i = 0; i < kJobs; ++i) r.Initialize(daoDb, fileOf(i), QString());
         if (r.Machine().isEmpty()) std::exit(3);
-    });
-    double tInitRaw = best([&] {
+    };
+    auto initRaw = [&] {
         sqlite3* raw = openRaw(daoDb);
         sqlite3_stmt* job = prep(raw, "SELECT * FROM NCDATA WHERE filename = ?");
         sqlite3_stmt* mach = prep(raw, "SELECT * FROM MACHINE WHERE Machine = ?");
@@ -199,7 +192,10 @@ int main(int argc, char** argv) {
         sqlite3_finalize(job);
         sqlite3_finalize(mach);
         sqlite3_close(raw);
-    });
+    };
+    const std::vector<double> init =
+        bench::TakeTurns({[&] { return bench::Ms(initDao); }, [&] { return bench::Ms(initRaw); }}, 3);
+    const double tInitDao = init[0] / 1e3, tInitRaw = init[1] / 1e3;
     ok &= report("clsRsData.Initialize of 10,000 jobs", tInitDao, tInitRaw, 3.0);
 
     // 3. Forward-only scan of 100,000 rows.

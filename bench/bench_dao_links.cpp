@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
         if (linkRead(target, QStringLiteral("SmallParts")) != 10000) std::abort();
     };
     for (int i = 0; i < 2; ++i) plainLarge(), linkLarge(), linkSmall();
-    const bench::Paired read = bench::PairedMedianMs(linkLarge, plainLarge, 7);
-    const double small10 = bench::MedianMs(linkSmall, 7);
+    const std::vector<double> m = bench::TakeTurns(
+        {[&] { return bench::Ms(linkLarge); }, [&] { return bench::Ms(plainLarge); }, [&] { return bench::Ms(linkSmall); }}, 7);
+    const bench::Paired read{m[0], m[1]};
+    const double small10 = m[2];
     bool ok = bench::Report("read 100,000 rows: link vs unixODBC C API", read, kMaxRatio);
     ok = bench::Report("link read per row: 100,000 vs 10,000", {read.ours / 100000.0, small10 / 10000.0}, kMaxGrowth) && ok;
     return ok ? 0 : 1;

@@ -4,15 +4,14 @@
 // the time (the sorted collection is not built by quadratic insertion).
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "bench/BenchSettings.h"
+#include "bench/BenchTiming.h"
 #include "lib/clsFso.h"
 
 namespace {
@@ -36,18 +35,6 @@ void MakeTree(const QString& root, int tops, int subsPerTop, int filesPerFolder)
     }
 }
 
-template <class F>
-double BestOf(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,16 +48,20 @@ int main(int argc, char** argv) {
     MakeTree(half, 10, 9, 100); // 100 folders, 10,000 files
 
     clsFso fso;
-    int count = 0;
-    const double ours = BestOf(5, [&] { count = fso.GetAllFiles(big, QStringLiteral("*.nc;*.txt"), -1).Count(); });
-    int findCount = 0;
-    const double find = BestOf(5, [&] {
-        QProcess p;
-        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f | sort -f").arg(big)});
-        p.waitForFinished(-1);
-        findCount = p.readAllStandardOutput().count('\n');
-    });
-    const double halfTime = BestOf(5, [&] { fso.GetAllFiles(half, QStringLiteral("*.nc;*.txt"), -1); });
+    int count = 0, findCount = 0;
+    const std::vector<double> m = bench::TakeTurns(
+        {[&] { return bench::Ms([&] { count = fso.GetAllFiles(big, QStringLiteral("*.nc;*.txt"), -1).Count(); }); },
+         [&] {
+             return bench::Ms([&] {
+                 QProcess p;
+                 p.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -type f | sort -f").arg(big)});
+                 p.waitForFinished(-1);
+                 findCount = p.readAllStandardOutput().count('\n');
+             });
+         },
+         [&] { return bench::Ms([&] { fso.GetAllFiles(half, QStringLiteral("*.nc;*.txt"), -1); }); }},
+        5);
+    const double ours = m[0], find = m[1], halfTime = m[2];
 
     const double ratio = ours / find;
     const double growth = ours / halfTime;

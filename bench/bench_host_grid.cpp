@@ -227,12 +227,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "jobhost init failed: %s\n", init.readAllStandardError().constData());
             return 3;
         }
-        std::vector<double> one, four;
-        for (int i = 0; i < 3; ++i) {
-            one.push_back(jobhostRun(install, base));
-            four.push_back(jobhostRun(install, big));
-        }
-        const double m1 = bench::Median(one), m4 = bench::Median(four);
+        const std::vector<double> runs =
+            bench::TakeTurns({[&] { return jobhostRun(install, base); }, [&] { return jobhostRun(install, big); }}, 3);
+        const double m1 = runs[0], m4 = runs[1];
         const bool within = m1 <= 3000;
         std::printf("%-44s %9.0f ms  (limit 3000 ms) %s\n", "jobhost run on 100,000 jobs", m1, within ? "ok" : "MISSED");
         ok &= within;

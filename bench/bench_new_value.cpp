@@ -93,15 +93,6 @@ QString plainNext(const QString& host, const QString& start) {
     return v;
 }
 
-bench::Paired paired(const std::function<void()>& ours, const std::function<void()>& base, int runs) {
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(bench::CpuMs(ours));
-        b.push_back(bench::CpuMs(base));
-    }
-    return {bench::Median(std::move(a)), bench::Median(std::move(b))};
-}
-
 struct Db {
     QString host, suite, want;
 };
@@ -148,12 +139,16 @@ int main(int argc, char** argv) {
     const Db twoOthers = make(root, QStringLiteral("TwoOthers"), 100000, 200000);
     // the first open of a file made outside the layer rebuilds its text indexes
     for (const Db* d : {&one, &twoAb, &twoOthers}) ours (*d)();
-    bool ok = bench::Report("GetNewStrValue, 100,000 AB jobs vs C API", paired(ours(one), plain(one), 7), 2.0);
-    ok = bench::Report("200,000 vs 100,000 AB jobs", paired(ours(twoAb), ours(one), 7), 2.0) && ok;
+    // Every side in the same turns, on processor time.
+    auto cpu = [](std::function<void()> f) { return [f = std::move(f)] { return bench::CpuMs(f); }; };
+    const std::vector<double> m =
+        bench::TakeTurns({cpu(ours(one)), cpu(plain(one)), cpu(ours(twoAb)), cpu(plain(twoAb)), cpu(ours(twoOthers))}, 7);
+    bool ok = bench::Report("GetNewStrValue, 100,000 AB jobs vs C API", {m[0], m[1]}, 2.0);
+    ok = bench::Report("200,000 vs 100,000 AB jobs", {m[2], m[0]}, 2.0) && ok;
     // for comparison: how the plain work itself grows
-    const bench::Paired plainGrowth = paired(plain(twoAb), plain(one), 7);
+    const bench::Paired plainGrowth{m[3], m[1]};
     std::printf("%-44s %9.3f ms  baseline %9.3f ms  ratio %5.2f  (no limit)\n", "C API alone: 200,000 vs 100,000 AB jobs",
                 plainGrowth.ours, plainGrowth.base, plainGrowth.ours / plainGrowth.base);
-    ok = bench::Report("200,000 vs 100,000 other jobs", paired(ours(twoOthers), ours(one), 7), 1.25) && ok;
+    ok = bench::Report("200,000 vs 100,000 other jobs", {m[4], m[0]}, 1.25) && ok;
     return ok ? 0 : 1;
 }

@@ -161,8 +161,11 @@ int main(int argc, char** argv) {
     auto db = dao::DBEngine().OpenDatabase(dbName);
     auto grid = host::HostGrid::Open(db);
     addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
-    Brekkon::frmMain form;
+    // A window per size, so that each load empties a tree of its own size's
+    // last load, as the next load of a user's selection does.
+    Brekkon::frmMain form, formSmall;
     form.Text1[0]->SetText(QStringLiteral("lst"));
+    formSmall.Text1[0]->SetText(QStringLiteral("lst"));
     auto select = [&](int count) {
         grid->SelBookmarks().clear();
         for (int i = 0; i < count; ++i) grid->SelBookmarks().append(rt::Variant(jobName(i * (kJobs / kSelected))));
@@ -172,24 +175,30 @@ int main(int argc, char** argv) {
     const std::string hostRoot = QFile::encodeName(root).toStdString();
 
     bool ok = true;
-    auto run = [&](int count, int runs) {
-        select(count);
-        return bench::PairedMedianMs(
-            [&] {
-                form.LoadNcFiles();
-                if (form.SSTree1->Count() != count) {
-                    std::fprintf(stderr, "LoadNcFiles listed %d of %d\n", form.SSTree1->Count(), count);
+    auto ours = [&](Brekkon::frmMain& f, int count) {
+        return [&f, &select, count] {
+            select(count);
+            return bench::Ms([&] {
+                f.LoadNcFiles();
+                if (f.SSTree1->Count() != count) {
+                    std::fprintf(stderr, "LoadNcFiles listed %d of %d\n", f.SSTree1->Count(), count);
                     std::exit(4);
                 }
-            },
-            [&] {
-                if (rawLoad(raw, hostRoot, 0, count) != static_cast<size_t>(count)) std::exit(4);
-            },
-            runs);
+            });
+        };
     };
-    const bench::Paired big = run(kSelected, 5);
+    auto base = [&](int count) {
+        return [&, count] {
+            return bench::Ms([&] {
+                if (rawLoad(raw, hostRoot, 0, count) != static_cast<size_t>(count)) std::exit(4);
+            });
+        };
+    };
+    // Both sizes in the same turns.
+    const std::vector<double> m =
+        bench::TakeTurns({ours(form, kSelected), base(kSelected), ours(formSmall, kSmall), base(kSmall)}, 7);
+    const bench::Paired big{m[0], m[1]}, small{m[2], m[3]};
     ok &= bench::Report("LoadNcFiles of 1,000 of 10,000 jobs", big, kMaxRatio);
-    const bench::Paired small = run(kSmall, 9);
     ok &= bench::Report("LoadNcFiles of 100 of 10,000 jobs", small, kMaxRatio);
     const double growth = (big.ours / kSelected) / (small.ours / kSmall);
     std::printf("%-44s %9.3f ms per job at 1,000, %9.3f at 100  growth %5.2f  (limit %.1f) %s\n", "LoadNcFiles size",

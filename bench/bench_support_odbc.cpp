@@ -139,11 +139,12 @@ int main(int argc, char** argv) {
         f.write(QStringLiteral("[cfg]\r\nCnnStrRoreVurIda=Driver=SQLite3;Database=%1\r\n").arg(file).toUtf8());
         f.close();
         Kivrano::Cfg().Init(Kivrano::GetIniFile(), QStringLiteral("cfg"));
-        return QStringLiteral("Driver=SQLite3;Database=") + file;
     };
     const QString pattern = QStringLiteral("%ust%");
-    QString cnn = useFile(small);
-    Kivrano::frmMain f;
+    const QString cnn = QStringLiteral("Driver=SQLite3;Database=") + small;
+    // A window per size, so that each fill empties a box of its own size's
+    // last fill, as a user's next look-up does.
+    Kivrano::frmMain f, fLarge;
     const long long expect = 20000LL * 7;
     auto plain = [&] {
         if (plainRead(cnn, pattern) != expect) std::abort();
@@ -151,23 +152,22 @@ int main(int argc, char** argv) {
     auto layer = [&] {
         if (layerRead(cnn, pattern) != expect) std::abort();
     };
-    auto fill = [&] {
-        f.FillCompany(QStringLiteral("ust"));
-        if (f.SSDBCombo1[3]->Rows() != 20000) std::abort();
-        f.SSDBCombo1[3]->hidePopup();
+    auto fillOf = [&](Kivrano::frmMain& form, const QString& file, int rows) {
+        return [&form, &useFile, file, rows] {
+            useFile(file);
+            return bench::Ms([&] {
+                form.FillCompany(QStringLiteral("ust"));
+                if (form.SSDBCombo1[3]->Rows() != rows) std::abort();
+                form.SSDBCombo1[3]->hidePopup();
+            });
+        };
     };
-    for (int i = 0; i < 2; ++i) plain(), layer(), fill(); // warm up the file cache and the driver
-    const bench::Paired read = bench::PairedMedianMs(layer, plain, 9);
-    const bench::Paired look = bench::PairedMedianMs(fill, plain, 9);
-
-    cnn = useFile(large);
-    auto fillLarge = [&] {
-        f.FillCompany(QStringLiteral("ust"));
-        if (f.SSDBCombo1[3]->Rows() != 40000) std::abort();
-        f.SSDBCombo1[3]->hidePopup();
-    };
-    fillLarge();
-    const double large40 = bench::MedianMs(fillLarge, 5);
+    const auto fill = fillOf(f, small, 20000), fillLarge = fillOf(fLarge, large, 40000);
+    for (int i = 0; i < 2; ++i) plain(), layer(), fill(), fillLarge(); // warm up the file cache and the driver
+    const std::vector<double> m =
+        bench::TakeTurns({[&] { return bench::Ms(layer); }, [&] { return bench::Ms(plain); }, fill, fillLarge}, 9);
+    const bench::Paired read{m[0], m[1]}, look{m[2], m[1]};
+    const double large40 = m[3];
 
     bool ok = bench::Report("read 20,000 customers: platform/odbc vs plain", read, kMaxReadRatio);
     ok = bench::Report("FillCompany 20,000 with the box vs plain read", look, kMaxFillRatio) && ok;

@@ -7,7 +7,9 @@
 #include <QStandardItemModel>
 #include <QStringList>
 #include <cstdio>
+#include <vector>
 
+#include "bench/BenchTiming.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
 
@@ -73,23 +75,22 @@ int main(int argc, char** argv) {
     grid.resize(800, 600);
     form.show();
 
-    // Best of three runs each, so a busy machine does not decide the ratio.
-    double model = 1e18, filled = 1e18;
-    for (int i = 0; i < 3; ++i) {
-        model = std::min(model, fillModel(lines));
-        filled = std::min(filled, fillGrid(grid, lines));
-    }
+    // Both in turns, so a busy machine does not decide the ratio.
+    const std::vector<double> fills =
+        bench::TakeTurns({[&] { return fillModel(lines); }, [&] { return fillGrid(grid, lines); }}, 3);
+    const double model = fills[0], filled = fills[1];
     const double ratio = filled / model;
     std::printf("QStandardItemModel fill: %.1f ms\nSSDBGrid AddItem fill:   %.1f ms\nratio: %.2f (limit 3.00)\n", model, filled,
                 ratio);
 
     // Linear reading: the full grid against a tenth of it, per row.
     qint64 sumFull = 0, sumTenth = 0;
-    double full = readAll(grid, &sumFull);
     ui::SSDBGrid small(&form, QStringLiteral("SSDBGrid2"));
     for (int c = 0; c < kCols; ++c) small.Columns().Add().SetName(QStringLiteral("C%1").arg(c));
     fillGrid(small, lines.mid(0, kRows / 10));
-    double tenth = readAll(small, &sumTenth);
+    const std::vector<double> reads =
+        bench::TakeTurns({[&] { return readAll(grid, &sumFull); }, [&] { return readAll(small, &sumTenth); }}, 3);
+    const double full = reads[0], tenth = reads[1];
     const double perRowFull = full / kRows, perRowTenth = tenth / (kRows / 10);
     const double growth = perRowFull / std::max(perRowTenth, 1e-9);
     std::printf("CellValue read: %d rows %.1f ms, %d rows %.1f ms, per-row growth %.2f (limit 3.00)\n", kRows, full, kRows / 10,

@@ -3,7 +3,8 @@
 // the client list and each window's name and process id, alternately in one
 // run: at most twice the plain loop. Half the windows pass the title test;
 // only those have their process's program file looked up. The time per
-// window must not grow with the number of windows (100 against 50).
+// window must not grow with the number of windows (100 against 50 on a
+// second display, in the same turns).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -63,30 +64,48 @@ int main(int argc, char** argv) {
         std::printf("skipped: Xvfb is not installed (scripts/setup installs it)\n");
         return 0;
     }
+    // Both sizes at once, each on a display of its own, so that they are
+    // timed in turns: 100 windows on the first, 50 on the second.
     auto display = std::make_unique<win::TestDisplay>();
     if (!display->Ok()) {
         std::printf("no test display: %s\n", qPrintable(display->Error()));
+        return 1;
+    }
+    auto halfDisplay = std::make_unique<win::TestDisplay>();
+    if (!halfDisplay->Ok()) {
+        std::printf("no second test display: %s\n", qPrintable(halfDisplay->Error()));
         return 1;
     }
     // the program looked for and another one, both the test window program
     const QString prog = dir.path() + "/prog", other = dir.path() + "/other";
     QFile::copy(testkit::Built(TEST_WINDOW_EXE), prog);
     QFile::copy(testkit::Built(TEST_WINDOW_EXE), other);
+    // The displays' backends, not owned: each display ends its own.
+    const std::shared_ptr<win::Backend> full(std::shared_ptr<void>(), &display->Backend()),
+        half(std::shared_ptr<void>(), &halfDisplay->Backend());
     std::vector<std::unique_ptr<win::TestWindowProgram>> programs;
     int expected = 0;
-    for (int p = 0; p < 4; ++p) {
+    // four processes on the first display, one of each program on the second
+    for (int p = 0; p < 6; ++p) {
         const bool wanted = p % 2 == 0;
+        win::TestDisplay& on = p < 4 ? *display : *halfDisplay;
+        win::SetBackend(p < 4 ? full : half);
         QStringList titles;
         for (int i = 0; i < kPerProcess; ++i)
             titles << (wanted ? QStringLiteral("Prog - part%1_%2.ipt").arg(p).arg(i)
                               : QStringLiteral("Editor %1_%2").arg(p).arg(i));
         programs.push_back(std::make_unique<win::TestWindowProgram>());
-        if (!programs.back()->Start(*display, wanted ? prog : other, titles) ||
+        if (!programs.back()->Start(on, wanted ? prog : other, titles) ||
             programs.back()->WaitWindows(kPerProcess, 60000).size() != kPerProcess) {
             std::printf("the test windows did not come up\n");
             return 1;
         }
-        expected += wanted ? kPerProcess : 0;
+        expected += wanted && p < 4 ? kPerProcess : 0;
+    }
+    win::SetBackend(half);
+    if (win::Windows().size() != 2 * kPerProcess) {
+        std::printf("the second display lists %lld windows\n", static_cast<long long>(win::Windows().size()));
+        return 1;
     }
 
     Display* dpy = XOpenDisplay(display->Name().toLocal8Bit().constData());
@@ -94,29 +113,33 @@ int main(int argc, char** argv) {
     const Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", False), name = XInternAtom(dpy, "_NET_WM_NAME", False),
                utf8 = XInternAtom(dpy, "UTF8_STRING", False), pid = XInternAtom(dpy, "_NET_WM_PID", False);
 
-    clsApplications apps;
-    auto requery = [&] {
-        apps.Requery(QStringLiteral("Prog"), prog);
-        if (apps.Count() != expected) std::abort();
+    // a list per size, so that each requery replaces one of its own size
+    clsApplications apps, apps50;
+    auto requeryOn = [&](clsApplications& into, const std::shared_ptr<win::Backend>& backend, int want) {
+        return [&into, &prog, backend, want] {
+            win::SetBackend(backend);
+            return bench::Ms([&] {
+                into.Requery(QStringLiteral("Prog"), prog);
+                if (into.Count() != want) std::abort();
+            });
+        };
     };
+    const auto requery = requeryOn(apps, full, expected), requery50 = requeryOn(apps50, half, kPerProcess);
     auto plain = [&] {
-        if (plainLoop(dpy, list, name, utf8, pid) == 0) std::abort();
+        return bench::Ms([&] {
+            if (plainLoop(dpy, list, name, utf8, pid) == 0) std::abort();
+        });
     };
-    for (int i = 0; i < 5; ++i) requery(), plain(); // warm up both
-    const bench::Paired t100 = bench::PairedMedianMs(requery, plain, 31);
-
-    // half the windows: one process of each program ends
-    programs[2]->Stop();
-    programs[3]->Stop();
-    expected = kPerProcess;
-    win::WaitFor([&] { return win::Windows().size() == 2 * kPerProcess; }, 10000);
-    for (int i = 0; i < 5; ++i) requery();
-    const double t50 = bench::MedianMs(requery, 31);
+    for (int i = 0; i < 5; ++i) requery(), plain(), requery50(); // warm up all
+    const std::vector<double> m = bench::TakeTurns({requery, plain, requery50}, 31);
+    const bench::Paired t100{m[0], m[1]};
+    const double t50 = m[2];
 
     bool ok = bench::Report("Requery, 100 windows vs plain Xlib loop", t100, kMaxRatio);
     ok = bench::Report("Requery per window: 100 vs 50 windows", {t100.ours / 100.0, t50 / 50.0}, kMaxGrowth, "ms") && ok;
     XCloseDisplay(dpy);
     programs.clear();
+    halfDisplay.reset();
     display.reset();
     return ok ? 0 : 1;
 }
