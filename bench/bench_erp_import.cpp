@@ -86,89 +86,105 @@ void plainImport(const QString& db, const QString& d, int orders) {
     sqlite3_close(h);
 }
 
-struct Run {
-    double ours, base;
-};
+// The orders of one size, kept in a folder of their own.
+QString store(const QString& d, int orders) { return d + QStringLiteral("/Erp%1").arg(orders); }
 
-Run measure(const QString& root, int orders, int runs) {
-    const QString d = root + QStringLiteral("/D");
-    QDir(d + QStringLiteral("/Erp")).removeRecursively();
+void makeOrders(const QString& d, int orders) {
+    const QString folder = store(d, orders);
     const QByteArray graphic = QByteArray("II*\0", 4) + QByteArray(20 * 1024 - 4, 'T');
     for (int o = 0; o < orders; ++o) {
         const QString key = orderKey(o);
-        write(d + QStringLiteral("/Erp/Graphic/") + key + QStringLiteral(".tif"), graphic);
+        write(folder + QStringLiteral("/Graphic/") + key + QStringLiteral(".tif"), graphic);
         QByteArray ini = "[Order]\r\n";
         for (int k = 0; k < 8; ++k)
             ini += QByteArray(kMapped[k]) + '=' + (k == 7 ? QByteArray::number(o % 50 + 1) : "v" + key.toLatin1()) + "\r\n";
         ini += "Customer=Hallmark\r\nNote=none\r\n";
-        write(d + QStringLiteral("/Erp/Ini/") + key + QStringLiteral(".ini"), ini);
+        write(folder + QStringLiteral("/Ini/") + key + QStringLiteral(".ini"), ini);
     }
-    const QString tpl = d + QStringLiteral("/Template.mdb");
-    if (!QFile::exists(tpl)) {
-        host::CreateJobDatabase(tpl);
-        sqlite3* h = nullptr;
-        sqlite3_open(QFile::encodeName(tpl).constData(), &h);
-        sqlite3_exec(h,
-                     "BEGIN; INSERT INTO MACHINE (Machine, TorvoDirectory, NcDirectory, DirectoryType, TorvoFileExtension, "
-                     "NcFileExtension) VALUES ('M1', 'D:\\Jobs\\M1', 'D:\\Jobs\\M1\\NC', 0, 'job', 'nc')",
-                     nullptr, nullptr, nullptr);
-        for (const char* t : {"Data", "Electrode", "Extra", "Nest"}) {
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(h,
-                               QStringLiteral("INSERT INTO %1 (Filename) VALUES (?1)").arg(QLatin1String(t)).toUtf8().constData(),
-                               -1, &s, nullptr);
-            for (int j = 0; j < 10000; ++j) {
-                const QByteArray f = QStringLiteral("J%1").arg(j, 5, 10, QLatin1Char('0')).toUtf8();
-                sqlite3_bind_text(s, 1, f.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_step(s);
-                sqlite3_reset(s);
-            }
-            sqlite3_finalize(s);
+}
+
+// While a side runs, its size's orders lie where the settings point.
+class Placed {
+public:
+    Placed(const QString& d, int orders) : from_(store(d, orders)), to_(d + QStringLiteral("/Erp")) {
+        if (!QDir().rename(from_, to_)) std::printf("cannot place %s\n", qPrintable(from_));
+    }
+    ~Placed() { QDir().rename(to_, from_); }
+
+private:
+    QString from_, to_;
+};
+
+void makeTemplate(const QString& tpl) {
+    host::CreateJobDatabase(tpl);
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(tpl).constData(), &h);
+    sqlite3_exec(h,
+                 "BEGIN; INSERT INTO MACHINE (Machine, TorvoDirectory, NcDirectory, DirectoryType, TorvoFileExtension, "
+                 "NcFileExtension) VALUES ('M1', 'D:\\Jobs\\M1', 'D:\\Jobs\\M1\\NC', 0, 'job', 'nc')",
+                 nullptr, nullptr, nullptr);
+    for (const char* t : {"Data", "Electrode", "Extra", "Nest"}) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, QStringLiteral("INSERT INTO %1 (Filename) VALUES (?1)").arg(QLatin1String(t)).toUtf8().constData(),
+                           -1, &s, nullptr);
+        for (int j = 0; j < 10000; ++j) {
+            const QByteArray f = QStringLiteral("J%1").arg(j, 5, 10, QLatin1Char('0')).toUtf8();
+            sqlite3_bind_text(s, 1, f.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_reset(s);
         }
-        sqlite3_exec(h, "UPDATE Data SET Machine = 'M1'; COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
+        sqlite3_finalize(s);
     }
-    const QString db = d + QStringLiteral("/Marbrin/Jobs.mdb");
+    sqlite3_exec(h, "UPDATE Data SET Machine = 'M1'; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
+// A fresh copy of the job database and an empty jobs folder for one round.
+void fresh(const QString& d, const QString& file, const QString& jobs) {
+    dao::CloseIdleConnections();
+    QFile::remove(file);
+    QFile::copy(d + QStringLiteral("/Template.mdb"), file);
+    QDir(jobs).removeRecursively();
+    QDir().mkpath(jobs + QStringLiteral("/M1"));
+}
+
+double ours(const QString& d, int orders) {
+    const Placed in(d, orders);
+    fresh(d, d + QStringLiteral("/Marbrin/Jobs.mdb"), d + QStringLiteral("/Jobs"));
+    QFile::remove(d + QStringLiteral("/Erp/Import.txt"));
+    double ms = 0;
+    {
+        auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
+        auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
+        grid->SetBookmark(QStringLiteral("J00000"));
+        addin::State& s = addin::AddInState();
+        s.IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
+        s.SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+        s.Data = rt::Variant(rt::ObjectPtr(std::make_shared<host::HostData>(grid, QStringLiteral("D:\\Marbrin\\Jobs.mdb"))));
+        Dornik::frmErp f;
+        f.Load();
+        if (f.SSDBGrid1->Rows() != orders) std::printf("%d orders listed\n", f.SSDBGrid1->Rows());
+        ms = bench::Ms([&] {
+            if (!f.ErpImport()) std::printf("ErpImport failed\n");
+        });
+        f.Unload();
+        addin::AddInState() = addin::State();
+        grid.reset();
+        hostDb->Close();
+        if (Dornik::JobDatabase()) Dornik::JobDatabase()->Close();
+        Dornik::JobDatabase().reset();
+    }
+    const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList({QStringLiteral("*.tif")}, QDir::Files).size();
+    if (placed != orders) std::printf("the import placed %lld graphics\n", static_cast<long long>(placed));
+    return ms;
+}
+
+double plain(const QString& d, int orders) {
+    const Placed in(d, orders);
     const QString plainDb = d + QStringLiteral("/Plain.mdb");
-    auto fresh = [&](const QString& file, const QString& jobs) {
-        dao::CloseIdleConnections();
-        QFile::remove(file);
-        QFile::copy(tpl, file);
-        QDir(jobs).removeRecursively();
-        QDir().mkpath(jobs + QStringLiteral("/M1"));
-    };
-    std::vector<double> a, b;
-    for (int r = 0; r < runs; ++r) {
-        fresh(db, d + QStringLiteral("/Jobs"));
-        QFile::remove(d + QStringLiteral("/Erp/Import.txt"));
-        {
-            auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
-            auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
-            grid->SetBookmark(QStringLiteral("J00000"));
-            addin::State& s = addin::AddInState();
-            s.IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
-            s.SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
-            s.Data = rt::Variant(rt::ObjectPtr(std::make_shared<host::HostData>(grid, QStringLiteral("D:\\Marbrin\\Jobs.mdb"))));
-            Dornik::frmErp f;
-            f.Load();
-            if (f.SSDBGrid1->Rows() != orders) std::printf("%d orders listed\n", f.SSDBGrid1->Rows());
-            a.push_back(bench::Ms([&] {
-                if (!f.ErpImport()) std::printf("ErpImport failed\n");
-            }));
-            f.Unload();
-            addin::AddInState() = addin::State();
-            grid.reset();
-            hostDb->Close();
-            if (Dornik::JobDatabase()) Dornik::JobDatabase()->Close();
-            Dornik::JobDatabase().reset();
-        }
-        const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList({QStringLiteral("*.tif")}, QDir::Files).size();
-        if (placed != orders) std::printf("the import placed %lld graphics\n", static_cast<long long>(placed));
-        fresh(plainDb, d + QStringLiteral("/PlainJobs"));
-        QFile::remove(d + QStringLiteral("/Erp/PlainImport.txt"));
-        b.push_back(bench::Ms([&] { plainImport(plainDb, d, orders); }));
-    }
-    return {bench::Median(a), bench::Median(b)};
+    fresh(d, plainDb, d + QStringLiteral("/PlainJobs"));
+    QFile::remove(d + QStringLiteral("/Erp/PlainImport.txt"));
+    return bench::Ms([&] { plainImport(plainDb, d, orders); });
 }
 
 } // namespace
@@ -206,9 +222,14 @@ int main(int argc, char** argv) {
     settings += "\r\n[FSO]\r\nActive=1\r\nFoldersActive=1\r\n";
     write(fs::HostPath(mdlProperties::GetIniFile()), settings);
 
-    const Run small = measure(root, 500, 3);
-    const Run big = measure(root, 1000, 3);
-    bool ok = bench::Report("Import of 500 orders vs C API and copies", {small.ours, small.base}, 3.0);
-    ok = bench::Report("Import of 1,000 vs 500 orders", {big.ours, small.ours}, 2.2) && ok;
+    const QString d = root + QStringLiteral("/D");
+    makeTemplate(d + QStringLiteral("/Template.mdb"));
+    makeOrders(d, 500);
+    makeOrders(d, 1000);
+    // both sizes in turns: a busy stretch falls on both alike
+    const std::vector<double> t =
+        bench::TakeTurns({[&] { return ours(d, 500); }, [&] { return plain(d, 500); }, [&] { return ours(d, 1000); }}, 5);
+    bool ok = bench::Report("Import of 500 orders vs C API and copies", {t[0], t[1]}, 3.0);
+    ok = bench::Report("Import of 1,000 vs 500 orders", {t[2], t[0]}, 2.2) && ok;
     return ok ? 0 : 1;
 }

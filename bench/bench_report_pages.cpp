@@ -84,17 +84,38 @@ void plainReport(const QString& db, const QString& folder, const QString& txtFil
     sqlite3_close(h);
 }
 
-struct Run {
-    double ours, base;
+// One size: its job database, the host's connection and grid on it.
+struct Size {
+    int records = 0;
+    QString hostDb, suiteDb;
+    dao::DatabasePtr conn;
+    std::shared_ptr<host::HostGrid> grid;
 };
 
-Run measure(const QString& root, int records, int runs) {
-    const QString hostDb = root + QStringLiteral("/D/Marbrin/Jobs%1.mdb").arg(records);
-    const QString suiteDb = QStringLiteral("D:\\Marbrin\\Jobs%1.mdb").arg(records);
-    QDir().mkpath(QFileInfo(hostDb).absolutePath());
-    host::CreateJobDatabase(hostDb);
+// The host's and the add-in's settings name the size's database.
+void configure(const QString& root, const Size& z) {
+    write(root + QStringLiteral("/D/Marbrin/Marbrin.ini"),
+          QStringLiteral("[MARBRIN]\r\nDbName=%1\r\nDbNameCurrent=%1\r\nOpenRecordsetOptions=0\r\nUserId=bench\r\nCountry=044\r\n"
+                         "\r\n[HostGrid]\r\nFilename=File;1;0\r\nMachine=Machine;1;1\r\nName=Name;1;2\r\n")
+              .arg(z.suiteDb)
+              .toLatin1());
+    write(fs::HostPath(mdlProperties::GetIniFile()),
+          QStringLiteral("[Config]\r\nWhereField=Filename\r\nOrderByField=Filename\r\nCaptionFormat=0\r\n\r\n[Filter]\r\n"
+                         "$(Machine)='@(Machine)'\r\n\r\n[Databases]\r\nJobs=%1\r\n\r\n[Report]\r\nFilename=16;|\r\n"
+                         "Machine=10;|\r\nName=24;\r\n")
+              .arg(z.suiteDb)
+              .toLatin1());
+}
+
+Size makeSize(const QString& root, int records) {
+    Size z;
+    z.records = records;
+    z.hostDb = root + QStringLiteral("/D/Marbrin/Jobs%1.mdb").arg(records);
+    z.suiteDb = QStringLiteral("D:\\Marbrin\\Jobs%1.mdb").arg(records);
+    QDir().mkpath(QFileInfo(z.hostDb).absolutePath());
+    host::CreateJobDatabase(z.hostDb);
     {
-        auto db = dao::DBEngine().OpenDatabase(suiteDb);
+        auto db = dao::DBEngine().OpenDatabase(z.suiteDb);
         db->Execute(
             QStringLiteral("INSERT INTO MACHINE (Machine, TorvoDirectory, NcDirectory, DirectoryType) VALUES ('M1', "
                            "'D:\\Jobs', 'D:\\Nc', 0)"));
@@ -107,40 +128,52 @@ Run measure(const QString& root, int records, int runs) {
         dao::DBEngine().CommitTrans();
         db->Close();
     }
-    write(root + QStringLiteral("/D/Marbrin/Marbrin.ini"),
-          QStringLiteral("[MARBRIN]\r\nDbName=%1\r\nDbNameCurrent=%1\r\nOpenRecordsetOptions=0\r\nUserId=bench\r\nCountry=044\r\n"
-                         "\r\n[HostGrid]\r\nFilename=File;1;0\r\nMachine=Machine;1;1\r\nName=Name;1;2\r\n")
-              .arg(suiteDb)
-              .toLatin1());
-    write(fs::HostPath(mdlProperties::GetIniFile()),
-          QStringLiteral("[Config]\r\nWhereField=Filename\r\nOrderByField=Filename\r\nCaptionFormat=0\r\n\r\n[Filter]\r\n"
-                         "$(Machine)='@(Machine)'\r\n\r\n[Databases]\r\nJobs=%1\r\n\r\n[Report]\r\nFilename=16;|\r\n"
-                         "Machine=10;|\r\nName=24;\r\n")
-              .arg(suiteDb)
-              .toLatin1());
-    auto hostConn = dao::DBEngine().OpenDatabase(suiteDb);
-    auto grid = host::HostGrid::Open(hostConn, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
-    grid->SetBookmark(QStringLiteral("J000000"));
-    addin::AddInState().IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
-    addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
-    const QString temp = root + QStringLiteral("/D/Temp");
-    const QString plainTemp = root + QStringLiteral("/D/PlainTemp");
-    std::vector<double> a, b;
-    for (int r = 0; r < runs; ++r) {
-        a.push_back(bench::Ms([&] {
-            if (Wistral::Report(Wistral::ModeReport) != 1) std::printf("Report failed\n");
-        }));
-        if (QDir(temp).entryList(QDir::Files).size() != records + 1)
-            std::printf("%lld pages\n", static_cast<long long>(QDir(temp).entryList(QDir::Files).size()));
-        QDir(plainTemp).removeRecursively();
-        QDir().mkpath(plainTemp);
-        b.push_back(bench::Ms([&] { plainReport(hostDb, plainTemp, plainTemp + QStringLiteral("/Report.txt")); }));
+    configure(root, z);
+    z.conn = dao::DBEngine().OpenDatabase(z.suiteDb);
+    z.grid = host::HostGrid::Open(z.conn, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
+    z.grid->SetBookmark(QStringLiteral("J000000"));
+    QDir().mkpath(root + QStringLiteral("/D/Temp%1").arg(records));
+    return z;
+}
+
+// While our side runs, the pages its size wrote last time lie in the temp
+// folder, as they do for a user who reports the same records again.
+class Placed {
+public:
+    Placed(const QString& root, int records)
+        : from_(root + QStringLiteral("/D/Temp%1").arg(records)), to_(root + QStringLiteral("/D/Temp")) {
+        if (!QDir().rename(from_, to_)) std::printf("cannot place %s\n", qPrintable(from_));
     }
-    addin::AddInState() = addin::State();
-    grid.reset();
-    hostConn->Close();
-    dao::CloseIdleConnections();
-    return {bench::Median(a), bench::Median(b)};
+    ~Placed() { QDir().rename(to_, from_); }
+
+private:
+    QString from_, to_;
+};
+
+double ours(const QString& root, const Size& z) {
+    configure(root, z);
+    addin::AddInState().IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
+    addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(z.grid));
+    const QString temp = root + QStringLiteral("/D/Temp");
+    const Placed pages(root, z.records);
+    const double ms = bench::Ms([&] {
+        if (Wistral::Report(Wistral::ModeReport) != 1) std::printf("Report failed\n");
+    });
+    if (QDir(temp).entryList(QDir::Files).size() != z.records + 1)
+        std::printf("%lld pages\n", static_cast<long long>(QDir(temp).entryList(QDir::Files).size()));
+    return ms;
+}
+
+double plain(const QString& root, const Size& z) {
+    const QString plainTemp = root + QStringLiteral("/D/PlainTemp");
+    QDir(plainTemp).removeRecursively();
+    QDir().mkpath(plainTemp);
+    return bench::Ms([&] { plainReport(z.hostDb, plainTemp, plainTemp + QStringLiteral("/Report.txt")); });
+}
+
+void close(Size& z) {
+    z.grid.reset();
+    z.conn->Close();
 }
 
 } // namespace
@@ -157,16 +190,25 @@ int main(int argc, char** argv) {
               .arg(root)
               .toUtf8());
     qputenv("NCSUITE_PLATFORM", QFile::encodeName(root + QStringLiteral("/platform.ini")));
-    QDir().mkpath(root + QStringLiteral("/D/Temp"));
     rt::SetPrompter(std::make_shared<rt::ConsolePrompter>());
     mdlProperties::SetExeNameOverride(QStringLiteral("Wistral"));
     mdlProperties::SetAddInPathOverride(QStringLiteral("D:\\Apps\\AddIns\\Wistral"));
     mdlProperties::SetHostIniFile(QStringLiteral("D:\\Marbrin\\Marbrin.ini"));
 
-    const Run small = measure(root, 2000, 5);
-    if (getenv("NCSUITE_BENCH_SMALL")) return 0;
-    const Run big = measure(root, 8000, 3);
-    bool ok = bench::Report("Report of 2,000 records vs C API and writes", {small.ours, small.base}, 3.0);
-    ok = bench::Report("Report of 8,000 vs 2,000 records", {big.ours, small.ours}, 4.5) && ok;
+    Size small = makeSize(root, 2000);
+    if (getenv("NCSUITE_BENCH_SMALL")) {
+        bench::TakeTurns({[&] { return ours(root, small); }, [&] { return plain(root, small); }}, 5);
+        return 0;
+    }
+    Size big = makeSize(root, 8000);
+    // both sizes in turns: a busy stretch falls on both alike
+    const std::vector<double> t = bench::TakeTurns(
+        {[&] { return ours(root, small); }, [&] { return plain(root, small); }, [&] { return ours(root, big); }}, 5);
+    addin::AddInState() = addin::State();
+    close(small);
+    close(big);
+    dao::CloseIdleConnections();
+    bool ok = bench::Report("Report of 2,000 records vs C API and writes", {t[0], t[1]}, 3.0);
+    ok = bench::Report("Report of 8,000 vs 2,000 records", {t[2], t[0]}, 4.5) && ok;
     return ok ? 0 : 1;
 }

@@ -133,15 +133,11 @@ void ours(int orders) {
         std::printf("Gastrell moved %u files\n", QDir(root + QStringLiteral("/C/Done")).count() - 2);
 }
 
-bench::Paired measure(int orders, int runs) {
-    std::vector<double> a, b;
-    for (int r = 0; r < runs; ++r) {
-        prepare(orders);
-        a.push_back(bench::Ms([&] { ours(orders); }));
-        prepare(orders);
-        b.push_back(bench::Ms([&] { raw(orders); }));
-    }
-    return {bench::Median(a), bench::Median(b)};
+// Each side fills the watched folder afresh (outside its timer): both
+// import what they move away.
+double timed(int orders, void (*work)(int)) {
+    prepare(orders);
+    return bench::Ms([&] { work(orders); });
 }
 
 } // namespace
@@ -169,9 +165,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + QStringLiteral("/C"));
     gastrell::StartProgram();
 
-    const bench::Paired one = measure(1000, 3);
-    const bench::Paired four = measure(4000, 3);
-    bool ok = bench::Report("Gastrell import of 1,000 orders vs raw", one, 3.0);
-    ok = bench::Report("Gastrell import of 4,000 vs 1,000 orders", {four.ours, one.ours}, 4.5) && ok;
+    // both sizes in turns: a busy stretch falls on both alike
+    const std::vector<double> t = bench::TakeTurns(
+        {[] { return timed(1000, ours); }, [] { return timed(1000, raw); }, [] { return timed(4000, ours); }}, 5);
+    bool ok = bench::Report("Gastrell import of 1,000 orders vs raw", {t[0], t[1]}, 3.0);
+    ok = bench::Report("Gastrell import of 4,000 vs 1,000 orders", {t[2], t[0]}, 4.5) && ok;
     return ok ? 0 : 1;
 }

@@ -79,84 +79,98 @@ void plainImport(const QString& db, const QString& pdm, const QString& jobs, int
     sqlite3_close(h);
 }
 
-struct Run {
-    double ours, base;
-};
+// The contour files of one size, kept in a folder of their own, and the
+// template listing its groups.
+QString store(const QString& d, int groups) { return d + QStringLiteral("/Pdm%1").arg(groups); }
+QString templateOf(const QString& d, int groups) { return d + QStringLiteral("/Template%1.mdb").arg(groups); }
 
-Run measure(const QString& root, int groups, int runs) {
-    const QString d = root + QStringLiteral("/D");
-    const QString pdm = d + QStringLiteral("/Pdm");
-    QDir(pdm).removeRecursively();
+void makeGroups(const QString& d, int groups) {
+    const QString pdm = store(d, groups);
     const QByteArray body(64 * 1024, 'G');
     for (int g = 0; g < groups; ++g)
         for (int k = 1; k <= 3; ++k) write(pdm + QStringLiteral("/g%1_%2.dxf").arg(g).arg(k), body);
-    const QString tpl = d + QStringLiteral("/Template.mdb");
-    QFile::remove(tpl);
+    const QString tpl = templateOf(d, groups);
     host::CreateJobDatabase(tpl);
-    {
-        sqlite3* h = nullptr;
-        sqlite3_open(QFile::encodeName(tpl).constData(), &h);
-        sqlite3_exec(h,
-                     "BEGIN; INSERT INTO MACHINE (Machine, Machineextra01, TorvoDirectory, NcDirectory, DirectoryType, "
-                     "TorvoFileExtension, NcFileExtension) VALUES ('M1', 1, 'D:\\Jobs\\M1', 'D:\\Jobs\\M1\\NC', 0, 'job', 'nc')",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h,
-                           "INSERT INTO transfer (GruppeID, PDMID, Objekt, Version, Modus, Name, GruppeUebertragen, "
-                           "TorvoKonturNummer, TorvoKonturOben) VALUES (?1, 'PDM', ?2, 'B', 1, 'Ann', 1, ?3, ?4)",
-                           -1, &s, nullptr);
-        for (int g = 0; g < groups; ++g)
-            for (int k = 1; k <= 3; ++k) {
-                const QByteArray objekt = QByteArray::number(10000 + g);
-                const QByteArray name = QStringLiteral("g%1_%2.dxf").arg(g).arg(k).toUtf8();
-                sqlite3_bind_int(s, 1, g);
-                sqlite3_bind_text(s, 2, objekt.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int(s, 3, k);
-                sqlite3_bind_text(s, 4, name.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_step(s);
-                sqlite3_reset(s);
-            }
-        sqlite3_finalize(s);
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
-    }
-    const QString db = d + QStringLiteral("/Marbrin/Jobs.mdb");
-    const QString plainDb = d + QStringLiteral("/Plain.mdb");
-    auto fresh = [&](const QString& file, const QString& jobs) {
-        dao::CloseIdleConnections();
-        QFile::remove(file);
-        QFile::copy(tpl, file);
-        QDir(jobs).removeRecursively();
-    };
-    std::vector<double> a, b;
-    for (int r = 0; r < runs; ++r) {
-        fresh(db, d + QStringLiteral("/Jobs"));
-        {
-            auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
-            auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
-            addin::State& s = addin::AddInState();
-            s.IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
-            s.SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
-            s.Data = rt::Variant(rt::ObjectPtr(std::make_shared<host::HostData>(grid, QStringLiteral("D:\\Marbrin\\Jobs.mdb"))));
-            Selvath::frmErp f;
-            f.Load();
-            if (f.SSDBGrid1->Rows() != groups) std::printf("%d groups listed\n", f.SSDBGrid1->Rows());
-            a.push_back(bench::Ms([&] {
-                if (!f.ErpImport()) std::printf("ErpImport failed\n");
-            }));
-            f.Unload();
-            addin::AddInState() = addin::State();
-            grid.reset();
-            hostDb->Close();
-            if (Selvath::JobDatabase()) Selvath::JobDatabase()->Close();
-            Selvath::JobDatabase().reset();
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(tpl).constData(), &h);
+    sqlite3_exec(h,
+                 "BEGIN; INSERT INTO MACHINE (Machine, Machineextra01, TorvoDirectory, NcDirectory, DirectoryType, "
+                 "TorvoFileExtension, NcFileExtension) VALUES ('M1', 1, 'D:\\Jobs\\M1', 'D:\\Jobs\\M1\\NC', 0, 'job', 'nc')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO transfer (GruppeID, PDMID, Objekt, Version, Modus, Name, GruppeUebertragen, "
+                       "TorvoKonturNummer, TorvoKonturOben) VALUES (?1, 'PDM', ?2, 'B', 1, 'Ann', 1, ?3, ?4)",
+                       -1, &s, nullptr);
+    for (int g = 0; g < groups; ++g)
+        for (int k = 1; k <= 3; ++k) {
+            const QByteArray objekt = QByteArray::number(10000 + g);
+            const QByteArray name = QStringLiteral("g%1_%2.dxf").arg(g).arg(k).toUtf8();
+            sqlite3_bind_int(s, 1, g);
+            sqlite3_bind_text(s, 2, objekt.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 3, k);
+            sqlite3_bind_text(s, 4, name.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_reset(s);
         }
-        const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList(QDir::Files).size();
-        if (placed != 4 * groups) std::printf("the import placed %lld files\n", static_cast<long long>(placed));
-        fresh(plainDb, d + QStringLiteral("/PlainJobs"));
-        b.push_back(bench::Ms([&] { plainImport(plainDb, pdm, d + QStringLiteral("/PlainJobs/M1"), groups); }));
+    sqlite3_finalize(s);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
+// While our side runs, its size's files lie where the settings point.
+class Placed {
+public:
+    Placed(const QString& d, int groups) : from_(store(d, groups)), to_(d + QStringLiteral("/Pdm")) {
+        if (!QDir().rename(from_, to_)) std::printf("cannot place %s\n", qPrintable(from_));
     }
-    return {bench::Median(a), bench::Median(b)};
+    ~Placed() { QDir().rename(to_, from_); }
+
+private:
+    QString from_, to_;
+};
+
+// A fresh copy of the size's job database and no jobs folder for one round.
+void fresh(const QString& tpl, const QString& file, const QString& jobs) {
+    dao::CloseIdleConnections();
+    QFile::remove(file);
+    QFile::copy(tpl, file);
+    QDir(jobs).removeRecursively();
+}
+
+double ours(const QString& d, int groups) {
+    const Placed in(d, groups);
+    fresh(templateOf(d, groups), d + QStringLiteral("/Marbrin/Jobs.mdb"), d + QStringLiteral("/Jobs"));
+    double ms = 0;
+    {
+        auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
+        auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
+        addin::State& s = addin::AddInState();
+        s.IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
+        s.SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+        s.Data = rt::Variant(rt::ObjectPtr(std::make_shared<host::HostData>(grid, QStringLiteral("D:\\Marbrin\\Jobs.mdb"))));
+        Selvath::frmErp f;
+        f.Load();
+        if (f.SSDBGrid1->Rows() != groups) std::printf("%d groups listed\n", f.SSDBGrid1->Rows());
+        ms = bench::Ms([&] {
+            if (!f.ErpImport()) std::printf("ErpImport failed\n");
+        });
+        f.Unload();
+        addin::AddInState() = addin::State();
+        grid.reset();
+        hostDb->Close();
+        if (Selvath::JobDatabase()) Selvath::JobDatabase()->Close();
+        Selvath::JobDatabase().reset();
+    }
+    const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList(QDir::Files).size();
+    if (placed != 4 * groups) std::printf("the import placed %lld files\n", static_cast<long long>(placed));
+    return ms;
+}
+
+double plain(const QString& d, int groups) {
+    const QString plainDb = d + QStringLiteral("/Plain.mdb");
+    fresh(templateOf(d, groups), plainDb, d + QStringLiteral("/PlainJobs"));
+    return bench::Ms([&] { plainImport(plainDb, store(d, groups), d + QStringLiteral("/PlainJobs/M1"), groups); });
 }
 
 } // namespace
@@ -186,9 +200,13 @@ int main(int argc, char** argv) {
     mdlProperties::SetHostIniFile(QStringLiteral("D:\\Marbrin\\Marbrin.ini"));
     write(fs::HostPath(mdlProperties::GetIniFile()), "[General]\r\nFolder=D:\\Pdm\r\nCopy=1\r\n\r\n[FSO]\r\nActive=1\r\n");
 
-    const Run small = measure(root, 500, 3);
-    const Run big = measure(root, 2000, 3);
-    bool ok = bench::Report("Import of 500 groups vs C API and copies", {small.ours, small.base}, 3.0);
-    ok = bench::Report("Import of 2,000 vs 500 groups", {big.ours, small.ours}, 4.5) && ok;
+    const QString d = root + QStringLiteral("/D");
+    makeGroups(d, 500);
+    makeGroups(d, 2000);
+    // both sizes in turns: a busy stretch falls on both alike
+    const std::vector<double> t =
+        bench::TakeTurns({[&] { return ours(d, 500); }, [&] { return plain(d, 500); }, [&] { return ours(d, 2000); }}, 5);
+    bool ok = bench::Report("Import of 500 groups vs C API and copies", {t[0], t[1]}, 3.0);
+    ok = bench::Report("Import of 2,000 vs 500 groups", {t[2], t[0]}, 4.5) && ok;
     return ok ? 0 : 1;
 }
