@@ -39,6 +39,8 @@ CREATE TABLE DATA (
 );
 CREATE INDEX DATA_ProgramNumber ON DATA (ProgramNumber);
 CREATE INDEX DATA_Machine ON DATA (Machine);
+-- importers refuse an order they imported before by its number
+CREATE INDEX DATA_OrderNumber ON DATA (OrderNumber);
 
 CREATE TABLE Electrode (
     Filename           VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY REFERENCES DATA (Filename) ON DELETE CASCADE ON UPDATE CASCADE,

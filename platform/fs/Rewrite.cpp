@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,9 +14,11 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/fs/Files.h"
 #include "platform/fs/Platform.h"
@@ -134,17 +137,117 @@ int lockFolder(int fd, Clock::time_point deadline, bool* fdGone) {
     return ETIMEDOUT;
 }
 
+// What the last look into a folder found: the names of our temporaries in
+// it, and the folder's modification time after our last change there. A
+// rewrite takes its file's leftovers from here instead of reading the folder
+// again while nobody else has changed the folder, and also while the look is
+// younger than kTempLookAgainMs (a job import writes thousands of files into
+// one folder, each read all the others). A look older than kTempLookMs is
+// taken again in any case, for a leftover a same-tick change hid, and so is
+// a look at an earlier folder that had the same inode (told by birth time).
+struct FolderStamp {
+    std::pair<dev_t, ino_t> id;
+    timespec mtime{};
+    timespec birth{};
+    bool hasBirth = false; // where the file system keeps it: tells a new folder under a reused inode
+};
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool stampOf(const QByteArray& dir, FolderStamp* out) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, dir.constData(), 0, STATX_INO | STATX_MTIME | STATX_BTIME, &sx) != 0) return false;
+    out->id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
+    out->mtime = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+    out->hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    if (out->hasBirth) out->birth = {static_cast<time_t>(sx.stx_btime.tv_sec), static_cast<long>(sx.stx_btime.tv_nsec)};
+    return true;
+}
+
+struct FolderTemps {
+    FolderStamp stamp;
+    Clock::time_point seen;
+    std::vector<QByteArray> names;
+};
+constexpr int kTempLookAgainMs = 250;
+constexpr int kTempLookMs = 2000;
+constexpr size_t kTempFolders = 64;
+
+struct TempIndex {
+    std::mutex m;
+    std::map<std::pair<dev_t, ino_t>, FolderTemps> folders;
+};
+
+TempIndex& tempIndex() {
+    static TempIndex* t = new TempIndex; // never destroyed: writers may run during exit
+    return *t;
+}
+
+bool isOurTemp(const char* name, size_t n) {
+    const size_t mark = sizeof kTempMark - 1;
+    return name[0] == '.' && n > 1 + mark + kTempRandom && std::memcmp(name + n - kTempRandom - mark, kTempMark, mark) == 0;
+}
+
+// Removes the temporaries of the file whose temporary names start with
+// prefix; the caller holds the folder's write lock.
 void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
-    DIR* d = ::opendir(dir.constData());
-    if (!d) return;
-    const int dfd = ::dirfd(d);
-    while (dirent* e = ::readdir(d)) {
-        const size_t n = std::strlen(e->d_name);
-        if (n == static_cast<size_t>(prefix.size()) + kTempRandom &&
-            std::memcmp(e->d_name, prefix.constData(), prefix.size()) == 0)
-            ::unlinkat(dfd, e->d_name, 0);
+    FolderStamp now;
+    if (!stampOf(dir, &now)) return;
+    TempIndex& idx = tempIndex();
+    std::lock_guard<std::mutex> l(idx.m);
+    const auto t = Clock::now();
+    auto it = idx.folders.find(now.id);
+    bool look = true;
+    if (it != idx.folders.end()) {
+        const FolderStamp& was = it->second.stamp;
+        const bool sameFolder = !(was.hasBirth && now.hasBirth) || sameTime(was.birth, now.birth);
+        const bool changed = !sameTime(was.mtime, now.mtime);
+        const auto age = t - it->second.seen;
+        if (sameFolder && age <= std::chrono::milliseconds(kTempLookMs))
+            look = changed && !(was.hasBirth && now.hasBirth && age <= std::chrono::milliseconds(kTempLookAgainMs));
     }
-    ::closedir(d);
+    if (look) {
+        DIR* d = ::opendir(dir.constData());
+        if (!d) return;
+        FolderTemps found;
+        found.stamp = now;
+        found.seen = t;
+        while (dirent* e = ::readdir(d)) {
+            const size_t n = std::strlen(e->d_name);
+            if (isOurTemp(e->d_name, n)) found.names.emplace_back(e->d_name, static_cast<qsizetype>(n));
+        }
+        ::closedir(d);
+        if (it == idx.folders.end() && idx.folders.size() >= kTempFolders) {
+            auto oldest = std::min_element(idx.folders.begin(), idx.folders.end(),
+                                           [](const auto& a, const auto& b) { return a.second.seen < b.second.seen; });
+            idx.folders.erase(oldest);
+        }
+        it = idx.folders.insert_or_assign(now.id, std::move(found)).first;
+    }
+    std::vector<QByteArray>& names = it->second.names;
+    bool removed = false;
+    for (size_t i = 0; i < names.size();) {
+        const QByteArray& name = names[i];
+        if (name.size() == prefix.size() + kTempRandom && name.startsWith(prefix)) {
+            ::unlink((dir + '/' + name).constData());
+            names[i] = std::move(names.back());
+            names.pop_back();
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    if (removed && stampOf(dir, &now)) it->second.stamp.mtime = now.mtime;
+}
+
+// After our own change of the folder: the last look still holds.
+void noteOwnChange(const QByteArray& dir) {
+    FolderStamp now;
+    if (!stampOf(dir, &now)) return;
+    TempIndex& idx = tempIndex();
+    std::lock_guard<std::mutex> l(idx.m);
+    auto it = idx.folders.find(now.id);
+    if (it != idx.folders.end()) it->second.stamp.mtime = now.mtime;
 }
 
 // ".<name>.ncsuite-tmp-": the name cut so that the temporary name fits NAME_MAX.
@@ -293,6 +396,7 @@ int RewriteFile(const QString& hostPath, const std::function<bool(int fd)>& writ
     auto fail = [&](int e) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.constData());
+        noteOwnChange(dir);
         return e ? e : EIO;
     };
     errno = 0;
@@ -309,6 +413,7 @@ int RewriteFile(const QString& hostPath, const std::function<bool(int fd)>& writ
     fd = -1;
     if (c != 0) return fail(errno);
     if (::rename(temp.constData(), target.constData()) != 0) return fail(errno);
+    noteOwnChange(dir);
     return 0;
 }
 

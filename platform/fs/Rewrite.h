@@ -66,7 +66,9 @@ private:
 // write. A target that is not a regular file gives EISDIR or EINVAL. A
 // missing file is created (mode 0666 less the umask); a missing folder is not.
 // Temporary files are named ".<name>.ncsuite-tmp-XXXXXX"; ones a killed
-// writer left behind are removed by the next rewrite of that file.
+// writer left behind are removed by the next rewrite of that file (in a folder
+// that is written many times a second, by the first one after the folder was
+// last read, which happens at most four times a second).
 int RewriteFile(const QString& hostPath, const QByteArray& bytes);
 // Same, with the content streamed by a writer into the temporary file's
 // descriptor; the writer returns false on failure (errno says why, EIO when

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -142,6 +145,27 @@ TEST(RewriteFile, TemporaryOfAKilledWriterGoesWithTheNextRewrite) {
     t.Write(".a.ini.ncsuite-tmp-notmine", "not our pattern");
     ASSERT_EQ(fs::RewriteFile(f, "y"), 0);
     EXPECT_EQ(entries(t.Path()), (QStringList{".a.ini.ncsuite-tmp-notmine", ".b.ini.ncsuite-tmp-Ab12Cd", "a.ini"}));
+}
+
+TEST(RewriteFile, LeftoversFoundAfterEarlierRewritesOfTheFolderGoToo) {
+    testkit::TempDir t;
+    const QString a = t.Write("a.ini", "x"), b = t.Write("b.ini", "x");
+    ASSERT_EQ(fs::RewriteFile(a, "1"), 0);
+    // Left by writers killed since: the folder changed after our last look,
+    // which a rewrite takes again once it is a quarter second old.
+    t.Write(".a.ini.ncsuite-tmp-Zz99Yy", "killed");
+    t.Write(".b.ini.ncsuite-tmp-Zz99Yy", "killed");
+    const QByteArray dir = QFile::encodeName(t.Path());
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.constData(), later, 0), 0);
+    QThread::msleep(300);
+    ASSERT_EQ(fs::RewriteFile(a, "2"), 0);
+    EXPECT_EQ(entries(t.Path()), (QStringList{".b.ini.ncsuite-tmp-Zz99Yy", "a.ini", "b.ini"}));
+    // The other file's leftover goes with that file's next rewrite.
+    ASSERT_EQ(fs::RewriteFile(b, "2"), 0);
+    EXPECT_EQ(entries(t.Path()), (QStringList{"a.ini", "b.ini"}));
+    EXPECT_EQ(testkit::ReadAll(a), "2");
+    EXPECT_EQ(testkit::ReadAll(b), "2");
 }
 
 TESTKIT_CHILD(HoldLock) {
