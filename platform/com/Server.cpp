@@ -16,10 +16,6 @@
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
-#ifndef NCSUITE_SERVERS_DIR
-#define NCSUITE_SERVERS_DIR ""
-#endif
-
 namespace com {
 
 namespace {
@@ -60,15 +56,18 @@ ServerFiles ServerFilesOf(const QString& className) { return filesAt(reg::LoadRe
 
 QString ServerLibrary(const QString& fileBase) {
     const QString name = fileBase + QStringLiteral(".so");
-    const QString built = QString::fromUtf8(NCSUITE_SERVERS_DIR) + u'/' + name;
-    if (!QString::fromUtf8(NCSUITE_SERVERS_DIR).isEmpty() && QFileInfo(built).isFile()) return built;
-    // an installed tree: Servers/ beside the job manager's programs
-    for (const QString& dir : {QCoreApplication::applicationDirPath() + QStringLiteral("/Servers"),
-                               QCoreApplication::applicationDirPath() + QStringLiteral("/../../Servers")}) {
+    // Servers/ beside the job manager's programs, seen from a program there,
+    // from an add-in's folder below AddIns/, or from the build tree's tests/
+    // and bench/ beside bin/
+    const QString app = QCoreApplication::applicationDirPath();
+    QString first;
+    for (const QString& dir :
+         {app + QStringLiteral("/Servers"), app + QStringLiteral("/../../Servers"), app + QStringLiteral("/../bin/Servers")}) {
         const QString p = QFileInfo(dir + u'/' + name).absoluteFilePath();
         if (QFileInfo(p).isFile()) return p;
+        if (first.isEmpty()) first = p;
     }
-    return built;
+    return first;
 }
 
 namespace server {
