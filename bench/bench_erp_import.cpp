@@ -15,6 +15,7 @@
 
 #include "addins/erpfile/IFace.h"
 #include "addins/erpfile/frmErp.h"
+#include "bench/BenchErpImport.h"
 #include "bench/BenchTiming.h"
 #include "host/HostData.h"
 #include "host/HostGrid.h"
@@ -152,28 +153,8 @@ double ours(const QString& d, int orders) {
     const Placed in(d, orders);
     fresh(d, d + QStringLiteral("/Marbrin/Jobs.mdb"), d + QStringLiteral("/Jobs"));
     QFile::remove(d + QStringLiteral("/Erp/Import.txt"));
-    double ms = 0;
-    {
-        auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
-        auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
-        grid->SetBookmark(QStringLiteral("J00000"));
-        addin::State& s = addin::AddInState();
-        s.IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
-        s.SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
-        s.Data = rt::Variant(rt::ObjectPtr(std::make_shared<host::HostData>(grid, QStringLiteral("D:\\Marbrin\\Jobs.mdb"))));
-        Dornik::frmErp f;
-        f.Load();
-        if (f.SSDBGrid1->Rows() != orders) std::printf("%d orders listed\n", f.SSDBGrid1->Rows());
-        ms = bench::Ms([&] {
-            if (!f.ErpImport()) std::printf("ErpImport failed\n");
-        });
-        f.Unload();
-        addin::AddInState() = addin::State();
-        grid.reset();
-        hostDb->Close();
-        if (Dornik::JobDatabase()) Dornik::JobDatabase()->Close();
-        Dornik::JobDatabase().reset();
-    }
+    const double ms = bench::TimedErpImport<Dornik::frmErp>(orders, &Dornik::JobDatabase,
+                                                            [](host::HostGrid& g) { g.SetBookmark(QStringLiteral("J00000")); });
     const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList({QStringLiteral("*.tif")}, QDir::Files).size();
     if (placed != orders) std::printf("the import placed %lld graphics\n", static_cast<long long>(placed));
     return ms;

@@ -14,6 +14,7 @@
 
 #include "addins/transfer/IFace.h"
 #include "addins/transfer/frmErp.h"
+#include "bench/BenchErpImport.h"
 #include "bench/BenchTiming.h"
 #include "host/HostData.h"
 #include "host/HostGrid.h"
@@ -141,27 +142,7 @@ void fresh(const QString& tpl, const QString& file, const QString& jobs) {
 double ours(const QString& d, int groups) {
     const Placed in(d, groups);
     fresh(templateOf(d, groups), d + QStringLiteral("/Marbrin/Jobs.mdb"), d + QStringLiteral("/Jobs"));
-    double ms = 0;
-    {
-        auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
-        auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
-        addin::State& s = addin::AddInState();
-        s.IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
-        s.SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
-        s.Data = rt::Variant(rt::ObjectPtr(std::make_shared<host::HostData>(grid, QStringLiteral("D:\\Marbrin\\Jobs.mdb"))));
-        Selvath::frmErp f;
-        f.Load();
-        if (f.SSDBGrid1->Rows() != groups) std::printf("%d groups listed\n", f.SSDBGrid1->Rows());
-        ms = bench::Ms([&] {
-            if (!f.ErpImport()) std::printf("ErpImport failed\n");
-        });
-        f.Unload();
-        addin::AddInState() = addin::State();
-        grid.reset();
-        hostDb->Close();
-        if (Selvath::JobDatabase()) Selvath::JobDatabase()->Close();
-        Selvath::JobDatabase().reset();
-    }
+    const double ms = bench::TimedErpImport<Selvath::frmErp>(groups, &Selvath::JobDatabase);
     const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList(QDir::Files).size();
     if (placed != 4 * groups) std::printf("the import placed %lld files\n", static_cast<long long>(placed));
     return ms;
