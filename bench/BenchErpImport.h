@@ -21,7 +21,6 @@ namespace bench {
 // the form must list `rows` rows once loaded.
 template <class Form>
 double TimedErpImport(int rows, dao::DatabasePtr& (*jobDatabase)(), const std::function<void(host::HostGrid&)>& prepare = {}) {
-    double ms = 0;
     auto hostDb = dao::DBEngine().OpenDatabase(QStringLiteral("D:\\Marbrin\\Jobs.mdb"));
     auto grid = host::HostGrid::Open(hostDb, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
     if (prepare) prepare(*grid);
@@ -32,7 +31,7 @@ double TimedErpImport(int rows, dao::DatabasePtr& (*jobDatabase)(), const std::f
     Form f;
     f.Load();
     if (f.SSDBGrid1->Rows() != rows) std::printf("%d rows listed\n", f.SSDBGrid1->Rows());
-    ms = Ms([&] {
+    const double ms = Ms([&] {
         if (!f.ErpImport()) std::printf("ErpImport failed\n");
     });
     f.Unload();

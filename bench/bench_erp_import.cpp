@@ -16,6 +16,7 @@
 #include "addins/erpfile/IFace.h"
 #include "addins/erpfile/frmErp.h"
 #include "bench/BenchErpImport.h"
+#include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
 #include "host/HostData.h"
 #include "host/HostGrid.h"
@@ -104,18 +105,6 @@ void makeOrders(const QString& d, int orders) {
     }
 }
 
-// While a side runs, its size's orders lie where the settings point.
-class Placed {
-public:
-    Placed(const QString& d, int orders) : from_(store(d, orders)), to_(d + QStringLiteral("/Erp")) {
-        if (!QDir().rename(from_, to_)) std::printf("cannot place %s\n", qPrintable(from_));
-    }
-    ~Placed() { QDir().rename(to_, from_); }
-
-private:
-    QString from_, to_;
-};
-
 void makeTemplate(const QString& tpl) {
     host::CreateJobDatabase(tpl);
     sqlite3* h = nullptr;
@@ -150,7 +139,7 @@ void fresh(const QString& d, const QString& file, const QString& jobs) {
 }
 
 double ours(const QString& d, int orders) {
-    const Placed in(d, orders);
+    const bench::PlacedFolder in(store(d, orders), d + QStringLiteral("/Erp"));
     fresh(d, d + QStringLiteral("/Marbrin/Jobs.mdb"), d + QStringLiteral("/Jobs"));
     QFile::remove(d + QStringLiteral("/Erp/Import.txt"));
     const double ms = bench::TimedErpImport<Dornik::frmErp>(orders, &Dornik::JobDatabase,
@@ -161,7 +150,7 @@ double ours(const QString& d, int orders) {
 }
 
 double plain(const QString& d, int orders) {
-    const Placed in(d, orders);
+    const bench::PlacedFolder in(store(d, orders), d + QStringLiteral("/Erp"));
     const QString plainDb = d + QStringLiteral("/Plain.mdb");
     fresh(d, plainDb, d + QStringLiteral("/PlainJobs"));
     QFile::remove(d + QStringLiteral("/Erp/PlainImport.txt"));

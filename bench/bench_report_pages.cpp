@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "addins/report/mdlReport.h"
+#include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
 #include "host/HostGrid.h"
 #include "host/jobdb.h"
@@ -136,26 +137,14 @@ Size makeSize(const QString& root, int records) {
     return z;
 }
 
-// While our side runs, the pages its size wrote last time lie in the temp
-// folder, as they do for a user who reports the same records again.
-class Placed {
-public:
-    Placed(const QString& root, int records)
-        : from_(root + QStringLiteral("/D/Temp%1").arg(records)), to_(root + QStringLiteral("/D/Temp")) {
-        if (!QDir().rename(from_, to_)) std::printf("cannot place %s\n", qPrintable(from_));
-    }
-    ~Placed() { QDir().rename(to_, from_); }
-
-private:
-    QString from_, to_;
-};
-
 double ours(const QString& root, const Size& z) {
     configure(root, z);
     addin::AddInState().IniFile = QStringLiteral("D:\\Marbrin\\Marbrin.ini");
     addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(z.grid));
     const QString temp = root + QStringLiteral("/D/Temp");
-    const Placed pages(root, z.records);
+    // the pages this size wrote last time lie in the temp folder, as they do
+    // for a user who reports the same records again
+    const bench::PlacedFolder pages(root + QStringLiteral("/D/Temp%1").arg(z.records), temp);
     const double ms = bench::Ms([&] {
         if (Wistral::Report(Wistral::ModeReport) != 1) std::printf("Report failed\n");
     });

@@ -15,6 +15,7 @@
 #include "addins/transfer/IFace.h"
 #include "addins/transfer/frmErp.h"
 #include "bench/BenchErpImport.h"
+#include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
 #include "host/HostData.h"
 #include "host/HostGrid.h"
@@ -119,18 +120,6 @@ void makeGroups(const QString& d, int groups) {
     sqlite3_close(h);
 }
 
-// While our side runs, its size's files lie where the settings point.
-class Placed {
-public:
-    Placed(const QString& d, int groups) : from_(store(d, groups)), to_(d + QStringLiteral("/Pdm")) {
-        if (!QDir().rename(from_, to_)) std::printf("cannot place %s\n", qPrintable(from_));
-    }
-    ~Placed() { QDir().rename(to_, from_); }
-
-private:
-    QString from_, to_;
-};
-
 // A fresh copy of the size's job database and no jobs folder for one round.
 void fresh(const QString& tpl, const QString& file, const QString& jobs) {
     dao::CloseIdleConnections();
@@ -140,7 +129,7 @@ void fresh(const QString& tpl, const QString& file, const QString& jobs) {
 }
 
 double ours(const QString& d, int groups) {
-    const Placed in(d, groups);
+    const bench::PlacedFolder in(store(d, groups), d + QStringLiteral("/Pdm"));
     fresh(templateOf(d, groups), d + QStringLiteral("/Marbrin/Jobs.mdb"), d + QStringLiteral("/Jobs"));
     const double ms = bench::TimedErpImport<Selvath::frmErp>(groups, &Selvath::JobDatabase);
     const qsizetype placed = QDir(d + QStringLiteral("/Jobs/M1")).entryList(QDir::Files).size();

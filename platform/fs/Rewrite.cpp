@@ -138,13 +138,10 @@ int lockFolder(int fd, Clock::time_point deadline, bool* fdGone) {
 }
 
 // What the last look into a folder found: the names of our temporaries in
-// it, and the folder's modification time after our last change there. A
-// rewrite takes its file's leftovers from here instead of reading the folder
-// again while nobody else has changed the folder, and also while the look is
-// younger than kTempLookAgainMs (a job import writes thousands of files into
-// one folder, each read all the others). A look older than kTempLookMs is
-// taken again in any case, for a leftover a same-tick change hid, and so is
-// a look at an earlier folder that had the same inode (told by birth time).
+// it, and the folder's stamp after our last change there. A rewrite takes
+// its file's leftovers from here instead of reading the folder again (a job
+// import writes thousands of files into one folder, and each read all the
+// others) until mustLookAgain says the look is out of date.
 struct FolderStamp {
     std::pair<dev_t, ino_t> id;
     timespec mtime{};
@@ -188,6 +185,20 @@ bool isOurTemp(const char* name, size_t n) {
     return name[0] == '.' && n > 1 + mark + kTempRandom && std::memcmp(name + n - kTempRandom - mark, kTempMark, mark) == 0;
 }
 
+// Another folder under the inode, a look older than kTempLookMs (a same-tick
+// change can hide from the time stamp), or a change by someone else.
+bool mustLookAgain(const FolderTemps& last, const FolderStamp& now, Clock::time_point t) {
+    const FolderStamp& was = last.stamp;
+    const bool births = was.hasBirth && now.hasBirth;
+    if (births && !sameTime(was.birth, now.birth)) return true; // another folder under the inode
+    const auto age = t - last.seen;
+    if (age > std::chrono::milliseconds(kTempLookMs)) return true;
+    if (sameTime(was.mtime, now.mtime)) return false;
+    // Changed by someone else: looked at again, but not more often than
+    // kTempLookAgainMs where births tell that it is still the same folder.
+    return !births || age > std::chrono::milliseconds(kTempLookAgainMs);
+}
+
 // Removes the temporaries of the file whose temporary names start with
 // prefix; the caller holds the folder's write lock.
 void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
@@ -197,16 +208,7 @@ void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
     std::lock_guard<std::mutex> l(idx.m);
     const auto t = Clock::now();
     auto it = idx.folders.find(now.id);
-    bool look = true;
-    if (it != idx.folders.end()) {
-        const FolderStamp& was = it->second.stamp;
-        const bool sameFolder = !(was.hasBirth && now.hasBirth) || sameTime(was.birth, now.birth);
-        const bool changed = !sameTime(was.mtime, now.mtime);
-        const auto age = t - it->second.seen;
-        if (sameFolder && age <= std::chrono::milliseconds(kTempLookMs))
-            look = changed && !(was.hasBirth && now.hasBirth && age <= std::chrono::milliseconds(kTempLookAgainMs));
-    }
-    if (look) {
+    if (it == idx.folders.end() || mustLookAgain(it->second, now, t)) {
         DIR* d = ::opendir(dir.constData());
         if (!d) return;
         FolderTemps found;
@@ -224,20 +226,17 @@ void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
         }
         it = idx.folders.insert_or_assign(now.id, std::move(found)).first;
     }
+    // The rewrite's own change of the folder is noted when it ends.
     std::vector<QByteArray>& names = it->second.names;
-    bool removed = false;
     for (size_t i = 0; i < names.size();) {
-        const QByteArray& name = names[i];
-        if (name.size() == prefix.size() + kTempRandom && name.startsWith(prefix)) {
-            ::unlink((dir + '/' + name).constData());
+        if (names[i].size() == prefix.size() + kTempRandom && names[i].startsWith(prefix)) {
+            ::unlink((dir + '/' + names[i]).constData());
             names[i] = std::move(names.back());
             names.pop_back();
-            removed = true;
         } else {
             ++i;
         }
     }
-    if (removed && stampOf(dir, &now)) it->second.stamp.mtime = now.mtime;
 }
 
 // After our own change of the folder: the last look still holds.
