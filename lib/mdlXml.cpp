@@ -18,6 +18,7 @@
 #include "platform/fs/Rewrite.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
+#include "platform/rt/TextBlock.h"
 #include "platform/xml/Xml.h"
 
 namespace mdlXml {
@@ -113,20 +114,6 @@ void valueToUtf8(const rt::Variant& v, QByteArray& buf) {
 inline bool sameName(const char* a, const char* b) {
     while (*a && *a == *b) ++a, ++b;
     return *a == *b;
-}
-
-// UTF-8 to text; ASCII (the usual field) is widened straight into a text of
-// the exact size.
-QString fromUtf8(const char* s) {
-    const size_t n = std::strlen(s);
-    QString out(static_cast<qsizetype>(n), Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) return QString::fromUtf8(s, static_cast<qsizetype>(n));
-        d[i] = c;
-    }
-    return out;
 }
 
 // A plain whole number (what the writer puts for number fields).
@@ -463,6 +450,22 @@ std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host) {
     return k->doc;
 }
 
+// A long table gets room for the rows still to come, estimated from the
+// bytes the rows so far took, so that the list and its key index do not
+// grow (and copy themselves) step by step.
+void reserveRest(const xml::Document& doc, const xml::Node& table, const xml::Node& firstRow, const xml::Node& row, size_t read,
+                 clsRecordCollection& coll) {
+    const xml::Node after = table.NextSibling();
+    const int64_t first = doc.SourceOffset(firstRow), here = doc.SourceOffset(row);
+    const int64_t end = after ? doc.SourceOffset(after) : doc.SourceSize();
+    if (first < 0 || here <= first || end <= here) return;
+    const double perRow = static_cast<double>(here - first) / static_cast<double>(read);
+    // A row takes a few bytes at the least, whatever the ones before took.
+    const double rest = std::min(static_cast<double>(end - here) / perRow, static_cast<double>(end - here) / 8);
+    const double total = coll.Count() + rest * 1.05 + 64;
+    if (total < 2147483647.0) coll.Reserve(static_cast<int32_t>(total));
+}
+
 } // namespace
 
 bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection) {
@@ -489,9 +492,13 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
         const clsRecord::Schema* schema = nullptr;
         std::vector<std::shared_ptr<clsRecord>> fresh;
         std::vector<xml::ElementText> fields;
+        // A table's texts share blocks of memory: one allocation per block.
+        rt::TextBlock texts;
         // Each block of records is stored once it is filled, while it is in
         // the caches (a bad field ends the read with the records before it stored).
         size_t next = 0, stored = 0;
+        bool estimated = false;
+        const xml::Node firstRow = table.FirstElement();
         auto storeFilled = [&] {
             fresh.resize(next);
             if (next) oCollection.AddAll(fresh);
@@ -500,11 +507,15 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
             next = 0;
         };
         try {
-            for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
+            for (xml::Node row = firstRow; row; row = row.NextElement()) {
                 // Records come in blocks that grow with the table, so that a
                 // table of one row keeps no block of many.
                 if (next == fresh.size()) {
                     storeFilled();
+                    if (stored >= 64 && !estimated) {
+                        estimated = true;
+                        reserveRest(doc, table, firstRow, row, stored, oCollection);
+                    }
                     oCollection.NewRecords(std::clamp<size_t>(stored, 4, 64), fresh);
                 }
                 clsRecord* rec = fresh[next].get();
@@ -545,15 +556,15 @@ bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollec
                             // Repeated values (types, class names, flags) share one text;
                             // a field that keeps changing (keys, titles) stops comparing.
                             Slot& s = known[static_cast<size_t>(slot)];
-                            if (s.misses > 8) return fromUtf8(raw);
+                            if (s.misses > 8) return texts.FromUtf8(raw, std::strlen(raw));
                             if (std::strcmp(s.lastUtf8.constData(), raw) != 0) {
                                 ++s.misses;
                                 s.lastUtf8 = QByteArray(raw);
-                                s.lastText = QString::fromUtf8(s.lastUtf8);
+                                s.lastText.clear();
                             } else {
                                 s.misses = 0;
                             }
-                            return s.lastText;
+                            return texts.Repeat(s.lastText, s.lastUtf8.constData(), size_t(s.lastUtf8.size()));
                         }();
                         if (sample.IsString())
                             rec->SetFieldText(index, std::move(text));

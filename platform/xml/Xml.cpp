@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -646,6 +647,7 @@ bool Document::LoadBytes(const QByteArray& bytes) {
     error_.clear();
     failure_ = Failure::None;
     stamp_ = {};
+    source_ = nullptr;
     pugi::xml_parse_result r = doc_->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()), kParse);
     if (!r) {
         error_ = QStringLiteral("%1 at byte %2").arg(U(r.description())).arg(r.offset);
@@ -664,6 +666,7 @@ bool Document::loadFile(const QString& hostPath, unsigned options) {
     error_.clear();
     failure_ = Failure::None;
     stamp_ = {};
+    source_ = nullptr;
     doc_->reset();
     auto fail = [&](Failure f, const QString& why) {
         failure_ = f;
@@ -735,7 +738,22 @@ bool Document::loadFile(const QString& hostPath, unsigned options) {
         if (blank) return fail(Failure::Blank, QStringLiteral("the file holds no XML"));
         return fail(Failure::Malformed, QStringLiteral("%1 at byte %2").arg(U(r.description())).arg(r.offset));
     }
+    // A text in another encoding was converted into a buffer of its own.
+    const auto rootName = reinterpret_cast<std::uintptr_t>(doc_->document_element().name());
+    if (rootName >= reinterpret_cast<std::uintptr_t>(buf) && rootName - reinterpret_cast<std::uintptr_t>(buf) < len) {
+        source_ = buf;
+        sourceSize_ = len;
+    }
     return true;
+}
+
+int64_t Document::SourceOffset(const Node& node) const {
+    if (!source_ || !node.n_) return -1;
+    const char* p = nameOf(node.n_);
+    if (!*p) p = valueOf(node.n_);
+    const auto at = reinterpret_cast<std::uintptr_t>(p), from = reinterpret_cast<std::uintptr_t>(source_);
+    if (at < from || at - from >= sourceSize_) return -1;
+    return static_cast<int64_t>(at - from);
 }
 
 Node Document::Root() const { return Node(doc_->internal_object()); }

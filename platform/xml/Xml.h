@@ -126,6 +126,12 @@ public:
 
     Node Root() const;            // the document node
     Node DocumentElement() const; // null when there is none
+    // Where a node of a file read by Load or LoadReadOnly starts in the
+    // file's text, as a byte offset; -1 for a node not read from it, or a
+    // file that was not UTF-8. For estimates (how many rows are still to
+    // come), never for reading the text.
+    int64_t SourceOffset(const Node& node) const;
+    int64_t SourceSize() const { return source_ ? static_cast<int64_t>(sourceSize_) : -1; }
 
     // UTF-8, no indentation, no declaration added (one that was loaded stays).
     // A CR of a text is written as "&#13;" and the first character of a text
@@ -164,6 +170,9 @@ private:
     QString error_;
     Failure failure_ = Failure::None;
     Stamp stamp_;
+    // The text parsed in place (nullptr when the parse converted it).
+    const char* source_ = nullptr;
+    size_t sourceSize_ = 0;
 };
 
 } // namespace xml

@@ -12,6 +12,7 @@
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
+#include "platform/rt/TextBlock.h"
 #include "platform/rt/Variant.h"
 
 using namespace rt;
@@ -329,4 +330,75 @@ TEST(Variant, CopiesMovesAndAssignmentsBetweenEveryKind) {
     EXPECT_EQ(rt::Variant::Date(2.5).RawDouble(), 2.5);
     EXPECT_EQ(rt::Variant(false).RawInt(), 0);
     EXPECT_EQ(rt::Variant(QStringLiteral("x")).RawObject(), nullptr);
+}
+
+// Texts made in shared blocks behave as texts of their own: each reads as
+// QString::fromUtf8 would give it, stays terminated, survives the block and
+// the texts beside it, and a change of one never shows in another.
+TEST(TextBlock, TextsAreIndependentOfTheirBlockAndNeighbours) {
+    const QByteArray longest(TextBlock::kLongest, 'L');
+    const QByteArray tooLong(TextBlock::kLongest + 1, 'T');
+    const QByteArray inputs[] = {"Program000001",
+                                 "",
+                                 "a",
+                                 "Stra\xc3\x9f"
+                                 "e \xe2\x82\xac",
+                                 "tab\there\r\nline",
+                                 "0123456789abcdef0123456789abcdef!",
+                                 longest,
+                                 tooLong,
+                                 "bad \xff byte"};
+    std::vector<QString> made;
+    {
+        TextBlock block;
+        // Enough rounds that the texts fill several blocks.
+        for (int round = 0; round < 40; ++round)
+            for (const QByteArray& in : inputs) made.push_back(block.FromUtf8(in.constData(), size_t(in.size())));
+    }
+    ASSERT_EQ(made.size(), 40 * std::size(inputs));
+    for (size_t i = 0; i < made.size(); ++i) {
+        const QByteArray& in = inputs[i % std::size(inputs)];
+        ASSERT_EQ(made[i], QString::fromUtf8(in)) << i;
+        ASSERT_EQ(made[i].utf16()[made[i].size()], 0) << i;
+    }
+    // Changes copy the text out, whatever is beside it in its block.
+    made[0].append(u'X');
+    made[1 + std::size(inputs)] = QStringLiteral("other");
+    made[2][0] = u'Z';
+    made[3].truncate(2);
+    EXPECT_EQ(made[0], QStringLiteral("Program000001X"));
+    EXPECT_EQ(made[2], QStringLiteral("Z"));
+    EXPECT_EQ(made[3], QStringLiteral("St"));
+    EXPECT_EQ(made[std::size(inputs)], QStringLiteral("Program000001"));
+    EXPECT_EQ(made[4], QString::fromUtf8(inputs[4]));
+    // The last text of a block left alone may grow where its neighbours were.
+    QString survivor = made[5];
+    made.clear();
+    for (int i = 0; i < 300; ++i) survivor.append(u'+');
+    EXPECT_EQ(survivor, QString::fromUtf8(inputs[5]) + QString(300, u'+'));
+    EXPECT_EQ(survivor.utf16()[survivor.size()], 0);
+}
+
+TEST(TextBlock, RepeatedValuesShareOrAreMadeAgain) {
+    TextBlock block;
+    QString kept, keptWide;
+    const QByteArray value = "Word.Application", wide =
+                                                     "Gr\xc3\xb6\xc3\x9f"
+                                                     "e";
+    std::vector<QString> out;
+    // Many more repeats than a block holds texts, and blocks rolling over in between.
+    for (int i = 0; i < 5000; ++i) {
+        out.push_back(block.Repeat(kept, value.constData(), size_t(value.size())));
+        out.push_back(block.Repeat(keptWide, wide.constData(), size_t(wide.size())));
+        if (i % 100 == 0) out.push_back(block.FromUtf8("filler text of some length", 26));
+    }
+    for (const QString& s : out)
+        ASSERT_TRUE(s == QString::fromUtf8(value) || s == QString::fromUtf8(wide) ||
+                    s == QStringLiteral("filler text of some length"));
+    EXPECT_EQ(kept, QString::fromUtf8(value));
+    EXPECT_EQ(keptWide, QString::fromUtf8(wide));
+    out[0].replace(0, 4, QStringLiteral("Text"));
+    EXPECT_EQ(out[0], QStringLiteral("Text.Application"));
+    EXPECT_EQ(out[3], QString::fromUtf8(value));
+    EXPECT_EQ(kept, QString::fromUtf8(value));
 }

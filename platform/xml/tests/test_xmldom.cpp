@@ -327,3 +327,35 @@ TEST(XmlDom, ReadOnlyLoadGivesTheSameTexts) {
     EXPECT_EQ(fieldsOf(full), expected);
     EXPECT_EQ(fieldsOf(quick), expected);
 }
+
+TEST(XmlDom, SourceOffsetsPointIntoTheFileReadInPlace) {
+    testkit::TempDir dir;
+    const QByteArray text = "<Tables>Tables<Table>P<Row><A>x</A></Row><Row/></Table><Table>Q</Table></Tables>";
+    const QString utf8 = dir.Write("t.xml", text);
+    Document d;
+    ASSERT_TRUE(d.LoadReadOnly(utf8));
+    EXPECT_EQ(d.SourceSize(), text.size());
+    const Node root = d.DocumentElement();
+    const Node p = root.FindElement("Table", "P");
+    // An element starts at its name, just behind its "<".
+    EXPECT_EQ(d.SourceOffset(p), text.indexOf("<Table>P") + 1);
+    EXPECT_EQ(d.SourceOffset(p.FirstElement().NextElement()), text.indexOf("<Row/>") + 1);
+    EXPECT_EQ(d.SourceOffset(p.NextSibling()), text.indexOf("<Table>Q") + 1);
+    EXPECT_EQ(d.SourceOffset(Node()), -1);
+
+    // Nodes not read from a UTF-8 text have no place in it.
+    Document built;
+    ASSERT_TRUE(built.Load(utf8));
+    Node added = built.DocumentElement().AppendElement("New");
+    EXPECT_EQ(built.SourceOffset(added), -1);
+    Document copied;
+    ASSERT_TRUE(copied.LoadBytes(text));
+    EXPECT_EQ(copied.SourceOffset(copied.DocumentElement()), -1);
+    EXPECT_EQ(copied.SourceSize(), -1);
+    QByteArray utf16("\xff\xfe", 2);
+    for (const char c : text) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    Document converted;
+    ASSERT_TRUE(converted.LoadReadOnly(dir.Write("u.xml", utf16)));
+    EXPECT_TRUE(converted.DocumentElement().FindElement("Table", "Q"));
+    EXPECT_EQ(converted.SourceOffset(converted.DocumentElement()), -1);
+}
