@@ -11,9 +11,9 @@ namespace rt {
 namespace {
 // References taken at once; what is left over goes back with the block.
 constexpr int kRefBatch = 1024;
-// Widens s[0..n) into out; false at a byte that is not ASCII (out then
-// holds a part).
-bool widenAscii(const char* s, qsizetype n, char16_t* out) {
+} // namespace
+
+bool TextBlock::widen(const char* s, qsizetype n, char16_t* out) {
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -31,8 +31,6 @@ bool widenAscii(const char* s, qsizetype n, char16_t* out) {
     }
     return true;
 }
-
-} // namespace
 
 void TextBlock::drop() {
     // The block's own reference and the spare ones: the texts made keep theirs.
@@ -57,18 +55,13 @@ bool TextBlock::owns(const QString& text) const {
     return d_ && !text.isEmpty() && p >= begin_ && p < begin_ + kBlockChars;
 }
 
-QString TextBlock::share(const char16_t* at, qsizetype n) {
-    if (!spare_) {
-        d_->ref_.fetchAndAddRelaxed(kRefBatch);
-        spare_ = kRefBatch;
-    }
-    --spare_;
-    return QString(QString::DataPointer(d_, const_cast<char16_t*>(at), n));
+void TextBlock::takeReferences() {
+    d_->ref_.fetchAndAddRelaxed(kRefBatch);
+    spare_ += kRefBatch;
 }
 
-QString TextBlock::FromUtf8(const char* s, size_t n) {
-    if (n == 0) return QString();
-    const qsizetype len = static_cast<qsizetype>(n);
+QString TextBlock::fromUtf8Slow(const char* s, qsizetype len) {
+    if (len <= 0) return QString();
     if (len > kLongest) return QString::fromUtf8(s, len);
     if (len + 1 > left_) {
         drop();
@@ -82,8 +75,7 @@ QString TextBlock::FromUtf8(const char* s, size_t n) {
         left_ = kBlockChars;
     }
     char16_t* out = at_;
-    if (!widenAscii(s, len, out)) return QString::fromUtf8(s, len);
-    // Qt keeps every text's data terminated (utf16() hands it out as is).
+    if (!widen(s, len, out)) return QString::fromUtf8(s, len);
     out[len] = 0;
     at_ += len + 1;
     left_ -= len + 1;

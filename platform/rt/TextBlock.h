@@ -20,7 +20,18 @@ public:
 
     // The UTF-8 bytes s[0..n): ASCII is widened into the block; anything
     // else, and a long text, is decoded into an allocation of its own.
-    QString FromUtf8(const char* s, size_t n);
+    QString FromUtf8(const char* s, size_t n) {
+        const qsizetype len = static_cast<qsizetype>(n);
+        // The usual field: a short ASCII text with room left in the block.
+        if (len > 0 && len < left_ && len <= kLongest && widen(s, len, at_)) {
+            char16_t* out = at_;
+            out[len] = 0; // Qt keeps every text's data terminated (utf16() hands it out as is)
+            at_ += len + 1;
+            left_ -= len + 1;
+            return share(out, len);
+        }
+        return fromUtf8Slow(s, len);
+    }
     // The UTF-8 s[0..n) for a value that repeats from record to record;
     // kept is empty or already holds that text. Kept's characters are shared
     // while they lie in the current block; otherwise kept is made (anew)
@@ -34,10 +45,18 @@ public:
 
 private:
     static bool fits(const char* s, qsizetype n);
+    // Widens s[0..n) into out; false at a byte that is not ASCII.
+    static bool widen(const char* s, qsizetype n, char16_t* out);
+    QString fromUtf8Slow(const char* s, qsizetype len);
     bool owns(const QString& text) const;
     // A text of the block's characters at..at+n, with one of the references
     // taken ahead: a reference per text would be an atomic operation each.
-    QString share(const char16_t* at, qsizetype n);
+    QString share(const char16_t* at, qsizetype n) {
+        if (!spare_) takeReferences();
+        --spare_;
+        return QString(QString::DataPointer(d_, const_cast<char16_t*>(at), n));
+    }
+    void takeReferences();
     void drop();
     QTypedArrayData<char16_t>* d_ = nullptr;
     char16_t* begin_ = nullptr;
