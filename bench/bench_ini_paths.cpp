@@ -2,7 +2,10 @@
 // (the path the suite's programs take: suite path to host path, then the
 // profile read) against a plain open/fstat/read/close of the whole file: at
 // most 1.5 times its time at every size. The key is the last one of the last
-// section, so the whole file is looked through. Both sides run alternately.
+// section, so the whole file is looked through. Both sides run alternately,
+// on files older than the moments in which the reader does not keep a file
+// (an in-place change could hide behind the file system's clock there): a
+// settings file is read long after it was written.
 // Also times splitting 100,000 paths.
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -67,6 +71,8 @@ int main() {
             f.open(QIODevice::WriteOnly);
             f.write(text);
         }
+        // Past the window in which a changed file is read afresh each time.
+        QThread::msleep(150);
         const QByteArray name = QFile::encodeName(file);
         const QString key = QStringLiteral("Key%1").arg(keys - 1, 5, 10, QLatin1Char('0'));
         bool found = true;
