@@ -460,8 +460,9 @@ void reserveRest(const xml::Document& doc, const xml::Node& table, const xml::No
     const int64_t end = after ? doc.SourceOffset(after) : doc.SourceSize();
     if (first < 0 || here <= first || end <= here) return;
     const double perRow = static_cast<double>(here - first) / static_cast<double>(read);
-    // A row takes a few bytes at the least, whatever the ones before took.
-    const double rest = std::min(static_cast<double>(end - here) / perRow, static_cast<double>(end - here) / 8);
+    // Whatever the first rows took, a row of one field takes some 16 bytes at
+    // the least: first rows much shorter than the rest reserve no more than that.
+    const double rest = std::min(static_cast<double>(end - here) / perRow, static_cast<double>(end - here) / 16);
     const double total = coll.Count() + rest * 1.05 + 64;
     if (total < 2147483647.0) coll.Reserve(static_cast<int32_t>(total));
 }
