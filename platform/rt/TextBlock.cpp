@@ -1,5 +1,7 @@
 #include "platform/rt/TextBlock.h"
 
+#include <cstdint>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -51,8 +53,8 @@ bool TextBlock::fits(const char* s, qsizetype n) {
 bool TextBlock::owns(const QString& text) const {
     // While the block is held no text of it can change in place (each is
     // shared), so characters inside it are one of its texts.
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    return d_ && !text.isEmpty() && p >= begin_ && p < begin_ + kBlockChars;
+    const auto p = reinterpret_cast<std::uintptr_t>(text.constData()), from = reinterpret_cast<std::uintptr_t>(begin_);
+    return d_ && !text.isEmpty() && p >= from && p - from < kBlockChars * sizeof(char16_t);
 }
 
 void TextBlock::takeReferences() {
@@ -62,24 +64,19 @@ void TextBlock::takeReferences() {
 
 QString TextBlock::fromUtf8Slow(const char* s, qsizetype len) {
     if (len <= 0) return QString();
-    if (len > kLongest) return QString::fromUtf8(s, len);
-    if (len + 1 > left_) {
-        drop();
-        auto [d, data] = QTypedArrayData<char16_t>::allocate(kBlockChars);
-        if (!d) return QString::fromUtf8(s, len); // the allocator's own failure path
-        // Nobody else sees the block yet: its references are set, not counted up.
-        d->ref_.storeRelaxed(1 + kRefBatch);
-        spare_ = kRefBatch;
-        d_ = d;
-        begin_ = at_ = data;
-        left_ = kBlockChars;
-    }
-    char16_t* out = at_;
-    if (!widen(s, len, out)) return QString::fromUtf8(s, len);
-    out[len] = 0;
-    at_ += len + 1;
-    left_ -= len + 1;
-    return share(out, len);
+    // Too long, or not ASCII although the block had room.
+    if (len > kLongest || len < left_) return QString::fromUtf8(s, len);
+    drop();
+    auto [d, data] = QTypedArrayData<char16_t>::allocate(kBlockChars);
+    if (!d) return QString::fromUtf8(s, len); // the allocator's own failure path
+    // Nobody else sees the block yet: its references are set, not counted up.
+    d->ref_.storeRelaxed(1 + kRefBatch);
+    spare_ = kRefBatch;
+    d_ = d;
+    begin_ = at_ = data;
+    left_ = kBlockChars;
+    // Room now: the short path makes it (or comes back here for a text that is not ASCII).
+    return FromUtf8(s, static_cast<size_t>(len));
 }
 
 QString TextBlock::Repeat(QString& kept, const char* s, size_t n) {
