@@ -333,6 +333,7 @@ public:
     }
 
     Q_INVOKABLE bool Failed() const { return failed_; }
+    Q_INVOKABLE void Note(const QString& text) { logLine(QStringLiteral("# ") + escapeLog(text)); }
 
     Q_INVOKABLE int Finish(int status) {
         if (!failed_ && next_ < steps_.size()) {
@@ -817,6 +818,10 @@ bool ScriptFailed() {
     bool failed = false;
     if (d) QMetaObject::invokeMethod(d, "Failed", Qt::DirectConnection, Q_RETURN_ARG(bool, failed));
     return failed;
+}
+
+void ScriptNote(const QString& text) {
+    if (QObject* d = driver()) QMetaObject::invokeMethod(d, "Note", Qt::DirectConnection, Q_ARG(QString, text));
 }
 
 void SetScriptWaitLimit(int ms) { waitLimitMs = ms; }

@@ -45,6 +45,11 @@ int ScriptExitCode(int status);
 // True once the window script failed (its windows were then ended).
 bool ScriptFailed();
 
+// A line "# <text>" in the window script's log, for what a program decided
+// without a window (a second instance that ends at once); nothing without a
+// script.
+void ScriptNote(const QString& text);
+
 // Test hook: how long `wait`, or a step waiting for a window, waits (30 s).
 void SetScriptWaitLimit(int ms);
 
