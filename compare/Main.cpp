@@ -96,7 +96,7 @@ int DostwinStart(int argc, char** argv) {
     if (results) return RunResults(ss, args.value(1), args.mid(2));
     ui::InstallPrompter();
     Box1* w = Main(ss, args, true);
-    const int code = w->isVisible() ? app.exec() : 0;
+    const int code = w->isVisible() ? ui::Exec() : 0;
     delete w;
     return ui::ScriptExitCode(code);
 }

@@ -32,7 +32,7 @@ int TavrelStart(int argc, char** argv) {
         ReleaseConfigurationWindow();
         return ui::ScriptExitCode(0);
     }
-    const int code = app.exec();
+    const int code = ui::Exec();
     EndConfigurationRun();
     ReleaseConfigurationWindow();
     return ui::ScriptExitCode(code);

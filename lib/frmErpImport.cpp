@@ -42,7 +42,14 @@ frmErpImport::frmErpImport(dao::DatabasePtr& database, QString keyColumn, std::f
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::SelChange, this, [this](int, int*) { StatusRecordShow(); });
 }
 
-frmErpImport::~frmErpImport() = default;
+// A window ended without its unload (a failed window script) still gives
+// the job database back; the add-in's static would close it only at exit.
+frmErpImport::~frmErpImport() {
+    try {
+        if (database_) database_->Close();
+    } catch (...) {}
+    database_.reset();
+}
 
 void frmErpImport::LoadStart() {
     clsResStrs::Shared().Load(mdlProperties::GetResourceFile());

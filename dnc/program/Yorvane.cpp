@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     mdlHelp::InstallHelpKey();
     // The command line is the arguments joined by one blank.
     if (!yorvane::Main(app.arguments().mid(1).join(u' '))) return ui::ScriptExitCode(0);
-    return ui::ScriptExitCode(app.exec());
+    return ui::ScriptExitCode(ui::Exec());
 }

@@ -52,7 +52,10 @@ public:
             auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
             for (; !rs->EOF_(); rs->MoveNext()) {
                 QStringList cells;
-                for (int i = 0; i < rs->GetFields().Count(); ++i) cells << rs->Fields(i).Value().ToString();
+                for (int i = 0; i < rs->GetFields().Count(); ++i) {
+                    const rt::Variant v = rs->Fields(i).Value();
+                    cells << (v.IsNull() ? QStringLiteral("<Null>") : v.ToString());
+                }
                 out << cells.join('|');
             }
             rs->Close();

@@ -13,3 +13,95 @@ namespace {
 QString Exe(const char* built) { return testkit::Built(built); }
 
 } // namespace
+
+// A script that fails (an unknown control, a wait that runs out, a box it did
+// not expect) ends the program's windows, and then the program itself with
+// 68, whatever loop it runs: modal or modeless main window.
+TEST(UnattendedScripts, AFailedScriptEndsEveryProgramWith68) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    const QString nc = s.D("Shop/Nc/A100.nc");
+    const QString other = s.Write("other.nc", "%\r\nN10 G0 X0\r\nM30\r\n");
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        const char* script;
+        const char* lastLine; // how the log ends
+    } cases[] = {
+        {"Tavrel /c", Exe(TAVREL_EXE), {"/c"}, "click NoSuchControl\n", "! frmMain ended"},
+        {"Ulvenor", Exe(ULVENOR_EXE), {}, "click NoSuchControl\n", "! frmMain ended"},
+        {"Hobrisk", Exe(HOBRISK_EXE), {}, "click NoSuchControl\n", "! frmMain ended"},
+        {"Yorvane", Exe(YORVANE_EXE), {"/fn", "A100"}, "click NoSuchControl\n", "! frmMain ended"},
+        {"Dostwin", Exe(DOSTWIN_EXE), {nc, other}, "click NoSuchControl\n", "! Box1 ended"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unattended::Run r = RunProgram(s, c.exe, c.args, QString::fromLatin1(c.script));
+        EXPECT_TRUE(r.ended) << r.output.toStdString() << r.log.toStdString();
+        EXPECT_EQ(r.code, 68) << r.output.toStdString() << r.log.toStdString();
+        EXPECT_TRUE(r.log.trimmed().endsWith(QString::fromLatin1(c.lastLine))) << r.log.toStdString();
+    }
+}
+
+// A question the script did not expect declines (Cancel, else No): what it
+// asks about is not done, and the run fails.
+TEST(UnattendedScripts, AnUnexpectedQuestionDeclinesAndChangesNothing) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    const QString jobs = "SELECT Filename, Material, Machine FROM NCDATA ORDER BY Filename";
+    const QString groups = "SELECT * FROM transfer ORDER BY 1";
+    const QString machines = "SELECT Machine, TorvoCall FROM MACHINE ORDER BY Machine";
+    const QStringList jobsBefore = s.Rows(jobs), groupsBefore = s.Rows(groups), machinesBefore = s.Rows(machines);
+    ASSERT_GE(groupsBefore.size(), 2);
+    const QByteArray programsBefore = testkit::ReadAll(s.Install() + "/Documents/bin/AddIns/Tavrel/Progams.xml");
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        const char* script;
+        const char* question; // the box as logged
+    } cases[] = {
+        {"Pramwell replace",
+         Exe(JOBHOST_EXE),
+         {"run", "Pramwell.IFace", "--job", "A100", "--col", "Material", "--parameter", "/Replace"},
+         "type Text1(1) M2\nclick OKButton\n",
+         "job records will be changed. Continue? -> 7"},
+        {"Selvath remove",
+         Exe(JOBHOST_EXE),
+         {"run", "Selvath.IFace", "--job", "A100"},
+         "select SSDBGrid1 1\nclick DockStudio1:RecordRemove\n",
+         "for good? -> 7"},
+        {"Tavrel delete",
+         Exe(TAVREL_EXE),
+         {"/c"},
+         "select SSDBGrid1 1\nclick DockStudio1:RecordsetDelete\n",
+         "program(s) from the list? -> 7"},
+        {"Ulvenor consolidation", Exe(ULVENOR_EXE), {}, "click DockStudio1:Run\n", ".mdb -> 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unattended::Run r = RunProgram(s, c.exe, c.args, QString::fromLatin1(c.script));
+        EXPECT_EQ(r.code, 68) << r.output.toStdString() << r.log.toStdString();
+        EXPECT_TRUE(r.log.contains(QString::fromLatin1(c.question))) << r.log.toStdString();
+        EXPECT_TRUE(r.log.contains("! unexpected MsgBox: ")) << r.log.toStdString();
+    }
+    EXPECT_EQ(s.Rows(jobs), jobsBefore);
+    EXPECT_EQ(s.Rows(groups), groupsBefore);
+    EXPECT_EQ(s.Rows(machines), machinesBefore);
+    EXPECT_EQ(testkit::ReadAll(s.Install() + "/Documents/bin/AddIns/Tavrel/Progams.xml"), programsBefore);
+}
+
+// An add-in that keeps its job database in a static closes it after the
+// database layer's pool ended at exit: the run still ends with its code.
+TEST(UnattendedScripts, AnAddInFailingMidImportEndsWith68) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    for (const char* addin : {"Dornik.IFace", "Selvath.IFace"}) {
+        SCOPED_TRACE(addin);
+        const unattended::Run r =
+            RunProgram(s, Exe(JOBHOST_EXE), {"run", addin, "--job", "A100"}, "print SSDBGrid1\nclick NoSuchControl\n");
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.code, 68) << r.output.toStdString() << r.log.toStdString();
+    }
+}

@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
     form.ShowModeless();
     QObject::connect(&form, &QObject::destroyed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);
-    const int code = app.exec();
+    const int code = ui::Exec();
     return ui::ScriptExitCode(code);
 }

@@ -110,9 +110,15 @@ void alignTextIndexes(Conn& c) {
 // Idle connections by host path, reused by the next OpenDatabase of the file
 // (opening a file and reading its schema costs more than the queries of a
 // typical record read).
+// Database objects kept in statics (an add-in's job database) can close
+// after the pool ended at exit: their connections then just close.
+bool poolEnded = false; // constant-initialised, never destroyed
 struct Pool {
     std::multimap<QString, std::shared_ptr<Conn>> idle;
-    ~Pool() { idle.clear(); }
+    ~Pool() {
+        idle.clear();
+        poolEnded = true;
+    }
 };
 Pool& pool() {
     static Pool p;
@@ -172,12 +178,12 @@ std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) 
     QString host = fs::HostPath(name);
     quint64 dev = 0, ino = 0;
     bool exists = fileIdentity(host, &dev, &ino);
-    if (!create) {
-        if (!exists) {
-            if (QFileInfo(host).isDir())
-                RaiseDao(errCannotOpen, QStringLiteral("The database engine cannot open the file '%1'.").arg(name), kSrcWs);
-            RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(name), kSrcWs);
-        }
+    if (!create && !exists) {
+        if (QFileInfo(host).isDir())
+            RaiseDao(errCannotOpen, QStringLiteral("The database engine cannot open the file '%1'.").arg(name), kSrcWs);
+        RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(name), kSrcWs);
+    }
+    if (!create && !poolEnded) {
         auto& idle = pool().idle;
         auto range = idle.equal_range(host);
         for (auto it = range.first; it != range.second; ++it) {
@@ -246,6 +252,7 @@ void giveBack(std::shared_ptr<Conn> c) {
         sqlite3_free(err);
     }
     ReleaseLinkSources(c->db);
+    if (poolEnded) return;
     auto& idle = pool().idle;
     if (idle.count(c->hostPath) >= 4) return;
     idle.emplace(c->hostPath, std::move(c));
@@ -259,7 +266,9 @@ bool startsWithWord(const QString& s, const char* word) {
 
 } // namespace
 
-void CloseIdleConnections() { pool().idle.clear(); }
+void CloseIdleConnections() {
+    if (!poolEnded) pool().idle.clear();
+}
 
 // ---- errors ----------------------------------------------------------------
 

@@ -209,9 +209,10 @@ struct Hub {
     }
 };
 
+// Both outlive every connection, also one a static closes at exit.
 std::mutex& hubsLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::unordered_map<sqlite3*, Hub*>& hubs() {
     static auto* h = new std::unordered_map<sqlite3*, Hub*>;

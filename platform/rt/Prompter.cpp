@@ -24,6 +24,13 @@ int MsgBoxDefault(int style) {
     return i < b.size() ? b[i] : b.first();
 }
 
+int MsgBoxDeclining(int style) {
+    const QList<int> b = MsgBoxButtons(style);
+    for (int r : {vbCancel, vbNo, vbAbort})
+        if (b.contains(r)) return r;
+    return b.first();
+}
+
 namespace {
 void toConsole(const QString& title, const QString& text) {
     std::fprintf(stderr, "[%s] %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
@@ -147,8 +154,9 @@ QString ScriptedPrompter::answer(Shown s, const QString& dflt, const QList<int>&
         }
     }
     if (!taken) {
-        s.answer = dflt;
         s.expected = false;
+        // Nobody asked for it: nothing it asks about is done.
+        s.answer = allowUnexpected_ ? dflt : buttons.isEmpty() ? QString() : QString::number(MsgBoxDeclining(s.style));
         if (!allowUnexpected_) {
             bool box = s.kind == QLatin1String("MsgBox") || s.kind == QLatin1String("InputBox");
             unexpected.append(s.kind + QStringLiteral(": ") + (box ? s.text : s.title) + why);

@@ -33,6 +33,8 @@ enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIg
 // The result numbers of a style's buttons, in order, and the default one.
 QList<int> MsgBoxButtons(int style);
 int MsgBoxDefault(int style);
+// The button that declines: Cancel, else No, else Abort, else the only one.
+int MsgBoxDeclining(int style);
 
 struct FileDialogRequest {
     QString title;
@@ -99,8 +101,9 @@ public:
 
 // Answers from a queue and records every dialog; an unexpected dialog (no
 // queued answer, or one that does not fit it) is recorded as unexpected and
-// takes its default as the console prompter's does. Window scripts use the
-// same queue.
+// declines (its declining button, Cancel of the other dialogs), so nothing
+// it asks about is done; with AllowUnexpected it takes its default as the
+// console prompter's does. Window scripts use the same queue.
 class ScriptedPrompter : public Prompter {
 public:
     struct Shown {

@@ -427,6 +427,7 @@ void ProgressBar::SetValue(int v) {
 
 Timer::Timer(QObject* parent, const QString& name, int index, bool oneShot)
     : QObject(parent), Control(this, ControlKind::Timer, name, index), oneShot_(oneShot) {
+    timer_.setParent(this); // so that a window script finds the window's pending timer work
     timer_.setSingleShot(oneShot);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (oneShot_) enabled_ = false;

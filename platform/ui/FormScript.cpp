@@ -21,12 +21,14 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextEdit>
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/QtPrompter.h"
@@ -37,6 +39,10 @@ namespace {
 
 int waitLimitMs = 30000;
 const char* const kDriverKey = "ncsuite.uiScript";
+const char* const kMainLoopKey = "ncsuite.mainLoop"; // set while a program's main loop runs (ui::Exec)
+// Timers of a window at most this long are its start-up and refresh work,
+// which a step waits for; longer ones poll and are not waited for.
+constexpr int kTimerWorkMs = 1000;
 QPointer<QObject> localDriver; // a program without an application object
 
 // ---- input helpers ----------------------------------------------------------
@@ -333,6 +339,8 @@ public:
     }
 
     Q_INVOKABLE bool Failed() const { return failed_; }
+    // Failed, and no window of the run is left open.
+    Q_INVOKABLE bool Ended() const { return failed_ && !target(); }
     Q_INVOKABLE void Note(const QString& text) { logLine(QStringLiteral("# ") + escapeLog(text)); }
 
     Q_INVOKABLE int Finish(int status) {
@@ -347,6 +355,10 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Timer && !watched_.isEmpty()) {
+            if (auto* t = qobject_cast<QTimer*>(o)) fired_.insert(t);
+            return false;
+        }
         if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && isForm(o)) {
             auto* w = static_cast<QWidget*>(o);
             forms_.removeIf([w](const QPointer<QWidget>& f) { return !f || f == w; });
@@ -436,6 +448,27 @@ private:
     void stopWaiting() {
         waiting_ = false;
         poll_.stop();
+        watched_.clear();
+        fired_.clear();
+    }
+
+    // True while a short timer of a shown window (its start-up load, a status
+    // refresh a command started) has not run since the step began to wait:
+    // the step then sees the window as that work left it.
+    bool timerWorkPending() {
+        QList<QPointer<QTimer>> now;
+        for (const QPointer<QWidget>& f : forms_) {
+            if (!f || !f->isVisible()) continue;
+            for (QTimer* t : f->findChildren<QTimer*>()) {
+                QObject* owner = t->parent();
+                if (owner != f && !(owner && owner->inherits("ui::Timer") && windowOf(owner) == f)) continue;
+                if (t->isActive() && t->interval() <= kTimerWorkMs && !fired_.contains(t)) now.append(t);
+            }
+        }
+        if (now.isEmpty()) return false;
+        if (watched_.isEmpty()) fired_.clear(); // runs count from the start of this wait
+        watched_ = now;
+        return true;
     }
 
     void play() {
@@ -467,12 +500,21 @@ private:
                 keepWaiting(s, QStringLiteral("no window was open for it within %1 s").arg(waitLimitMs / 1000.0));
                 return;
             }
+            if (timerWorkPending()) {
+                keepWaiting(s, QStringLiteral("the windows' timers did not run within %1 s").arg(waitLimitMs / 1000.0));
+                return;
+            }
             stopWaiting();
             ++next_; // before the step: a window it opens plays the steps after it
             logLine(QStringLiteral("> ") + s.text);
             QString printed, why;
             QPointer<ScriptDriver> self(this);
-            bool ok = perform(s, form, &printed, &why);
+            bool ok = false;
+            try {
+                ok = perform(s, form, &printed, &why);
+            } catch (const rt::Error& e) {
+                why = QStringLiteral("%1 %2").arg(e.Number()).arg(e.Description());
+            } catch (const std::exception& e) { why = QString::fromLocal8Bit(e.what()); }
             if (!self) return;
             if (!ok) {
                 failStep(s, why);
@@ -502,7 +544,13 @@ private:
 
     void endOne() {
         QWidget* w = target();
-        if (!w) return;
+        if (!w) {
+            // Every window is ended: a program's main loop ends too, as no
+            // one is left to close it.
+            QCoreApplication* app = QCoreApplication::instance();
+            if (failed_ && app && app->property(kMainLoopKey).toBool()) QCoreApplication::exit(exitScriptFailed);
+            return;
+        }
         QStringList r;
         QString name = w->objectName();
         if (failed_) {
@@ -759,7 +807,9 @@ private:
 
     QList<Step> steps_;
     int next_ = 0;
-    QList<QPointer<QWidget>> forms_; // shown windows, last shown last
+    QList<QPointer<QWidget>> forms_;  // shown windows, last shown last
+    QList<QPointer<QTimer>> watched_; // the timers a step waits for
+    QSet<QTimer*> fired_;             // timers that ran while it waited (compared, never used)
     QFile log_;
     QTimer poll_;
     QElapsedTimer waitClock_;
@@ -818,6 +868,20 @@ bool ScriptFailed() {
     bool failed = false;
     if (d) QMetaObject::invokeMethod(d, "Failed", Qt::DirectConnection, Q_RETURN_ARG(bool, failed));
     return failed;
+}
+
+int Exec() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return 0;
+    if (QObject* d = driver()) {
+        bool ended = false;
+        QMetaObject::invokeMethod(d, "Ended", Qt::DirectConnection, Q_RETURN_ARG(bool, ended));
+        if (ended) return exitScriptFailed;
+    }
+    app->setProperty(kMainLoopKey, true);
+    const int code = QCoreApplication::exec();
+    app->setProperty(kMainLoopKey, QVariant());
+    return code;
 }
 
 void ScriptNote(const QString& text) {

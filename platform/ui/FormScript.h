@@ -45,6 +45,11 @@ int ScriptExitCode(int status);
 // True once the window script failed (its windows were then ended).
 bool ScriptFailed();
 
+// A program's main event loop (instead of QApplication::exec): it returns
+// as QApplication::exec does, and with exitScriptFailed once a failed window
+// script has ended every window (at once when that happened before).
+int Exec();
+
 // A line "# <text>" in the window script's log, for what a program decided
 // without a window (a second instance that ends at once); nothing without a
 // script.

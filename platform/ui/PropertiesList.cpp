@@ -401,13 +401,21 @@ void PropertiesList::currentChanged() {
                             : QString());
 }
 
+namespace {
+// A row without a value (Null) prints empty.
+QString printedValue(const PropertyItem& p) {
+    if (p.Value().IsNull() || p.Value().IsEmpty()) return {};
+    return p.Kind() == plYesNo ? QString::number(p.Value().ToBool() ? 1 : 0) : rt::CStr(p.Value());
+}
+} // namespace
+
 QStringList PropertiesList::UiScript(const QString& verb, const QString& item, const QStringList& args) {
     if (item.isEmpty()) {
         if (verb == QLatin1String("print")) {
             QStringList rows;
             Commit();
             for (auto& p : items_)
-                if (!p->group_) rows << p->key_ + QLatin1Char('=') + rt::CStr(p->value_);
+                if (!p->group_) rows << p->key_ + QLatin1Char('=') + printedValue(*p);
             return ScriptOk(rows.join(QLatin1Char('|')));
         }
         return {};
@@ -420,7 +428,7 @@ QStringList PropertiesList::UiScript(const QString& verb, const QString& item, c
     if (verb == QLatin1String("select")) return ScriptOk();
     if (verb == QLatin1String("print")) {
         Commit();
-        return ScriptOk(p->kind_ == plYesNo ? QString::number(p->value_.ToBool() ? 1 : 0) : rt::CStr(p->value_));
+        return ScriptOk(printedValue(*p));
     }
     if (p->group_) return ScriptError(QStringLiteral("row %1 is a group").arg(item));
     if (!p->editable_ || !p->enabled_) return ScriptError(QStringLiteral("row %1 cannot be edited").arg(item));

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     if (!rights::Main(QApplication::arguments().mid(1), program)) return ui::ScriptExitCode(0);
     QObject::connect(program.form.get(), &QObject::destroyed, &app, &QApplication::quit);
     app.setQuitOnLastWindowClosed(true);
-    return ui::ScriptExitCode(app.exec());
+    return ui::ScriptExitCode(ui::Exec());
 }

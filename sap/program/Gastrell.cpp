@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
     // Unloading only hides the window, which ends no event loop.
     QObject::connect(form, &gastrell::frmMain::Ended, &app, &QApplication::quit, Qt::QueuedConnection);
     form->ShowModeless();
-    const int code = app.exec();
+    const int code = ui::Exec();
     return ui::ScriptExitCode(code);
 }

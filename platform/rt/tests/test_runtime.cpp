@@ -226,13 +226,17 @@ TEST(Prompter, OneSlotPerProcessAndAnswersForWhicheverDialogComesNext) {
     p->QueueAnswer("A1");
     EXPECT_EQ(MsgBox("Keep?", vbYesNo, "T"), vbNo);
     EXPECT_EQ(InputBox("Name", "T", "x"), "A1");
-    p->QueueAnswer("9"); // no button of a yes/no box: its default, recorded as unexpected
-    EXPECT_EQ(MsgBox("Sure?", vbYesNo | vbDefaultButton2, "T"), vbNo);
+    p->QueueAnswer("9"); // no button of a yes/no box: it declines, recorded as unexpected
+    EXPECT_EQ(MsgBox("Sure?", vbYesNo, "T"), vbNo);
     EXPECT_EQ(p->unexpected, QStringList{"MsgBox: Sure? (answer '9' is no button of the box)"});
     EXPECT_EQ(p->Pending(), 1);
-    EXPECT_EQ(InputBox("Number", "T", "1"), "9");                // still queued: the next dialog takes it
-    EXPECT_EQ(InputBox("Unasked", "T", "proposed"), "proposed"); // the default of an input box
+    EXPECT_EQ(InputBox("Number", "T", "1"), "9");        // still queued: the next dialog takes it
+    EXPECT_EQ(InputBox("Unasked", "T", "proposed"), ""); // unasked: cancelled, not its proposal
     p->unexpected.clear();
+    p->AllowUnexpected(true); // allowed: the defaults
+    EXPECT_EQ(MsgBox("Sure?", vbYesNoCancel, "T"), vbYes);
+    EXPECT_EQ(InputBox("Unasked", "T", "proposed"), "proposed");
+    EXPECT_TRUE(p->unexpected.isEmpty());
     EXPECT_EQ(MsgBoxDefault(vbYesNoCancel | vbDefaultButton3), vbCancel);
     EXPECT_EQ(MsgBoxButtons(vbAbortRetryIgnore), (QList<int>{vbAbort, vbRetry, vbIgnore}));
     SetPrompter(nullptr);

@@ -18,6 +18,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/FormScript.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/PropertiesList.h"
+#include "platform/rt/Error.h"
 
 using namespace ui;
 
@@ -383,12 +385,24 @@ TEST(FormScript, StepsThatCannotBeCarriedOutEndTheRunWith68) {
     }
 }
 
-TEST(FormScript, UnexpectedDialogTakesItsDefaultAndIsLogged) {
+TEST(FormScript, UnexpectedQuestionDeclinesAndIsLogged) {
+    struct Case {
+        int style;
+        int declining;
+    } cases[] = {{rt::vbYesNoCancel, rt::vbCancel},
+                 {rt::vbYesNo, rt::vbNo},
+                 {rt::vbOKCancel, rt::vbCancel},
+                 {rt::vbAbortRetryIgnore, rt::vbAbort},
+                 {rt::vbRetryCancel, rt::vbCancel},
+                 {rt::vbOKOnly | rt::vbCritical, rt::vbOK},
+                 {rt::vbYesNo | rt::vbDefaultButton1, rt::vbNo}};
+    for (const Case& c : cases) EXPECT_EQ(rt::MsgBoxDeclining(c.style), c.declining) << c.style;
+
     ScriptRun run(QStringLiteral("click Command1\n"));
     frmScript f;
     ScriptRun::ShowModal(f);
     EXPECT_EQ(ScriptExitCode(0), exitScriptFailed);
-    EXPECT_EQ(f.Label2->Caption(), "kept"); // the default button, No
+    EXPECT_EQ(f.Label2->Caption(), "kept"); // No: nothing deleted
     EXPECT_EQ(run.Log(), (QStringList{"> click Command1", "MsgBox [Delete] Delete 'A12'? -> 7",
                                       "! unexpected MsgBox: Delete 'A12'?", "! frmScript ended"}));
     EXPECT_FALSE(f.events.contains("Form_QueryUnload 0")); // ended without asking it
@@ -489,6 +503,141 @@ TEST(FormScript, ShotSavesThePictureOfTheWindowOrFailsTheRun) {
         ScriptRun::ShowModal(f);
         EXPECT_EQ(ScriptExitCode(0), exitScriptFailed);
         EXPECT_TRUE(run.Log().value(1).startsWith("! line 1: shot ")) << run.Log().join('\n').toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window whose work runs on timers as the suite's windows do: the first
+// load 100 ms after Form_Load, a status refresh that repeats for ever, and a
+// command whose result shows on a timer; and buttons that fail.
+class frmTimed : public Form {
+public:
+    frmTimed() : Form(QStringLiteral("frmTimed")) {
+        SetCaption(QStringLiteral("Timed"));
+        auto* lay = new QGridLayout(this);
+        Label1 = new Label(this, QStringLiteral("Label1"));
+        Label1->SetCaption(QStringLiteral("empty"));
+        Label2 = new Label(this, QStringLiteral("Label2"));
+        Command1 = new CommandButton(this, QStringLiteral("Command1"));
+        Command1->SetCaption(QStringLiteral("Refresh"));
+        Command2 = new CommandButton(this, QStringLiteral("Command2"));
+        Command2->SetCaption(QStringLiteral("Fail"));
+        Command3 = new CommandButton(this, QStringLiteral("Command3"));
+        Command3->SetCaption(QStringLiteral("Details"));
+        PropertiesList1 = new PropertiesList(this, QStringLiteral("PropertiesList1"));
+        PropertiesList1->Add(QStringLiteral("Name"), QStringLiteral("Name"), plText, rt::Variant::Null(), {});
+        PropertiesList1->Add(QStringLiteral("Kind"), QStringLiteral("Kind"), plChoice, rt::Variant::Null(), {})
+            .SetChoices({QStringLiteral("Sheet"), QStringLiteral("Tube")});
+        lay->addWidget(Label1, 0, 0);
+        lay->addWidget(Label2, 0, 1);
+        lay->addWidget(Command1, 1, 0);
+        lay->addWidget(Command2, 1, 1);
+        lay->addWidget(Command3, 1, 2);
+        lay->addWidget(PropertiesList1, 2, 0, 1, 3);
+        Timer1 = new QTimer(this);
+        Timer1->setObjectName(QStringLiteral("Timer1"));
+        Timer1->setSingleShot(true);
+        QObject::connect(Timer1, &QTimer::timeout, this, [this] { Label1->SetCaption(QStringLiteral("loaded")); });
+        Timer2 = new Timer(this, QStringLiteral("Timer2"));
+        Timer2->SetEnabled(false);
+        QObject::connect(Timer2, &Timer::Tick, this, [this] { Label2->SetCaption(QString::number(++ticks)); });
+        Timer3 = new Timer(this, QStringLiteral("Timer3"), -1, true);
+        Timer3->SetEnabled(false);
+        QObject::connect(Timer3, &Timer::Tick, this, [this] { Label1->SetCaption(QStringLiteral("refreshed")); });
+        QObject::connect(Command1, &QPushButton::clicked, this, [this] {
+            Label1->SetCaption(QStringLiteral("stale"));
+            Timer3->SetInterval(100);
+            Timer3->SetEnabled(true);
+        });
+        QObject::connect(Command2, &QPushButton::clicked, this, [] { rt::Raise(94, QStringLiteral("Invalid use of Null")); });
+        QObject::connect(Command3, &QPushButton::clicked, this, [this] {
+            frmDetail d(this);
+            d.ShowModal(this);
+            afterModal = true;
+        });
+        resize(360, 240);
+    }
+    Label *Label1, *Label2;
+    CommandButton *Command1, *Command2, *Command3;
+    PropertiesList* PropertiesList1;
+    QTimer* Timer1;
+    Timer *Timer2, *Timer3;
+    int ticks = 0;
+    bool afterModal = false;
+
+protected:
+    void Form_Load() override {
+        Timer1->start(100);
+        Timer2->SetInterval(100);
+        Timer2->SetEnabled(true);
+    }
+};
+
+// Runs ui::Exec as a program's main loop; a loop that would not end is ended.
+int execWithGuard() {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the main loop did not end";
+        QCoreApplication::exit(-5);
+    });
+    guard.start(60000);
+    return Exec();
+}
+
+TEST(FormScript, StepsSeeTheWindowAfterItsTimerWork) {
+    ScriptRun run(
+        QStringLiteral("print Label1\nprint Label2\nclick Command1\nprint Label1\nprint PropertiesList1\n"
+                       "print PropertiesList1:Kind\n"));
+    frmTimed f;
+    ScriptRun::ShowModal(f);
+    EXPECT_EQ(ScriptExitCode(0), 0) << run.Log().join('\n').toStdString();
+    const QStringList log = run.Log();
+    EXPECT_EQ(log.value(1), "Label1=loaded");
+    EXPECT_NE(log.value(3), "Label2="); // the refresh that repeats ran, and did not hold the steps up
+    EXPECT_EQ(log.value(6), "Label1=refreshed");
+    // rows without a value print empty
+    EXPECT_EQ(log.value(8), "PropertiesList1=Name=|Kind=");
+    EXPECT_EQ(log.value(10), "PropertiesList1:Kind=");
+}
+
+TEST(FormScript, AFailedScriptEndsTheMainLoop) {
+    struct Case {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"click NoSuchControl\n", "! line 1: click NoSuchControl: no control NoSuchControl in frmTimed"},
+        {"click Command2\n", "! line 1: click Command2: 94 Invalid use of Null"},
+        {"click Command3\nclick NoSuchControl\n", "! line 2: click NoSuchControl: no control NoSuchControl in frmDetail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ScriptRun run(QString::fromUtf8(c.script));
+        frmTimed f;
+        f.ShowModeless(); // the program's main window: the main loop runs it
+        EXPECT_EQ(execWithGuard(), exitScriptFailed);
+        EXPECT_EQ(ScriptExitCode(0), exitScriptFailed);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(run.Log().contains(QString::fromUtf8(c.failure))) << run.Log().join('\n').toStdString();
+    }
+    {
+        // a failure before the main loop began: it ends at once
+        ScriptRun run(QStringLiteral("click NoSuchControl\n"));
+        frmTimed f;
+        ScriptRun::ShowModal(f);
+        EXPECT_EQ(execWithGuard(), exitScriptFailed);
+    }
+    {
+        // a script that did its work closes the window: the program ends as
+        // after its last window closed
+        ScriptRun run(QStringLiteral("print Label1\n"));
+        frmTimed f;
+        f.ShowModeless();
+        EXPECT_EQ(execWithGuard(), 0);
+        EXPECT_EQ(ScriptExitCode(0), 0);
     }
 }
 
