@@ -44,6 +44,36 @@ TEST(UnattendedScripts, AFailedScriptEndsEveryProgramWith68) {
     }
 }
 
+// A script's first step sees the window as its start-up load left it, and
+// the step after a command the status texts the command's timer wrote.
+TEST(UnattendedScripts, StepsSeeTheWindowsLoadedAndTheirStatusCurrent) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        const char* script;
+        QStringList printed;
+    } cases[] = {
+        {"Ulvenor", Exe(ULVENOR_EXE), {}, "select TreeView1 1\nprint DockStudio1:Status\n", {"DockStudio1:Status=3 versions"}},
+        {"Tavrel /c",
+         Exe(TAVREL_EXE),
+         {"/c"},
+         "print DockStudio1:StatusRecordSelected\nselect SSDBGrid1 1\nprint DockStudio1:StatusRecordSelected\n",
+         {"DockStudio1:StatusRecordSelected=0 selected", "DockStudio1:StatusRecordSelected=1 selected"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unattended::Run r = RunProgram(s, c.exe, c.args, QString::fromLatin1(c.script));
+        EXPECT_EQ(r.code, 0) << r.output.toStdString() << r.log.toStdString();
+        QStringList printed;
+        for (const QString& line : r.log.split('\n'))
+            if (line.startsWith("DockStudio1:")) printed << line;
+        EXPECT_EQ(printed, c.printed) << r.log.toStdString();
+    }
+}
+
 // A question the script did not expect declines (Cancel, else No): what it
 // asks about is not done, and the run fails.
 TEST(UnattendedScripts, AnUnexpectedQuestionDeclinesAndChangesNothing) {
