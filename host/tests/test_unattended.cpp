@@ -74,6 +74,46 @@ TEST(UnattendedScripts, StepsSeeTheWindowsLoadedAndTheirStatusCurrent) {
     }
 }
 
+// Starts and closes leave a window's saved placement as it was.
+TEST(UnattendedScripts, SavedPlacementStaysOverStarts) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        const char* layout;
+    } cases[] = {
+        {"Ulvenor", Exe(ULVENOR_EXE), {}, "Documents/bin/AddIns/Ulvenor/Layout/Ulvenor.ini"},
+        {"Tavrel /c", Exe(TAVREL_EXE), {"/c"}, "Documents/bin/AddIns/Tavrel/Layout/Tavrel.ini"},
+    };
+    auto placement = [](const QString& file) {
+        QStringList keys;
+        bool inMain = false;
+        for (const QString& line : testkit::ReadAnsi(file).split("\r\n")) {
+            if (line.startsWith('[')) inMain = line == "[frmMain]";
+            if (inMain &&
+                (line.startsWith("Top=") || line.startsWith("Left=") || line.startsWith("Height=") || line.startsWith("Width=")))
+                keys << line;
+        }
+        return keys;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList first;
+        for (int start = 0; start < 3; ++start) {
+            const unattended::Run r = RunProgram(s, c.exe, c.args, "close\n");
+            ASSERT_EQ(r.code, 0) << r.output.toStdString() << r.log.toStdString();
+            const QStringList now = placement(s.Install() + "/" + c.layout);
+            ASSERT_EQ(now.size(), 4) << now.join(' ').toStdString();
+            if (start == 0)
+                first = now;
+            else
+                EXPECT_EQ(now, first);
+        }
+    }
+}
+
 // A question the script did not expect declines (Cancel, else No): what it
 // asks about is not done, and the run fails.
 TEST(UnattendedScripts, AnUnexpectedQuestionDeclinesAndChangesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
@@ -115,6 +116,38 @@ TEST(FormBase, PlacementInTwipsAndWindowStates) {
     EXPECT_EQ(f.WindowState(), vbNormal);
     EXPECT_EQ(TwipsToPixels(14), 1);
     EXPECT_EQ(TwipsToPixels(-15), -1);
+}
+
+// A placement set before the window is shown (a saved one, in Form_Load) is
+// the frame's: shown, and saved again, it reads back as it was set.
+TEST(FormBase, APlacementSetBeforeTheShowIsTheFramesAndStays) {
+    struct Case {
+        double left, top, width, height;
+    } cases[] = {{1500, 900, 6000, 4500}, {0, 0, 9855, 13710}, {300, 4500, 14520, 8520}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        double width = c.width, height = c.height;
+        for (int start = 0; start < 3; ++start) {
+            frmTest f;
+            f.SetLeft(c.left);
+            f.SetTop(c.top);
+            f.SetWidth(width);
+            f.SetHeight(height);
+            f.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+            QElapsedTimer clock; // the frame comes with the window system's placement
+            clock.start();
+            while (f.frameGeometry().size() == f.size() && clock.elapsed() < 60000) QTest::qWait(10);
+            ASSERT_NE(f.frameGeometry().size(), f.size());
+            EXPECT_EQ(f.Width(), c.width);
+            EXPECT_EQ(f.Height(), c.height);
+            EXPECT_EQ(f.Left(), c.left);
+            EXPECT_EQ(f.Top(), c.top);
+            width = f.Width(); // what the next start reads back
+            height = f.Height();
+            f.hide();
+        }
+    }
 }
 
 TEST(FormBase, ControlsKeepDesignNamesIndicesAndOrder) {
