@@ -103,8 +103,10 @@ const char* kCallHelp =
     "  TorvoCall or DncCall) or of an add-in entry of AddIns.xml as the job manager\n"
     "  does (job macros, path macros, record fields) and starts it without a\n"
     "  shell, each value inside its own argument. Waits for it and exits with its\n"
-    "  exit code unless --nowait. An add-in entry that is a library is run as by\n"
-    "  'jobhost run'.\n";
+    "  exit code unless --nowait (the suite's programs share one table: 0 done,\n"
+    "  64 refused command line, 65 job, file or key not there, 67 failed, 68\n"
+    "  window script failed, 69 another instance runs). An add-in entry that is\n"
+    "  a library is run as by 'jobhost run'.\n";
 
 const char* kRegisterHelp =
     "jobhost register LIBRARY [CLASS...]\n"
@@ -435,8 +437,8 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
     p.Wait(-1);
     out << "Exit code: " << p.ExitCode() << "\n";
     if (p.Crashed()) fail(exitRunFailed, QStringLiteral("The program %1 crashed.").arg(argv.value(0)));
-    int code = p.ExitCode();
-    return (code >= 0 && code < exitUsage) || code == ui::exitScriptFailed ? code : exitRunFailed;
+    // The suite's programs share jobhost's table of exit codes.
+    return p.ExitCode();
 }
 
 } // namespace

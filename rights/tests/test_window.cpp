@@ -14,6 +14,7 @@
 #include "platform/rt/Prompter.h"
 #include "platform/ui/DockStudio.h"
 #include "platform/ui/Splitter.h"
+#include "lib/ExitCodes.h"
 
 using namespace rights;
 
@@ -25,6 +26,7 @@ TEST_F(Window, MainEndsSilentlyForASecondInstance) {
     Program p;
     EXPECT_FALSE(Main({}, p));
     EXPECT_EQ(p.form, nullptr);
+    EXPECT_EQ(p.exitCode, lib::exitRunning);
     EXPECT_TRUE(prompter->shown.isEmpty());
 }
 
@@ -36,6 +38,7 @@ TEST_F(Window, MainChecksTheLanguageFilesAndEmptiesTheLayoutFolder) {
         dir.Write("c/Users/Public/Documents/Marbrin/AddIns/Hobrisk/Layout/Layout_Hobrisk.ini", "x");
         Program p;
         ASSERT_TRUE(Main({"one", "/-L", "two"}, p));
+        EXPECT_EQ(p.exitCode, lib::exitDone);
         EXPECT_TRUE(rt::App().helpFile.endsWith("Hobrisk_044.chm"));
         EXPECT_EQ(p.form->Caption(), "Hobrisk - rights administration - [" + dbName + "]");
         EXPECT_FALSE(QFile::exists(Host(layoutDir + "\\frmMain.dsl")));
@@ -51,6 +54,7 @@ TEST_F(Window, MainChecksTheLanguageFilesAndEmptiesTheLayoutFolder) {
     EXPECT_EQ(prompter->shown[0].text, "Helpfile:' " + install + "\\Hobrisk_044.chm' does not exist!");
     EXPECT_EQ(prompter->shown[0].title, "Hobrisk /  / Main");
     EXPECT_EQ(p.form, nullptr);
+    EXPECT_EQ(p.exitCode, lib::exitMissing);
 }
 
 TEST_F(Window, MissingEditModeEndsTheLoadInItsErrorBox) {
