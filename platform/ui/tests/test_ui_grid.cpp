@@ -371,6 +371,30 @@ TEST(GridBound, RowsComeFromTheRecordSourceAndEditsGoBack) {
     EXPECT_EQ(grid.Columns()[0].CellText(grid.Bookmark()), "F4");
 }
 
+// A Null column of a bound row: its value stays Null, every text of it is "".
+TEST(GridBound, NullCellsReadAsEmptyText) {
+    Form form(QStringLiteral("frmBound"));
+    SSDBGrid grid(&form, QStringLiteral("SSDBGrid1"));
+    MemoryRecordSource rs({QStringLiteral("ActionName"), QStringLiteral("ActionRightType")});
+    rs.AppendRow({QStringLiteral("Action_001"), rt::Variant::Null()});
+    rs.MoveFirst();
+    grid.SetRecordSource(&rs);
+    grid.SetRow(0);
+    grid.SetCol(1);
+    Column& c = grid.Columns()[1];
+    const rt::Variant bm = grid.RowBookmark(0);
+    EXPECT_TRUE(c.Value().IsNull());
+    EXPECT_TRUE(c.CellValue(bm).IsNull());
+    const std::pair<const char*, std::function<QString()>> texts[] = {
+        {"Text", [&] { return c.Text(); }},
+        {"CellText", [&] { return c.CellText(bm); }},
+        {"StoredText", [&] { return c.StoredText(bm); }},
+        {"grid Text", [&] { return grid.Text(); }},
+        {"CellTextAt", [&] { return grid.CellTextAt(0, 1); }},
+    };
+    for (const auto& [what, text] : texts) EXPECT_EQ(text(), QString()) << what;
+}
+
 // A record source whose delete of one record fails, as a locked row does.
 class RefusingSource : public MemoryRecordSource {
 public:
