@@ -406,6 +406,11 @@ bool GridSelBookmarks::Contains(const rt::Variant& bm) const {
 void GridSelBookmarks::Add(const rt::Variant& bm) {
     const int r = grid_->RowIndex(bm);
     if (r < 0) textOf(bm); // error 94 for Null, before anything is kept
+    // A row is selected once: Select All over a selection counts it once.
+    if (!list_.isEmpty()) {
+        if (stale_) recount();
+        if (r >= 0 ? rowSelected(r) : others_.contains(textOf(bm))) return;
+    }
     list_.append(bm);
     if (!stale_) count(r, bm, 1);
     grid_->selectionRowChanged(r);
