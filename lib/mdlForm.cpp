@@ -49,7 +49,7 @@ void TranslateForm(ui::Form& form, const TranslateOptions& o) {
             const QString prefix = ctl->HasIndex()
                                        ? f + QLatin1Char('.') + ctl->Name() + QStringLiteral("(%1).").arg(ctl->Index())
                                        : f + QLatin1Char('.') + ctl->Name() + QLatin1Char('.');
-            if (captioned(ctl->Kind()) && !(o.emptyShowsName && !namedCaption(ctl->Kind()))) {
+            if (o.emptyShowsName ? namedCaption(ctl->Kind()) : captioned(ctl->Kind())) {
                 QString t = orName(res.Item(prefix + QStringLiteral("Caption")), ctl->Name());
                 if (!(o.emptyKeepsCaption && t.isEmpty())) ctl->SetCaption(t);
             } else if (o.gridColumns && ctl->Kind() == ui::ControlKind::Grid) {
