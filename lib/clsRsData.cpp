@@ -339,6 +339,7 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
         SetDirJob(dirJobBase_.isEmpty() ? QString() : dirJobBase_ + sepOf(dirJobBase_) + machineset_);
         SetDirNc(dirNcBase_.isEmpty() ? QString() : dirNcBase_ + sepOf(dirNcBase_) + machineset_);
     }
+    FinishFolders();
 }
 
 QString clsRsData::expandFolder(const QString& dir) {

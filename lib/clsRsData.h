@@ -138,6 +138,8 @@ protected:
     // machineRowName: the machine's name as its MACHINE row spells it.
     virtual void ReadLocalCalls(const QString& machineRowName);
     virtual void ReadMachineRowAfterLocalCalls(dao::Recordset& rs);
+    // The last step of Initialize, after the job and NC folders are set.
+    virtual void FinishFolders() {}
     // A record value made safe for a folder name (bFolder).
     virtual QString FolderValue(const QString& value) const;
     // A field's value as ReplaceDbParams puts it in (jobRow: of the NCDATA

@@ -200,7 +200,9 @@ TEST_F(Config, DeleteAsksWithTheCountAndPositionsOnTheNextRow) {
     EXPECT_TRUE(win->Modified());
     EXPECT_FALSE(win->Loading());
 
-    // two rows at once: the count in the question, an empty grid after it
+    // two rows at once, one of them selected before: each counted once in
+    // the question, an empty grid after it
+    g.SelBookmarks().Add(g.RowBookmark(1));
     click("RecordsetSelectAll");
     prompter->QueueMsgBox(rt::vbYes);
     click("RecordsetDelete");

@@ -25,8 +25,15 @@ enum WindowStyle : int {
 // quote toggles quoting, 2n+1 give n and a literal quote, "" inside quotes is
 // a literal quote, other backslashes are literal.
 QStringList SplitCommandLine(const QString& commandLine);
+// The program name of a command line by those rules; *end (when given) is
+// where its text ends in the line.
+QString CommandLineProgram(const QString& commandLine, int* end = nullptr);
 // The inverse for one argument: quoted when it holds blanks or quotes.
 QString QuoteArgument(const QString& arg);
+// The inverse for the program name: quoted whole when it is empty or holds a
+// blank or a tab (a backslash before the closing quote stays one). The rules
+// have no form for a quote in a program name: error 52.
+QString QuoteProgram(const QString& program);
 QString JoinCommandLine(const QStringList& argv);
 // The arguments of an argument text (no program name in front), by the same rules.
 QStringList SplitArguments(const QString& arguments);

@@ -67,6 +67,21 @@ TEST_F(SapImport, AnErrorOnOneMachineIsNotedAndTheNextMachineRunsWithCmd1) {
     EXPECT_TRUE(Log().contains("Filename: 2000Machine: M1\r\n[PARAMETER]\r\ncmd=0\r\nerr=boom\r\n")) << Log().toStdString();
 }
 
+TEST_F(SapImport, AMachineWithoutACallLineFailsToStartAndTheNextRuns) {
+    Settings(kValues);
+    Machine("M1", 1);
+    Machine("LASER", 2);
+    Exec("UPDATE MACHINE SET TorvoCall = NULL WHERE Machine = 'M1'");
+    Script("[LASER]\ncmd=1\n");
+    Order("A-1", "4711");
+    ASSERT_TRUE(RunImport());
+    const QList<QByteArray> cmds = CommandFiles();
+    ASSERT_EQ(cmds.size(), 1);
+    EXPECT_TRUE(cmds[0].endsWith("TmpMachine=LASER\r\n"));
+    EXPECT_TRUE(Log().contains(" / ShellAndWaitForTermination")) << Log().toStdString();
+    EXPECT_TRUE(Exists("c/Nc/LASER/2000.nc"));
+}
+
 TEST_F(SapImport, Cmd2OnTheFirstOrderLeavesTheSecondInItsFolder) {
     Settings(kValues);
     Machine("M1", 1);

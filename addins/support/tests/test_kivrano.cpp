@@ -175,8 +175,8 @@ TEST_F(KivranoTest, SaveWritesTheCaseRowAndRemovesOldBookingsOnlyWhenItSucceeds)
     EXPECT_EQ(v("Integer01"), QStringLiteral("3"));
     EXPECT_EQ(v("MaterialFormat"), QStringLiteral("Heidenhain"));
     EXPECT_EQ(v("OrderNumber"), QStringLiteral("Linux"));
-    EXPECT_EQ(v("PartNumber"), QString()); // box 11 left empty
-    EXPECT_EQ(v("DataComment"), QStringLiteral("Machine stops"));
+    EXPECT_EQ(v("PartNumber"), QString());                                     // box 11 left empty
+    EXPECT_EQ(v("DataComment"), QStringLiteral("Machine stops\r\nat tool 3")); // as the Windows box gives it
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^> \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d mb$")).match(v("Memo01")).hasMatch())
         << v("Memo01").toStdString();
 }

@@ -186,13 +186,55 @@ TEST(FormBase, OneShotTimerFiresOnceAndHourglass) {
     EXPECT_EQ(f.MousePointer(), vbDefault);
 }
 
-TEST(FormBase, StandardControlsValues) {
+// A multi-line box is the Windows control: CR LF breaks in Text, two
+// characters each in the selection, whatever break the text was set with.
+TEST(FormBase, MultiLineTextBoxGivesCrLfBreaks) {
+    struct Case {
+        const char* set;
+        const char* text;
+        int selStart, selLength;
+        const char* selText;
+    };
+    const Case cases[] = {
+        {"Line one\r\nLine two", "Line one\r\nLine two", 10, 4, "Line"},
+        {"Line one\nLine two", "Line one\r\nLine two", 8, 3, "\r\nL"},
+        {"a\rb", "a\r\nb", 0, 4, "a\r\nb"},
+        {"a\r\n\r\nb", "a\r\n\r\nb", 3, 3, "\r\nb"},
+        {"no break", "no break", 3, 5, "break"},
+        {"a\r\nb", "a\r\nb", 2, 9, "\r\nb"}, // between CR and LF: the line's end
+        {"", "", 0, 0, ""},
+    };
     frmTest f;
     TextBox multi(&f, QStringLiteral("Text1"), 3, true);
-    multi.SetText(QStringLiteral("abc\ndef"));
-    multi.SetSelStart(4);
-    multi.SetSelLength(3);
-    EXPECT_EQ(multi.SelText(), "def");
+    TextBox single(&f, QStringLiteral("Text2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        multi.SetText(QString::fromLatin1(c.set));
+        EXPECT_EQ(multi.Text(), QString::fromLatin1(c.text));
+        multi.SetSelStart(c.selStart);
+        multi.SetSelLength(c.selLength);
+        EXPECT_EQ(multi.SelText(), QString::fromLatin1(c.selText));
+        // A single-line box keeps what it was given.
+        single.SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(single.Text(), QString::fromLatin1(c.text));
+    }
+    // Typed breaks, and text put in at the selection.
+    multi.SetText(QString());
+    multi.Editor()->setFocus();
+    QTest::keyClicks(multi.Editor(), QStringLiteral("Hello"));
+    QTest::keyClick(multi.Editor(), Qt::Key_Return);
+    QTest::keyClicks(multi.Editor(), QStringLiteral("Jane"));
+    EXPECT_EQ(multi.Text(), "Hello\r\nJane");
+    EXPECT_EQ(multi.SelStart(), 11);
+    multi.SetSelStart(5);
+    multi.SetSelLength(2);
+    multi.SetSelText(QStringLiteral(",\r\ndear "));
+    EXPECT_EQ(multi.Text(), "Hello,\r\ndear Jane");
+    EXPECT_EQ(multi.SelStart(), 13);
+}
+
+TEST(FormBase, StandardControlsValues) {
+    frmTest f;
     ComboBox list(&f, QStringLiteral("Combo1"), -1, vbComboDropdownList);
     list.AddItem(QStringLiteral("A"));
     list.AddItem(QStringLiteral("B"));
