@@ -4,6 +4,7 @@
 //   jobhost run <class|add-in key> ...    runs an add-in as the job manager does
 //   jobhost call <job> <column|add-in key> expands a call line and starts it
 //   jobhost register <library> [class...] writes a plugin's class entries
+//   jobhost window                        shows the job manager's main window
 #include <QString>
 #include <QStringList>
 #include <QTextStream>

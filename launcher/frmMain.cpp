@@ -91,6 +91,8 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     });
     connect(SSDBGrid1, &ui::SSDBGrid::MouseUp, this,
             [this](int button, int, double x, double y) { SSDBGrid1_MouseUp(button, x, y); });
+    connect(SSDBGrid1, &ui::SSDBGrid::ColResize, this,
+            [this](int colIndex, double newWidth, int*) { SSDBGrid1_ColResize(colIndex, newWidth); });
     connect(SSDBGrid1, &ui::SSDBGrid::RowColChange, this,
             [this](const rt::Variant& lastRow, int) { SSDBGrid1_RowColChange(lastRow); });
     connect(SSDBGrid1, &ui::SSDBGrid::SelChange, this, [this](int, int*) {
@@ -131,6 +133,11 @@ void frmMain::Form_Load() {
         WinStyleListLoad();
         GridColumnsLoad();
         mdlSSDataWidgets::SSDBGridLayoutLoad(*SSDBGrid1);
+        // The lists open as wide as their columns, also as the saved layout left them.
+        for (const char* name : {"ProgramType", "WinStyle"}) {
+            const ui::Column& c = SSDBGrid1->Columns()[QString::fromLatin1(name)];
+            SSDBGrid1_ColResize(c.Index(), c.Width());
+        }
         mdlForm::TranslateFormLauncher(*this);
         mdlDockStudioXP::IDsXpInitialize(*DockStudio1);
         IDsXpCommandBarLoad();
@@ -440,6 +447,17 @@ void frmMain::SSDBGrid1_RowColChange(const rt::Variant& lastRow) {
     if (loading_) return;
     try {
         if (SSDBGrid1->RowIndex(lastRow) != SSDBGrid1->Row()) statusTimerRestart();
+    } catch (...) {}
+}
+
+void frmMain::SSDBGrid1_ColResize(int colIndex, double newWidth) {
+    // The caption column of a column's drop-down follows the column's width.
+    try {
+        const QString name = SSDBGrid1->Columns()[colIndex].Name();
+        ui::SSDBDropDown* d = rt::TextEqual(name, QStringLiteral("ProgramType")) ? SSDBDropDown1[0]
+                              : rt::TextEqual(name, QStringLiteral("WinStyle"))  ? SSDBDropDown1[1]
+                                                                                 : nullptr;
+        if (d) d->SetColumnWidth(d->List().displayColumn, newWidth);
     } catch (...) {}
 }
 

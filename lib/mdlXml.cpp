@@ -304,7 +304,12 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         removeFrom(row, old);
     }
     for (; reused < oldRows.size(); ++reused) table.RemoveChild(oldRows[reused]);
-    return doc.SaveIfUnchanged(host);
+    try {
+        return doc.SaveIfUnchanged(host);
+    } catch (const rt::Error& e) {
+        // The box names the file as the caller did, not its host path.
+        throw rt::Error(e.Number(), QString(e.Description()).replace(host, sFile), e.Source());
+    }
 }
 
 } // namespace

@@ -28,6 +28,10 @@ clsResStrs& strings() { return clsResStrs::Shared(); }
 void StartProgram() {
     auto& o = mdlProperties::GetOptions();
     o.pathMacroExpander = [](const QString& t) { return ExpandPathMacros(t); };
+    // Nobody watches the run: what the library traps goes to the daily log.
+    o.trappedErrorLog = [](int number, const QString& description, const QString& source, const QString& procedure) {
+        LogWrite(ErrorEntry(number, description, source, QStringLiteral(" / ") + procedure));
+    };
     mdlProperties::SetExeNameOverride(ProgramName());
     const QString settings = SettingsFile();
     mdlProperties::SetHostIniFile(settings);

@@ -274,9 +274,11 @@ TEST_F(YorvaneWindow, AFailedSendKeepsTheOldTargetAndStampsNothing) {
         const char* says;
     } cases[] = {
         {"EMPTY.NC", "%\nM30\n", "No NC program name in 'D:\\Work\\EMPTY.NC'."},
-        {"RO.NC", "O1234\nM30\n", "Permission denied"},
+        {"RO.NC", "O1234\nM30\n", "70\r\nPermission denied: \\\\CNC1\\Prog\\1234.NC"},
+        {"DIR.NC", "O4321\nM30\n", "70\r\nPermission denied: \\\\CNC1\\Prog\\4321.NC"},
     };
     dir.Write(QStringLiteral("inst/CNC1/1234.NC"), "old");
+    QDir().mkpath(Cnc1() + QStringLiteral("/4321.NC")); // a folder holds the target's name
     QFile::setPermissions(Cnc1() + QStringLiteral("/1234.NC"), QFile::ReadOwner | QFile::ReadGroup);
     for (const Case& c : cases) {
         Nc(QString::fromUtf8(c.name), QString::fromUtf8(c.text));

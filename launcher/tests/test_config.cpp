@@ -1,7 +1,10 @@
 // The program configuration window on real files: first start with the
 // detectors, the grid and its drop-downs, the command bars and their layout
 // file, the row-update check, delete, copy, find, sort and the save question.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -345,6 +348,48 @@ TEST_F(Config, ADamagedProgramListIsNotOverwritten) {
     EXPECT_TRUE(b[0].startsWith("Tavrel / ")) << b[0].toStdString();
     EXPECT_EQ(testkit::ReadAll(programsFile()), damaged);
     EXPECT_TRUE(win->Modified()); // the edits are still to be saved
+}
+
+TEST_F(Config, TheDropDownListsTakeTheWidthsOfTheirColumns) {
+    programsXml(threeRows());
+    open();
+    ui::SSDBGrid& g = grid();
+    ui::SSDBDropDown& types = *win->SSDBDropDown1[0];
+    ui::SSDBDropDown& styles = *win->SSDBDropDown1[1];
+    const int typeCol = g.Columns()["ProgramType"].Index(), styleCol = g.Columns()["WinStyle"].Index();
+    // from the start the caption columns are as wide as the grid's columns
+    EXPECT_EQ(types.ColumnWidth(1), g.Columns()[typeCol].Width());
+    EXPECT_EQ(styles.ColumnWidth(1), g.Columns()[styleCol].Width());
+    EXPECT_EQ(types.ColumnWidth(0), 0); // the hidden value column keeps none
+    EXPECT_EQ(types.ListWidth(), types.ColumnWidth(1));
+
+    // the user drags the column borders
+    QHeaderView* header = g.View()->horizontalHeader();
+    header->resizeSection(typeCol, 180);
+    EXPECT_EQ(types.ColumnWidth(1), 180 * 15);
+    EXPECT_EQ(styles.ColumnWidth(1), g.Columns()[styleCol].Width());
+    header->resizeSection(styleCol, 140);
+    EXPECT_EQ(styles.ColumnWidth(1), 140 * 15);
+    header->resizeSection(g.Columns()["Path"].Index(), 400); // no list of its own
+    EXPECT_EQ(types.ColumnWidth(1), 180 * 15);
+    EXPECT_EQ(styles.ColumnWidth(1), 140 * 15);
+
+    // the list that opens in the cell is that wide
+    g.SetRow(0);
+    g.SetCol(typeCol);
+    g.View()->edit(g.View()->model()->index(0, typeCol));
+    auto* editor = g.View()->findChild<QComboBox*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->view()->minimumWidth(), 180);
+    testkit::SaveScreenshot(win.get(), "launcher_frmMain_dropdown");
+    g.CancelUpdate();
+
+    // the next start takes the saved widths
+    closeWindow();
+    open();
+    EXPECT_EQ(win->SSDBDropDown1[0]->ColumnWidth(1), 180 * 15);
+    EXPECT_EQ(win->SSDBDropDown1[1]->ColumnWidth(1), 140 * 15);
+    EXPECT_EQ(testkit::ErrorOf([this] { win->SSDBDropDown1[0]->SetColumnWidth(2, 100); }), 9);
 }
 
 TEST_F(Config, CommandBarLayoutIsWrittenOnCloseAndLoadedInsteadOfBuilt) {

@@ -166,6 +166,7 @@ public:
             auto* cb = new QComboBox(parent);
             cb->setEditable(dd->AllowFreeText());
             for (int r = 0; r < dd->Rows(); ++r) cb->addItem(dd->List().DisplayOf(r), dd->List().ValueOf(r));
+            if (const double w = dd->ListWidth(); w > 0) cb->view()->setMinimumWidth(TwipsToPixels(w));
             ed = cb;
         } else {
             ed = QStyledItemDelegate::createEditor(parent, opt, i);

@@ -245,3 +245,20 @@ TEST_F(SapImport, EmptyFolderPathsOpensNoDatabase) {
     EXPECT_FALSE(RunImport());
     EXPECT_TRUE(Log().isEmpty());
 }
+
+// Nobody watches the run: a local call table the library cannot read is one
+// entry of the daily log, never a box, and the order is still programmed.
+TEST_F(SapImport, AnUnreadableMachineXmlIsOneLogEntryAndNoBox) {
+    Settings(kValues);
+    Machine("M1", 1);
+    Order("A-1", "4711");
+    dir.WriteAnsi(settingsRel + "/Machine.xml",
+                  "<Tables>Tables<Table>M1_LocalCalls<Row><TorvoCall>x</TorvoCall><Colour>red</Colour></Row></Table></Tables>");
+    ASSERT_TRUE(RunImport());
+    EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).title.toStdString();
+    const QString log = Log();
+    EXPECT_EQ(log.count("*** "), 1) << log.toStdString();
+    EXPECT_EQ(log.count(" / XmlReadTable\r\n"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("\r\nGastrell / ")) << log.toStdString();
+    EXPECT_EQ(Rows("SELECT Integer01 FROM Extra"), QStringList{"5"});
+}
