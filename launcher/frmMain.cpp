@@ -16,7 +16,6 @@
 #include "lib/mdlIniFile.h"
 #include "lib/mdlProperties.h"
 #include "lib/mdlSSDataWidgets.h"
-#include "lib/mdlXml.h"
 #include "platform/help/Help.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
@@ -273,8 +272,9 @@ void frmMain::DataImport() {
 void frmMain::DataSave() {
     try {
         SSDBGrid1->Update();
-        // A refused write (a damaged file) keeps the edits marked as unsaved.
-        if (mdlXml::XmlWriteTable(mdlProperties::ProgramsFile(), Programs().Section(), Programs())) modified_ = false;
+        // A refused write (a damaged file, or a list another user saved since
+        // it was read) keeps the edits marked as unsaved.
+        if (Programs().Save(mdlProperties::ProgramsFile())) modified_ = false;
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DataSave")); }
 }
 

@@ -392,6 +392,46 @@ TEST_F(Config, TheDropDownListsTakeTheWidthsOfTheirColumns) {
     EXPECT_EQ(testkit::ErrorOf([this] { win->SSDBDropDown1[0]->SetColumnWidth(2, 100); }), 9);
 }
 
+// Another user saved the program list since this window read it: the whole
+// list would drop that user's program, so Save refuses with the error box,
+// the file keeps the other user's list and the edits stay marked unsaved.
+TEST_F(Config, AProgramListAnotherUserSavedMeanwhileIsNotOverwritten) {
+    programsXml(threeRows());
+    open();
+    grid().SetRow(0);
+    grid().Columns()["Title"].SetValue(QString("Writer"));
+    ASSERT_TRUE(grid().Update());
+    // the other user, as another Tavrel window does it
+    clsPrograms theirs;
+    theirs.Load(mdlProperties::ProgramsFile());
+    auto p = theirs.NewObject();
+    p->SetKey("Mcam");
+    p->SetProgramType("Mastercam");
+    theirs.Add(p);
+    ASSERT_TRUE(theirs.Save(mdlProperties::ProgramsFile()));
+    const QByteArray before = testkit::ReadAll(programsFile());
+    prompter->QueueMsgBox(rt::vbOK);
+    click("Save");
+    const QStringList b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_TRUE(b[0].contains("|75\r\n")) << b[0].toStdString();
+    EXPECT_EQ(testkit::ReadAll(programsFile()), before);
+    EXPECT_TRUE(win->Modified());
+    // Loaded again, the list has both; a save then goes through.
+    click("Load");
+    EXPECT_FALSE(win->Modified());
+    EXPECT_EQ(listKeys(), (QStringList{"Word", "Excel", "Acad", "Mcam"}));
+    grid().SetRow(0);
+    grid().Columns()["Title"].SetValue(QString("Writer"));
+    ASSERT_TRUE(grid().Update());
+    click("Save");
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_FALSE(win->Modified());
+    const QByteArray after = testkit::ReadAll(programsFile());
+    EXPECT_TRUE(after.contains("<Title>Writer</Title>"));
+    EXPECT_TRUE(after.contains("<Key>Mcam</Key>"));
+}
+
 TEST_F(Config, CommandBarLayoutIsWrittenOnCloseAndLoadedInsteadOfBuilt) {
     programsXml(threeRows());
     const QString layout = settingsHost + "/Layout/frmMain.dsl";
