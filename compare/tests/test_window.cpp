@@ -10,6 +10,7 @@
 #include "compare/Box1.h"
 #include "compare/Dialogs.h"
 #include "compare/Main.h"
+#include "platform/ui/CaptionFit.h"
 #include "platform/ui/Twips.h"
 
 using namespace dostwin;
@@ -107,7 +108,7 @@ TEST_F(DostwinWindow, ResizeLayout) {
     // Whole pixels: within one pixel (15 twips) of the outer size asked for.
     EXPECT_NEAR(b->Width(), 12400, 15);
     EXPECT_NEAR(b->Height(), 11000, 15);
-    EXPECT_EQ(b->Text2->geometry().left(), ui::TwipsToPixels(b->CurrentLayout().rightColumn));
+    EXPECT_EQ(ui::DesignGeometry(b->Text2).left(), ui::TwipsToPixels(b->CurrentLayout().rightColumn));
     b->SetWidth(5000);
     b->SetHeight(5000);
     QApplication::processEvents();
@@ -225,6 +226,38 @@ TEST_F(DostwinWindow, OptionsOkAppliesAndSaveWrites) {
     EXPECT_TRUE(s->isVisible()); // Save keeps the dialog open
     s->Command3_Click();
     EXPECT_FALSE(s->isVisible());
+}
+
+// The German texts are wider than the designer's twips in the fonts here:
+// the window and the options dialog widen (the test main fails a test for
+// any caption cut off) and keep their columns.
+TEST_F(DostwinWindow, GermanCaptionsFit) {
+    Box1* b = start({"N10 G01"}, {"N10 G02"}, "COUNTRYCODE=49\r\nNCFILE=1\r\nBLOCKNR=N####\r\n");
+    EXPECT_EQ(b->Check1->Caption(), QStringLiteral("NC-Datei mit Satznummerierung"));
+    EXPECT_EQ(b->Command3->Caption(), QStringLiteral("Speichern ..."));
+    EXPECT_GT(b->Check1->width(), ui::TwipsToPixels(2775));
+    // Design twips stay what the code placed; the text box keeps its place right of the box.
+    EXPECT_EQ(b->Check1->Width(), 2775);
+    EXPECT_EQ(b->Text5->x(), b->Check1->geometry().right() + 1 + ui::TwipsToPixels(3000 - 2895));
+    EXPECT_EQ(b->Text2->x(), b->Command2->x());
+    // The right pane keeps its margin to the window's edge.
+    const QRect d2 = ui::DesignGeometry(b->Text2);
+    EXPECT_EQ(b->width() - (b->Text2->x() + b->Text2->width()), ui::TwipsToPixels(b->ScaleWidth()) - (d2.x() + d2.width()));
+    testkit::SaveScreenshot(b, QStringLiteral("Dostwin_Box1_German"));
+    // A resize lays the window out again: nothing moves twice.
+    const QRect check = b->Check1->geometry(), pane = b->Text2->geometry();
+    b->resize(b->width(), b->height() + 30);
+    QApplication::processEvents();
+    EXPECT_EQ(b->Check1->geometry().width(), check.width());
+    EXPECT_EQ(b->Text2->geometry().x(), pane.x());
+    EXPECT_EQ(b->Text2->geometry().width(), pane.width());
+    EXPECT_LE(b->Text2->geometry().right(), b->width());
+
+    Prop_box p(TheSession(), b);
+    p.show();
+    EXPECT_EQ(p.Check3->Caption(), QStringLiteral("Satznummerführung"));
+    EXPECT_EQ(p.Command1->x(), p.Command2->x());
+    testkit::SaveScreenshot(&p, QStringLiteral("Dostwin_Prop_box_German"));
 }
 
 TEST_F(DostwinWindow, AboutBox) {
