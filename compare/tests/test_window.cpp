@@ -228,36 +228,44 @@ TEST_F(DostwinWindow, OptionsOkAppliesAndSaveWrites) {
     EXPECT_FALSE(s->isVisible());
 }
 
-// The German texts are wider than the designer's twips in the fonts here:
-// the window and the options dialog widen (the test main fails a test for
-// any caption cut off) and keep their columns.
-TEST_F(DostwinWindow, GermanCaptionsFit) {
-    Box1* b = start({"N10 G01"}, {"N10 G02"}, "COUNTRYCODE=49\r\nNCFILE=1\r\nBLOCKNR=N####\r\n");
-    EXPECT_EQ(b->Check1->Caption(), QStringLiteral("NC-Datei mit Satznummerierung"));
-    EXPECT_EQ(b->Command3->Caption(), QStringLiteral("Speichern ..."));
-    EXPECT_GT(b->Check1->width(), ui::TwipsToPixels(2775));
-    // Design twips stay what the code placed; the text box keeps its place right of the box.
-    EXPECT_EQ(b->Check1->Width(), 2775);
-    EXPECT_EQ(b->Text5->x(), b->Check1->geometry().right() + 1 + ui::TwipsToPixels(3000 - 2895));
-    EXPECT_EQ(b->Text2->x(), b->Command2->x());
-    // The right pane keeps its margin to the window's edge.
-    const QRect d2 = ui::DesignGeometry(b->Text2);
-    EXPECT_EQ(b->width() - (b->Text2->x() + b->Text2->width()), ui::TwipsToPixels(b->ScaleWidth()) - (d2.x() + d2.width()));
-    testkit::SaveScreenshot(b, QStringLiteral("Dostwin_Box1_German"));
-    // A resize lays the window out again: nothing moves twice.
-    const QRect check = b->Check1->geometry(), pane = b->Text2->geometry();
-    b->resize(b->width(), b->height() + 30);
-    QApplication::processEvents();
-    EXPECT_EQ(b->Check1->geometry().width(), check.width());
-    EXPECT_EQ(b->Text2->geometry().x(), pane.x());
-    EXPECT_EQ(b->Text2->geometry().width(), pane.width());
-    EXPECT_LE(b->Text2->geometry().right(), b->width());
+// The texts of the other languages are wider than the designer's twips in
+// the fonts here: the window and the options dialog widen (the test main
+// fails a test for any caption cut off) and keep their columns and margins.
+TEST_F(DostwinWindow, CaptionsOfEveryLanguageFit) {
+    struct Case {
+        const char* country;
+        const char* check1; // the main window's check box
+        const char* check3; // the options dialog's block number box
+    };
+    const Case cases[] = {{"49", "NC-Datei mit Satznummerierung", "Satznummerführung"},
+                          {"33", nullptr, nullptr},
+                          {"34", nullptr, nullptr},
+                          {"39", nullptr, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.country);
+        Box1* b = start({"N10 G01"}, {"N10 G02"}, QByteArray("COUNTRYCODE=") + c.country + "\r\nNCFILE=1\r\nBLOCKNR=N####\r\n");
+        if (c.check1) EXPECT_EQ(b->Check1->Caption(), QString::fromUtf8(c.check1));
+        // Design twips stay what the code placed; the text box keeps its gap right of the box.
+        EXPECT_EQ(b->Check1->Width(), 2775);
+        EXPECT_EQ(b->Text5->x(), b->Check1->geometry().right() + 1 + ui::TwipsToPixels(3000 - 2895));
+        EXPECT_EQ(b->Text2->x(), b->Command2->x());
+        const QRect d2 = ui::DesignGeometry(b->Text2);
+        const int margin = ui::TwipsToPixels(b->ScaleWidth()) - (d2.x() + d2.width());
+        EXPECT_EQ(b->width() - (b->Text2->x() + b->Text2->width()), margin);
+        testkit::SaveScreenshot(b, QStringLiteral("Dostwin_Box1_%1").arg(QLatin1String(c.country)));
+        // Laid out again at a resize: nothing moves twice, the margin stays.
+        const QRect check = b->Check1->geometry();
+        b->resize(b->width() + 40, b->height() + 30);
+        QApplication::processEvents();
+        EXPECT_EQ(b->Check1->geometry(), check);
+        EXPECT_EQ(b->width() - (b->Text2->x() + b->Text2->width()), margin);
 
-    Prop_box p(TheSession(), b);
-    p.show();
-    EXPECT_EQ(p.Check3->Caption(), QStringLiteral("Satznummerführung"));
-    EXPECT_EQ(p.Command1->x(), p.Command2->x());
-    testkit::SaveScreenshot(&p, QStringLiteral("Dostwin_Prop_box_German"));
+        Prop_box p(TheSession(), b);
+        p.show();
+        if (c.check3) EXPECT_EQ(p.Check3->Caption(), QString::fromUtf8(c.check3));
+        EXPECT_EQ(p.Command1->x(), p.Command2->x());
+        testkit::SaveScreenshot(&p, QStringLiteral("Dostwin_Prop_box_%1").arg(QLatin1String(c.country)));
+    }
 }
 
 TEST_F(DostwinWindow, AboutBox) {
