@@ -28,6 +28,7 @@ const char kDesign[] = "uiDesignGeometry";
 const char kShown[] = "uiShownGeometry";
 const char kExtra[] = "uiCaptionExtra";
 const char kWatchName[] = "uiCaptionWatch";
+const char kHeaderFit[] = "uiCaptionHeaderFit";
 
 bool isUiControl(const QObject* o) { return o->property("uiControl").toBool(); }
 
@@ -332,14 +333,22 @@ private:
     Watch* watch_;
 };
 
+// Columns made or captioned anew are fitted again; a column the user made
+// narrower after its fit stays so.
 void watchHeader(QHeaderView* h, Watch* watch) {
     QAbstractItemModel* m = h->model();
     if (h->property("uiCaptionModel").value<QObject*>() == m) return;
     h->setProperty("uiCaptionModel", QVariant::fromValue<QObject*>(m));
-    QObject::connect(h, &QHeaderView::sectionCountChanged, watch, [watch] { watch->Request(); });
+    h->setProperty(kHeaderFit, QVariant());
+    const QPointer<QHeaderView> header(h);
+    auto anew = [watch, header] {
+        if (header) header->setProperty(kHeaderFit, QVariant());
+        watch->Request();
+    };
+    QObject::connect(h, &QHeaderView::sectionCountChanged, watch, anew);
     if (!m) return;
-    QObject::connect(m, &QAbstractItemModel::headerDataChanged, watch, [watch] { watch->Request(); });
-    QObject::connect(m, &QAbstractItemModel::modelReset, watch, [watch] { watch->Request(); });
+    QObject::connect(m, &QAbstractItemModel::headerDataChanged, watch, anew);
+    QObject::connect(m, &QAbstractItemModel::modelReset, watch, anew);
 }
 
 // A column too narrow for its caption grows; a grid keeps the width as the
@@ -348,18 +357,30 @@ void fitHeaders(QWidget* window, Watch* watch) {
     for (QHeaderView* h : window->findChildren<QHeaderView*>()) {
         if (h->orientation() != Qt::Horizontal || !h->model() || !h->isVisibleTo(window)) continue;
         watchHeader(h, watch);
+        if (h->property(kHeaderFit).isValid()) continue;
         SSDBGrid* grid = nullptr;
         for (QWidget* p = h->parentWidget(); p && !grid; p = p->parentWidget()) grid = dynamic_cast<SSDBGrid*>(p);
+        QVariantList sizes;
         for (int i = 0; i < h->count(); ++i) {
-            if (!fittedSection(h, i)) continue;
             const int need = h->sectionSizeHint(i);
-            if (h->sectionSize(i) >= need) continue;
-            if (grid && i < grid->Columns().Count())
-                grid->Columns().Item(i).SetWidth(PixelsToTwips(need));
-            else
-                h->resizeSection(i, need);
+            if (fittedSection(h, i) && h->sectionSize(i) < need) {
+                if (grid && i < grid->Columns().Count())
+                    grid->Columns().Item(i).SetWidth(PixelsToTwips(need));
+                else
+                    h->resizeSection(i, need);
+            }
+            sizes << h->sectionSize(i);
         }
+        h->setProperty(kHeaderFit, sizes);
     }
+}
+
+// Narrower than its caption and as the fit left it (a width changed since
+// the fit is someone's choice).
+bool narrowSection(const QHeaderView* h, int i) {
+    if (!fittedSection(h, i) || h->sectionSize(i) >= h->sectionSizeHint(i)) return false;
+    const QVariantList fitted = h->property(kHeaderFit).toList();
+    return i >= fitted.size() || fitted[i].toInt() == h->sectionSize(i);
 }
 
 } // namespace
@@ -373,7 +394,7 @@ QStringList CaptionMisfits(const QWidget* window) {
             const QWidget* c = controlOf(h);
             if (h->orientation() != Qt::Horizontal || !h->model() || !c) continue;
             for (int i = 0; i < h->count(); ++i) {
-                if (!fittedSection(h, i) || h->sectionSize(i) >= h->sectionSizeHint(i)) continue;
+                if (!narrowSection(h, i)) continue;
                 out << QStringLiteral("%1 column %2 \"%3\": needs %4 px, shows %5")
                            .arg(describe(c))
                            .arg(i)

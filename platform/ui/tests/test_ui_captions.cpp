@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -230,7 +232,13 @@ TEST(CaptionFit, ControlsInLayoutsAndGridColumnsWiden) {
     EXPECT_GT(book->width(), 32);
     EXPECT_GT(grid->Columns().Item(1).Width(), 600);
     EXPECT_EQ(resizes.count(), 0); // not the user's resize
-    // Columns made again after the window is shown, as a refill does.
+    // A column the user makes narrower stays so, also when the window is laid out again.
+    grid->View()->horizontalHeader()->resizeSection(1, 30);
+    f.resize(f.width() + 20, f.height());
+    settle();
+    EXPECT_EQ(grid->View()->horizontalHeader()->sectionSize(1), 30);
+    EXPECT_TRUE(CaptionMisfits(&f).isEmpty());
+    // Columns made again after the window is shown, as a refill does, fit again.
     grid->Columns().RemoveAll();
     Column& c = grid->Columns().Add();
     c.SetName(QStringLiteral("Minutes"));
