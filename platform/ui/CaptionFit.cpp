@@ -303,9 +303,11 @@ private:
         if (extra != before) w->setProperty(kExtra, extra);
         if (extra > 0) {
             int reach = 0;
-            for (QObject* o : w->children())
-                if (o->isWidgetType() && !static_cast<QWidget*>(o)->isWindow())
-                    reach = qMax(reach, static_cast<QWidget*>(o)->geometry().right() + 1);
+            for (QObject* o : w->children()) {
+                auto* child = o->isWidgetType() ? static_cast<QWidget*>(o) : nullptr;
+                if (child && !child->isWindow() && !(w->layout() && inLayout(w->layout(), child)))
+                    reach = qMax(reach, child->geometry().right() + 1);
+            }
             if (w->maximumWidth() < reach) w->setMaximumWidth(reach);
             if (w->minimumWidth() < reach) w->setMinimumWidth(reach);
         }

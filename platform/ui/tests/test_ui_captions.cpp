@@ -221,15 +221,27 @@ TEST(CaptionFit, ControlsInLayoutsAndGridColumnsWiden) {
         c.SetCaption(QString::fromLatin1(caption));
         c.SetWidth(600);
     }
+    // A frame the layout sizes, its controls placed by hand.
+    auto* frame = new Frame(&f, QStringLiteral("Frame1"));
+    auto* label = new Label(frame, QStringLiteral("Label1"));
+    label->SetCaption(kLong);
+    PlaceTwips(label, 120, 300, 600, 255);
+    auto* text = new TextBox(frame, QStringLiteral("Text2"));
+    PlaceTwips(text, 840, 300, 1200, 285);
+    frame->setMinimumHeight(50);
     lay->addWidget(minutes, 0, 0);
     lay->addWidget(book, 0, 1);
-    lay->addWidget(grid, 1, 0, 1, 2);
+    lay->addWidget(frame, 1, 0, 1, 2);
+    lay->addWidget(grid, 2, 0, 1, 2);
     QSignalSpy resizes(grid, &SSDBGrid::ColResize);
     f.resize(300, 200);
     f.show();
     settle();
     EXPECT_TRUE(CaptionMisfits(&f).isEmpty()) << CaptionMisfits(&f).join('\n').toStdString();
     EXPECT_GT(book->width(), 32);
+    EXPECT_EQ(text->x() - right(label) + left(frame), 8);
+    EXPECT_GE(frame->width(), text->x() + text->width());
+    EXPECT_EQ(label->Width(), 600);
     EXPECT_GT(grid->Columns().Item(1).Width(), 600);
     EXPECT_EQ(resizes.count(), 0); // not the user's resize
     // A column the user makes narrower stays so, also when the window is laid out again.
