@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QMetaObject>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
 #include <QMap>
+#include <QMetaObject>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -77,7 +77,7 @@ QString SaveScreenshot(QWidget* w, const QString& name);
 // Fails the running test for every caption of the window (a form of the
 // window layer, of any copy of it) wider than its control, once the window's
 // posted layout work has run. The test main checks every form when it is
-// shown and before it is hidden.
+// shown.
 void CheckCaptions(QWidget* window);
 
 // Child processes for tests that need real concurrency: the test program

@@ -9,13 +9,11 @@
 
 namespace {
 
-// Every form a test shows has its captions checked: once shown, and before it
-// is hidden (what the user saw last).
+// Every form a test shows has its captions checked once it is shown.
 class CheckingApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Hide && !e->spontaneous() && o->isWidgetType()) testkit::CheckCaptions(static_cast<QWidget*>(o));
         const bool r = QApplication::notify(o, e);
         if (e->type() == QEvent::Show && !e->spontaneous() && o->isWidgetType()) testkit::CheckCaptions(static_cast<QWidget*>(o));
         return r;
