@@ -10,6 +10,7 @@
 #include "compare/Box1.h"
 #include "compare/Dialogs.h"
 #include "compare/Main.h"
+#include "platform/ui/CaptionFit.h"
 #include "platform/ui/Twips.h"
 
 using namespace dostwin;
@@ -107,7 +108,7 @@ TEST_F(DostwinWindow, ResizeLayout) {
     // Whole pixels: within one pixel (15 twips) of the outer size asked for.
     EXPECT_NEAR(b->Width(), 12400, 15);
     EXPECT_NEAR(b->Height(), 11000, 15);
-    EXPECT_EQ(b->Text2->geometry().left(), ui::TwipsToPixels(b->CurrentLayout().rightColumn));
+    EXPECT_EQ(ui::DesignGeometry(b->Text2).left(), ui::TwipsToPixels(b->CurrentLayout().rightColumn));
     b->SetWidth(5000);
     b->SetHeight(5000);
     QApplication::processEvents();
@@ -225,6 +226,46 @@ TEST_F(DostwinWindow, OptionsOkAppliesAndSaveWrites) {
     EXPECT_TRUE(s->isVisible()); // Save keeps the dialog open
     s->Command3_Click();
     EXPECT_FALSE(s->isVisible());
+}
+
+// The texts of the other languages are wider than the designer's twips in
+// the fonts here: the window and the options dialog widen (the test main
+// fails a test for any caption cut off) and keep their columns and margins.
+TEST_F(DostwinWindow, CaptionsOfEveryLanguageFit) {
+    struct Case {
+        const char* country;
+        const char* check1; // the main window's check box
+        const char* check3; // the options dialog's block number box
+    };
+    const Case cases[] = {{"49", "NC-Datei mit Satznummerierung", "Satznummerführung"},
+                          {"33", nullptr, nullptr},
+                          {"34", nullptr, nullptr},
+                          {"39", nullptr, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.country);
+        Box1* b = start({"N10 G01"}, {"N10 G02"}, QByteArray("COUNTRYCODE=") + c.country + "\r\nNCFILE=1\r\nBLOCKNR=N####\r\n");
+        if (c.check1) EXPECT_EQ(b->Check1->Caption(), QString::fromUtf8(c.check1));
+        // Design twips stay what the code placed; the text box keeps its gap right of the box.
+        EXPECT_EQ(b->Check1->Width(), 2775);
+        EXPECT_EQ(b->Text5->x(), b->Check1->geometry().right() + 1 + ui::TwipsToPixels(3000 - 2895));
+        EXPECT_EQ(b->Text2->x(), b->Command2->x());
+        const QRect d2 = ui::DesignGeometry(b->Text2);
+        const int margin = ui::TwipsToPixels(b->ScaleWidth()) - (d2.x() + d2.width());
+        EXPECT_EQ(b->width() - (b->Text2->x() + b->Text2->width()), margin);
+        testkit::SaveScreenshot(b, QStringLiteral("Dostwin_Box1_%1").arg(QLatin1String(c.country)));
+        // Laid out again at a resize: nothing moves twice, the margin stays.
+        const QRect check = b->Check1->geometry();
+        b->resize(b->width() + 40, b->height() + 30);
+        QApplication::processEvents();
+        EXPECT_EQ(b->Check1->geometry(), check);
+        EXPECT_EQ(b->width() - (b->Text2->x() + b->Text2->width()), margin);
+
+        Prop_box p(TheSession(), b);
+        p.show();
+        if (c.check3) EXPECT_EQ(p.Check3->Caption(), QString::fromUtf8(c.check3));
+        EXPECT_EQ(p.Command1->x(), p.Command2->x());
+        testkit::SaveScreenshot(&p, QStringLiteral("Dostwin_Prop_box_%1").arg(QLatin1String(c.country)));
+    }
 }
 
 TEST_F(DostwinWindow, AboutBox) {

@@ -1,5 +1,6 @@
 #include "platform/testkit/TestKit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <QMap>
+#include <QMetaObject>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -95,7 +97,25 @@ ScriptedPrompterScope::~ScriptedPrompterScope() {
     for (const QString& u : p_->unexpected) ADD_FAILURE() << "unexpected dialog: " << u.toStdString();
 }
 
+namespace {
+bool isForm(const QObject* o) {
+    return o && o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow() && o->inherits("ui::Form");
+}
+} // namespace
+
+void CheckCaptions(QWidget* window) {
+    if (!isForm(window) || window->isMinimized()) return;
+    // What the window would show at the next paint: posted layout requests run first.
+    QCoreApplication::sendPostedEvents(window, QEvent::LayoutRequest);
+    for (QWidget* w : window->findChildren<QWidget*>()) QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
+    QStringList misfits;
+    if (!QMetaObject::invokeMethod(window, "CaptionMisfits", Qt::DirectConnection, Q_RETURN_ARG(QStringList, misfits))) return;
+    for (const QString& m : misfits)
+        ADD_FAILURE() << "caption cut off in " << window->objectName().toStdString() << ": " << m.toStdString();
+}
+
 QString SaveScreenshot(QWidget* w, const QString& name) {
+    if (w && w->window()->isVisible()) CheckCaptions(w->window());
     QByteArray dir = qgetenv("NCSUITE_SCREENSHOTS");
     if (dir.isEmpty() || !w) return {};
     QDir().mkpath(QString::fromLocal8Bit(dir));

@@ -70,8 +70,15 @@ private:
     std::shared_ptr<rt::Prompter> previous_;
 };
 
-// Saves a PNG of the widget under the build's screenshots folder.
+// Saves a PNG of the widget under the build's screenshots folder; the
+// captions of its window are checked first (CheckCaptions).
 QString SaveScreenshot(QWidget* w, const QString& name);
+
+// Fails the running test for every caption of the window (a form of the
+// window layer, of any copy of it) wider than its control, once the window's
+// posted layout work has run. The test main checks every form when it is
+// shown.
+void CheckCaptions(QWidget* window);
 
 // Child processes for tests that need real concurrency: the test program
 // started again in a role registered with TESTKIT_CHILD. Parent and child

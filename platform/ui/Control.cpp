@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/rt/Error.h"
+#include "platform/ui/CaptionFit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Twips.h"
 
@@ -36,43 +37,53 @@ QWidget* Control::Widget() const { return qobject_cast<QWidget*>(self_); }
 QString Control::Caption() const { noMember(); }
 void Control::SetCaption(const QString&) { noMember(); }
 
+// Placement is in design geometry: what a caption widened is shown wider
+// (CaptionFit), the code reads and writes what it placed.
 double Control::Top() const {
-    if (auto* w = Widget()) return PixelsToTwips(w->y());
+    if (auto* w = Widget()) return PixelsToTwips(DesignGeometry(w).y());
     noMember();
 }
 double Control::Left() const {
-    if (auto* w = Widget()) return PixelsToTwips(w->x());
+    if (auto* w = Widget()) return PixelsToTwips(DesignGeometry(w).x());
     noMember();
 }
 double Control::Width() const {
-    if (auto* w = Widget()) return PixelsToTwips(w->width());
+    if (auto* w = Widget()) return PixelsToTwips(DesignGeometry(w).width());
     noMember();
 }
 double Control::Height() const {
-    if (auto* w = Widget()) return PixelsToTwips(w->height());
+    if (auto* w = Widget()) return PixelsToTwips(DesignGeometry(w).height());
     noMember();
 }
 void Control::SetTop(double t) {
     auto* w = Widget();
     if (!w) noMember();
-    w->move(w->x(), TwipsToPixels(t));
+    QRect r = DesignGeometry(w);
+    r.moveTop(TwipsToPixels(t));
+    SetDesignGeometry(w, r);
 }
 void Control::SetLeft(double t) {
     auto* w = Widget();
     if (!w) noMember();
-    w->move(TwipsToPixels(t), w->y());
+    QRect r = DesignGeometry(w);
+    r.moveLeft(TwipsToPixels(t));
+    SetDesignGeometry(w, r);
 }
 void Control::SetWidth(double t) {
     auto* w = Widget();
     if (!w) noMember();
     if (t < 0) RaiseInvalidValue();
-    w->resize(TwipsToPixels(t), w->height());
+    QRect r = DesignGeometry(w);
+    r.setWidth(TwipsToPixels(t));
+    SetDesignGeometry(w, r);
 }
 void Control::SetHeight(double t) {
     auto* w = Widget();
     if (!w) noMember();
     if (t < 0) RaiseInvalidValue();
-    w->resize(w->width(), TwipsToPixels(t));
+    QRect r = DesignGeometry(w);
+    r.setHeight(TwipsToPixels(t));
+    SetDesignGeometry(w, r);
 }
 
 Control* Control::FromObject(QObject* o) { return dynamic_cast<Control*>(o); }

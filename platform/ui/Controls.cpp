@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/rt/Error.h"
+#include "platform/ui/CaptionFit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormScript.h"
 #include "platform/ui/Twips.h"
@@ -259,25 +260,33 @@ void ComboBox::showPopup() {
     if (style_ != vbComboSimple) QComboBox::showPopup();
 }
 
-double ComboBox::Top() const { return box_ ? PixelsToTwips(box_->y()) : Control::Top(); }
-double ComboBox::Left() const { return box_ ? PixelsToTwips(box_->x()) : Control::Left(); }
-double ComboBox::Width() const { return box_ ? PixelsToTwips(box_->width()) : Control::Width(); }
-double ComboBox::Height() const { return box_ ? PixelsToTwips(box_->height()) : Control::Height(); }
+double ComboBox::Top() const { return box_ ? PixelsToTwips(DesignGeometry(box_).y()) : Control::Top(); }
+double ComboBox::Left() const { return box_ ? PixelsToTwips(DesignGeometry(box_).x()) : Control::Left(); }
+double ComboBox::Width() const { return box_ ? PixelsToTwips(DesignGeometry(box_).width()) : Control::Width(); }
+double ComboBox::Height() const { return box_ ? PixelsToTwips(DesignGeometry(box_).height()) : Control::Height(); }
 void ComboBox::SetTop(double t) {
     if (!box_) return Control::SetTop(t);
-    box_->move(box_->x(), TwipsToPixels(t));
+    QRect r = DesignGeometry(box_);
+    r.moveTop(TwipsToPixels(t));
+    SetDesignGeometry(box_, r);
 }
 void ComboBox::SetLeft(double t) {
     if (!box_) return Control::SetLeft(t);
-    box_->move(TwipsToPixels(t), box_->y());
+    QRect r = DesignGeometry(box_);
+    r.moveLeft(TwipsToPixels(t));
+    SetDesignGeometry(box_, r);
 }
 void ComboBox::SetWidth(double t) {
     if (!box_) return Control::SetWidth(t);
-    box_->resize(TwipsToPixels(t), box_->height());
+    QRect r = DesignGeometry(box_);
+    r.setWidth(TwipsToPixels(t));
+    SetDesignGeometry(box_, r);
 }
 void ComboBox::SetHeight(double t) {
     if (!box_) return Control::SetHeight(t);
-    box_->resize(box_->width(), TwipsToPixels(t));
+    QRect r = DesignGeometry(box_);
+    r.setHeight(TwipsToPixels(t));
+    SetDesignGeometry(box_, r);
 }
 
 int ComboBox::SelStart() const {

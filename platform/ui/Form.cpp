@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "platform/rt/Error.h"
+#include "platform/ui/CaptionFit.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Twips.h"
@@ -46,7 +47,7 @@ double Form::Top() const { return PixelsToTwips(WindowState() == vbNormal ? pos(
 double Form::Left() const { return PixelsToTwips(WindowState() == vbNormal ? pos().x() : normalGeometry().x()); }
 double Form::Width() const {
     int w = WindowState() == vbNormal ? width() : normalGeometry().width();
-    return PixelsToTwips(w + frameExtra(this).width());
+    return PixelsToTwips(w + frameExtra(this).width() - captionExtra_);
 }
 double Form::Height() const {
     int h = WindowState() == vbNormal ? height() : normalGeometry().height();
@@ -63,7 +64,7 @@ void Form::SetLeft(double t) {
 void Form::SetWidth(double t) {
     if (WindowState() != vbNormal) cannotPlace();
     if (t < 0) RaiseInvalidValue();
-    resize(qMax(1, TwipsToPixels(t) - frameExtra(this).width()), height());
+    resize(qMax(1, TwipsToPixels(t) - frameExtra(this).width() + captionExtra_), height());
     if (frameExtra(this).isNull()) pendingOuter_.setWidth(TwipsToPixels(t));
 }
 void Form::SetHeight(double t) {
@@ -80,12 +81,12 @@ void Form::applyPendingOuter() {
     if (pendingOuter_.width() < 0 && pendingOuter_.height() < 0) return;
     const QSize extra = frameExtra(this);
     if (extra.isNull() || WindowState() != vbNormal) return;
-    const int w = pendingOuter_.width() >= 0 ? qMax(1, pendingOuter_.width() - extra.width()) : width();
+    const int w = pendingOuter_.width() >= 0 ? qMax(1, pendingOuter_.width() - extra.width() + captionExtra_) : width();
     const int h = pendingOuter_.height() >= 0 ? qMax(1, pendingOuter_.height() - extra.height()) : height();
     pendingOuter_ = QSize(-1, -1);
     if (QSize(w, h) != size()) resize(w, h);
 }
-double Form::ScaleWidth() const { return PixelsToTwips(width()); }
+double Form::ScaleWidth() const { return PixelsToTwips(width() - captionExtra_); }
 double Form::ScaleHeight() const {
     int h = height() - (menuBar_ ? menuBar_->height() : 0);
     return PixelsToTwips(qMax(0, h));
@@ -168,6 +169,30 @@ void Form::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (menuBar_) menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
     if (loaded_) Form_Resize();
+    if (isVisible()) fitCaptions();
+}
+
+// The window's code lays it out for its design width; the captions then
+// widen what they need and the window by as much. When that amount changes,
+// the code lays the window out once more for the same design width.
+void Form::fitCaptions() {
+    if (fitting_) return;
+    fitting_ = true;
+    for (int round = 0; round < 4; ++round) {
+        const int design = width() - captionExtra_;
+        const int extra = FitCaptions(this, design);
+        if (extra == captionExtra_) break;
+        captionExtra_ = extra;
+        const int before = width(), w = design + extra;
+        if (minimumWidth() == maximumWidth())
+            setFixedWidth(w);
+        else {
+            if (maximumWidth() < w) setMaximumWidth(w);
+            resize(w, height());
+        }
+        if (width() == before && loaded_) Form_Resize();
+    }
+    fitting_ = false;
 }
 
 void Form::changeEvent(QEvent* e) {
@@ -178,6 +203,7 @@ void Form::changeEvent(QEvent* e) {
 bool Form::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && loaded_) Form_Activate();
     const bool r = QWidget::event(e);
+    if ((e->type() == QEvent::Show && !e->spontaneous()) || (e->type() == QEvent::LayoutRequest && isVisible())) fitCaptions();
     switch (e->type()) {
     case QEvent::Show:
     case QEvent::Move: // a window manager reports the frame when it placed the window
@@ -268,6 +294,8 @@ QStringList Form::UiScript(const QString& verb, const QString&, const QStringLis
     }
     return {};
 }
+
+QStringList Form::CaptionMisfits() const { return ui::CaptionMisfits(this); }
 
 QMenuBar* Form::MenuBar() {
     if (!menuBar_) {

@@ -34,7 +34,8 @@ public:
     void SetWindowState(int state);
 
     // Outer placement in twips (the normal placement while minimised or
-    // maximised), client size in twips.
+    // maximised), client size in twips. Widths are the design widths: what
+    // captions widened the window by (ui::FitCaptions) is not counted.
     double Top() const;
     double Left() const;
     double Width() const;
@@ -85,6 +86,9 @@ public:
     // Window scripts: "close" as by the close box; "end" hides the window and
     // ends its modal show without asking it (a failed script ends the run).
     Q_INVOKABLE QStringList UiScript(const QString& verb, const QString& item, const QStringList& args);
+    // Captions wider than their controls (ui::CaptionMisfits), asked by name
+    // so that tests reach the forms of every copy of the layer.
+    Q_INVOKABLE QStringList CaptionMisfits() const;
 
     void SetDefaultButton(CommandButton* b) { defaultButton_ = b; }
     void SetCancelButton(CommandButton* b) { cancelButton_ = b; }
@@ -105,8 +109,11 @@ protected:
 private:
     bool tryUnload(int mode);
     void applyPendingOuter();
+    void fitCaptions();
     QString name_;
     QSize pendingOuter_{-1, -1}; // outer pixels set while the frame was unknown (-1: none)
+    int captionExtra_ = 0;       // pixels the captions widened the window by
+    bool fitting_ = false;
     QList<Control*> controls_;
     QMenuBar* menuBar_ = nullptr;
     CommandButton* defaultButton_ = nullptr;

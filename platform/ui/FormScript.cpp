@@ -505,6 +505,10 @@ private:
                 return;
             }
             stopWaiting();
+            if (const QStringList cut = captionsCutOff(form); !cut.isEmpty()) {
+                failStep(s, QStringLiteral("caption cut off in %1: %2").arg(form->objectName(), cut.join(QStringLiteral("; "))));
+                return;
+            }
             ++next_; // before the step: a window it opens plays the steps after it
             logLine(QStringLiteral("> ") + s.text);
             QString printed, why;
@@ -540,6 +544,15 @@ private:
             ended_ = true;
             scheduleEnd();
         }
+    }
+
+    // Test runs (NCSUITE_UI_CAPTION_CHECK set) fail a step on a window that
+    // shows a caption cut off, as the window tests do.
+    static QStringList captionsCutOff(QWidget* form) {
+        QStringList cut;
+        if (!qEnvironmentVariableIsEmpty("NCSUITE_UI_CAPTION_CHECK"))
+            QMetaObject::invokeMethod(form, "CaptionMisfits", Qt::DirectConnection, Q_RETURN_ARG(QStringList, cut));
+        return cut;
     }
 
     // ---- the end: windows still open close as by their close box; after a
