@@ -205,6 +205,22 @@ QString Hear() {
     return QString::fromStdString(s);
 }
 
+int ReadCounterUntil(int last, const std::function<int()>& read) {
+    int seen = read();
+    Tell(QStringLiteral("ready"));
+    if (Hear() != QLatin1String("go")) return 2;
+    while (seen != last) {
+        const int now = read();
+        if (now < seen) {
+            Tell(QStringLiteral("back %1 %2").arg(seen).arg(now));
+            return 1;
+        }
+        seen = now;
+    }
+    Tell(QStringLiteral("last"));
+    return 0;
+}
+
 int RunChildIfAsked(int argc, char** argv, bool* ran) {
     *ran = false;
     if (argc < 3 || std::string(argv[1]) != kChildFlag) return 0;

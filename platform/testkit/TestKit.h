@@ -125,6 +125,11 @@ private:
 void Tell(const QString& line);
 QString Hear();
 
+// In a child that reads a value other processes count up: says "ready",
+// waits for "go", then reads until the value is last ("last", 0); a read
+// that goes back says "back <before> <now>" and gives 1.
+int ReadCounterUntil(int last, const std::function<int()>& read);
+
 // Called by the test main: runs the child role named on the command line and
 // sets *ran; otherwise does nothing.
 int RunChildIfAsked(int argc, char** argv, bool* ran);

@@ -188,20 +188,7 @@ TESTKIT_CHILD(SettingsCounter) {
 // Reads [Test] N until it is the last value; it must never go back.
 TESTKIT_CHILD(SettingsCounterReader) {
     const int last = args.value(0).toInt();
-    auto read = [] { return fs::PlatformValue(QStringLiteral("Test"), QStringLiteral("N")).toInt(); };
-    int seen = read();
-    testkit::Tell("ready");
-    if (testkit::Hear() != "go") return 2;
-    while (seen != last) {
-        const int now = read();
-        if (now < seen) {
-            testkit::Tell(QStringLiteral("back %1 %2").arg(seen).arg(now));
-            return 1;
-        }
-        seen = now;
-    }
-    testkit::Tell("last");
-    return 0;
+    return testkit::ReadCounterUntil(last, [] { return fs::PlatformValue(QStringLiteral("Test"), QStringLiteral("N")).toInt(); });
 }
 
 TEST(ChangeNotice, SettingsReadersInOtherProcessesNeverGoBackAndSeeTheLastWriteWithinASecond) {

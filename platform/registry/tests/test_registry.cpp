@@ -237,7 +237,7 @@ TEST(Registry, AStaleCopyIsNotSavedOverAnotherWrite) {
     SetValue(Root::CurrentUser, "A", "first", DwordValue(1));
     Hive copy = LoadRegistry();
     copy.SetValue(Root::CurrentUser, "A", "mine", DwordValue(2));
-    SetValue(Root::CurrentUser, "A", "theirs", DwordValue(3)); // another writer meanwhile
+    SetValue(Root::CurrentUser, "A", "theirs", DwordValue(3));                       // another writer meanwhile
     EXPECT_EQ(testkit::ErrorOf([&] { SaveRegistry(copy); }), rt::errPathFileAccess); // 75, as documented
     EXPECT_TRUE(GetValue(Root::CurrentUser, "A", "theirs"));
     EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "mine"));
@@ -306,23 +306,10 @@ TESTKIT_CHILD(RegistryCounter) {
 // back. Says "back <before> <now>" and fails when it does.
 TESTKIT_CHILD(RegistryCounterReader) {
     const int last = args.value(0).toInt();
-    auto read = [] {
+    return testkit::ReadCounterUntil(last, [] {
         const auto v = GetValue(Root::CurrentUser, "Shop", "N");
-        return v ? ValueDword(*v) : 0;
-    };
-    int seen = read();
-    testkit::Tell("ready");
-    if (testkit::Hear() != "go") return 2;
-    while (seen != last) {
-        const int now = read();
-        if (now < seen) {
-            testkit::Tell(QString("back %1 %2").arg(seen).arg(now));
-            return 1;
-        }
-        seen = now;
-    }
-    testkit::Tell("last");
-    return 0;
+        return v ? static_cast<int>(ValueDword(*v)) : 0;
+    });
 }
 
 TEST(Registry, ReadersInOtherProcessesNeverGoBackAndSeeTheLastWriteWithinASecond) {
