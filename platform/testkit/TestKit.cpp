@@ -1,6 +1,8 @@
 #include "platform/testkit/TestKit.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -24,6 +26,17 @@ int ErrorOf(const std::function<void()>& f) {
         f();
     } catch (const rt::Error& e) { return e.Number(); }
     return 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return done();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}

@@ -90,8 +90,11 @@ private:
     int saved_;
 };
 
-constexpr int kWaitMs = 2000;
-constexpr int kDropWaitMs = 3000;
+// What the window manager or a drop target confirms comes in milliseconds,
+// but a busy machine can hold either back for many seconds; the waits end at
+// the confirmation, so a long deadline costs nothing when it is met.
+constexpr int kWaitMs = 60000;
+constexpr int kDropWaitMs = 60000;
 
 } // namespace
 
