@@ -702,11 +702,15 @@ std::shared_ptr<const Hive> readRegistry(const QString& file) {
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME, &t);
     const qint64 ageMs = exists ? (qint64(t.tv_sec) - st.st_ctim.tv_sec) * 1000 + (t.tv_nsec - st.st_ctim.tv_nsec) / 1000000 : 0;
+    std::lock_guard<std::mutex> l(m);
     if (!exists || ageMs >= 100) {
-        std::lock_guard<std::mutex> l(m);
         keptFile = file;
         keptName = QFile::encodeName(file);
         kept = h;
+    } else {
+        // The notice has counted this change: a parse kept from before it
+        // would pass for current at the next read.
+        kept.reset();
     }
     return h;
 }

@@ -455,6 +455,17 @@ bool X11Windows::Restore(Handle h) {
     if (d->dead || !h) return false;
     Trap trap(d->dpy);
     if (!d->minimized(h)) return trap.Ok();
+    // The manager marks a window minimised before it unmaps it, and a map
+    // request for a window still mapped is no request at all: wait until the
+    // minimising is done.
+    d->waitUntil(
+        [&] {
+            XWindowAttributes a{};
+            return !XGetWindowAttributes(d->dpy, h, &a) || a.map_state != IsViewable || !d->minimized(h);
+        },
+        kWaitMs);
+    if (!trap.Ok()) return false;
+    if (!d->minimized(h)) return true;
     // ICCCM: a client leaves the iconic state by mapping its window again.
     XMapWindow(d->dpy, h);
     if (!trap.Synced()) return false;

@@ -262,6 +262,8 @@ TEST(Registry, AKeptParseFollowsChangesOfTheFile) {
         f.seek(0);
         f.write(b);
     }
+    // too young to be kept, and read again before the next change
+    EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 2);
     EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 2);
     QFile::remove(file);
     EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "v"));
