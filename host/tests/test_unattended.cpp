@@ -231,6 +231,8 @@ TEST(UnattendedStartLines, EveryProgramStartsOnAFreshSample) {
         EXPECT_FALSE(r.log.contains("MsgBox")) << why;
         EXPECT_FALSE(r.output.contains(box)) << why;
         if (c.printed) EXPECT_TRUE(r.log.contains(QString::fromLatin1(c.printed))) << why;
-        if (!c.made.isEmpty()) EXPECT_TRUE(QFileInfo::exists(c.made)) << c.made.toStdString() << "\n" << why;
+        // the opener of a page runs on by itself
+        if (!c.made.isEmpty())
+            EXPECT_TRUE(testkit::WaitUntil([&] { return QFileInfo::exists(c.made); })) << c.made.toStdString() << "\n" << why;
     }
 }
