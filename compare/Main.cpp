@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "compare/Box1.h"
+#include "lib/ExitCodes.h"
 #include "lib/clsFso.h"
 #include "lib/mdlProperties.h"
 #include "platform/fs/HostPath.h"
@@ -58,14 +59,14 @@ int RunResults(Session& ss, const QString& dir, const QStringList& files) {
     const CommandFiles c = SplitCommandFiles(files);
     if (dir.isEmpty() || c.file1.isEmpty() || c.file2.isEmpty()) {
         toStream(stderr, QStringLiteral("usage: Dostwin --results DIR file1 file2"));
-        return 2;
+        return lib::exitUsage;
     }
     ss.sFile1 = c.file1;
     ss.sFile2 = c.file2;
     const QString why = RunComparison(ss);
     if (!why.isEmpty()) {
         toStream(stderr, why);
-        return 1;
+        return ss.exitCode;
     }
     clsFso& fso = mdlProperties::GetFso();
     for (int p = 0; p < 2; ++p) {
@@ -74,7 +75,7 @@ int RunResults(Session& ss, const QString& dir, const QStringList& files) {
             fs::HostPath(name), [&](const auto& sink) { return WriteRtfResult(ss.result.pane[p], ss.s.Font(), sink); });
         if (!err.isEmpty()) {
             toStream(stderr, err);
-            return 1;
+            return lib::exitFailed;
         }
     }
     toStream(stdout, StatusText1(ss));
@@ -98,7 +99,8 @@ int DostwinStart(int argc, char** argv) {
     Box1* w = Main(ss, args, true);
     const int code = w->isVisible() ? ui::Exec() : 0;
     delete w;
-    return ui::ScriptExitCode(code);
+    // The last comparison's outcome: a run whose files were not there did not do its work.
+    return ui::ScriptExitCode(code != 0 ? code : ss.exitCode);
 }
 
 } // namespace dostwin

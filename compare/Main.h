@@ -18,7 +18,8 @@ void StartSession(Session& ss);
 Box1* Main(Session& ss, const QStringList& args, bool splash = true);
 
 // `--results DIR file1 file2`: both result files written into DIR, the two
-// status texts on standard output; 0, or 1 after a message on standard error.
+// status texts on standard output; 0, else a message on standard error and
+// the exit code of lib::ExitCode (64 usage, 65 a file not there, 67 failed).
 int RunResults(Session& ss, const QString& dir, const QStringList& files);
 
 // The program: `Dostwin [file1 [file2]]` or `Dostwin --results DIR file1 file2`.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "lib/ExitCodes.h"
 #include "lib/clsFso.h"
 #include "lib/mdlProperties.h"
 #include "platform/fs/HostPath.h"
@@ -34,6 +35,7 @@ QString readInput(const QString& path, const QString& missingText, QString& text
 QString RunComparison(Session& ss) {
     ss.result = CompareResult();
     ss.diffPos = 0;
+    ss.exitCode = lib::exitMissing;
     QString t1, t2;
     // Both names are checked before anything is read.
     clsFso& fso = mdlProperties::GetFso();
@@ -41,8 +43,13 @@ QString RunComparison(Session& ss) {
     if (!fso.FileExists(ss.sFile2) && !(fso.FolderExists(ss.sFile2) && !ss.sFile2.isEmpty())) return ss.t(31);
     QString why = readInput(ss.sFile1, ss.t(30), t1);
     if (why.isEmpty()) why = readInput(ss.sFile2, ss.t(31), t2);
-    if (!why.isEmpty()) return why;
+    if (!why.isEmpty()) {
+        // A folder in place of a file is as missing as no file; a file that cannot be read failed.
+        if (fso.FileExists(ss.sFile1) && fso.FileExists(ss.sFile2)) ss.exitCode = lib::exitFailed;
+        return why;
+    }
     ss.result = CompareTexts(t1, t2, ss.s.Compare());
+    ss.exitCode = lib::exitDone;
     return {};
 }
 

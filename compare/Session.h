@@ -15,6 +15,8 @@ struct Session {
     QString sFile1;
     QString sFile2;
     CompareResult result;
+    // lib::ExitCode of the last comparison: 0, or why it could not run.
+    int exitCode = 0;
     int32_t diffPos = 0;
     int32_t scrollStep = 1;
     bool startDone = false;
@@ -28,7 +30,7 @@ Session& TheSession();
 
 // Reads and compares the two files into result. Empty on success, else the
 // message for the user: row 30 or 31 for a missing file, or one naming a
-// folder or an unreadable file.
+// folder or an unreadable file. Sets exitCode.
 QString RunComparison(Session& ss);
 
 // "Compared Lines :3" and "Differences    :1" in the session's language.

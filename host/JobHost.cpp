@@ -12,6 +12,7 @@
 
 #include "host/HostData.h"
 #include "host/HostGrid.h"
+#include "host/JobHostWindow.h"
 #include "host/jobdb.h"
 #include "lib/mdlIniFile.h"
 #include "lib/mdlProperties.h"
@@ -55,6 +56,7 @@ const char* kUsage =
     "                                 [--ui FILE [--ui-log FILE]]\n"
     "  jobhost [--install FOLDER] call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
     "  jobhost [--install FOLDER] register LIBRARY [CLASS...]\n"
+    "  jobhost [--install FOLDER] window [--ini FILE] [--ui FILE [--ui-log FILE]]\n"
     "  jobhost COMMAND --help\n"
     "\n"
     "The installation is the platform settings file of NCSUITE_PLATFORM, or\n"
@@ -105,8 +107,21 @@ const char* kCallHelp =
     "  TorvoCall or DncCall) or of an add-in entry of AddIns.xml as the job manager\n"
     "  does (job macros, path macros, record fields) and starts it without a\n"
     "  shell, each value inside its own argument. Waits for it and exits with its\n"
-    "  exit code unless --nowait. An add-in entry that is a library is run as by\n"
-    "  'jobhost run'.\n";
+    "  exit code unless --nowait (the suite's programs share one table: 0 done,\n"
+    "  64 refused command line, 65 job, file or key not there, 67 failed, 68\n"
+    "  window script failed, 69 another instance runs). An add-in entry that is\n"
+    "  a library is run as by 'jobhost run'.\n";
+
+const char* kWindowHelp =
+    "jobhost window [--ini FILE] [--ui FILE [--ui-log FILE]]\n"
+    "  Shows the job manager's main window (class ThunderRT6MDIForm, caption\n"
+    "  \"MARBRIN 3.1 - <database>\") with the jobs of the database until it is\n"
+    "  closed. Programs started beside it find it as they find the job manager;\n"
+    "  Yorvane's window becomes an owned window of it. Needs a display (or\n"
+    "  QT_QPA_PLATFORM=offscreen, or a window script).\n"
+    "  --ini FILE         host settings file (default: the installation's)\n"
+    "  --ui FILE          plays the window script FILE on the window\n"
+    "  --ui-log FILE      the script's log (default: standard error)\n";
 
 const char* kRegisterHelp =
     "jobhost register LIBRARY [CLASS...]\n"
@@ -437,8 +452,8 @@ int callLine(const QString& job, const QString& what, const QString& iniArg, boo
     p.Wait(-1);
     out << "Exit code: " << p.ExitCode() << "\n";
     if (p.Crashed()) fail(exitRunFailed, QStringLiteral("The program %1 crashed.").arg(argv.value(0)));
-    int code = p.ExitCode();
-    return (code >= 0 && code < exitUsage) || code == ui::exitScriptFailed ? code : exitRunFailed;
+    // The suite's programs share jobhost's table of exit codes.
+    return p.ExitCode();
 }
 
 } // namespace
@@ -1229,6 +1244,37 @@ int JobHostMain(const QStringList& argsIn, QTextStream& out, QTextStream& err) {
                 return exitUsage;
             }
             return callLine(pos[0], pos[1], ini, wait, out, err);
+        }
+        if (cmd == QLatin1String("window")) {
+            if (help) {
+                out << kWindowHelp;
+                return 0;
+            }
+            QString ini, script, log;
+            for (int i = 0; i < args.size(); ++i) {
+                const QString& o = args[i];
+                auto value = [&]() -> QString {
+                    if (i + 1 >= args.size()) fail(exitUsage, QStringLiteral("%1 needs a value.").arg(o));
+                    return args[++i];
+                };
+                if (o == QLatin1String("--ini"))
+                    ini = value();
+                else if (o == QLatin1String("--ui"))
+                    script = value();
+                else if (o == QLatin1String("--ui-log"))
+                    log = value();
+                else
+                    fail(exitUsage, QStringLiteral("Unexpected argument %1.").arg(o));
+            }
+            if (!log.isEmpty() && script.isEmpty()) fail(exitUsage, QStringLiteral("--ui-log needs --ui."));
+            if (!script.isEmpty()) {
+                if (!QFileInfo(script).isFile())
+                    fail(exitUsage, QStringLiteral("The window script %1 does not exist.").arg(script));
+                qputenv("NCSUITE_UI_SCRIPT", QFile::encodeName(QFileInfo(script).absoluteFilePath()));
+                if (!log.isEmpty()) qputenv("NCSUITE_UI_LOG", QFile::encodeName(QFileInfo(log).absoluteFilePath()));
+            }
+            ini = requireHostIni(ini);
+            return RunManagerWindow(ini, dbNameOf(ini), out, err);
         }
         err << "Unknown command " << cmd << "\n\n" << kUsage;
         return exitUsage;

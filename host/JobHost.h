@@ -4,18 +4,21 @@
 //   jobhost run <class|add-in key> ...    runs an add-in as the job manager does
 //   jobhost call <job> <column|add-in key> expands a call line and starts it
 //   jobhost register <library> [class...] writes a plugin's class entries
+//   jobhost window                        shows the job manager's main window
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
+#include "lib/ExitCodes.h"
+
 namespace host {
 
-// Exit codes besides an add-in's status (0..63).
+// Exit codes besides an add-in's status (0..63): the suite's table.
 enum JobHostExit : int {
-    exitUsage = 64,     // wrong arguments
-    exitNoInstall = 65, // no installation, host settings file, database, job or column
-    exitNoClass = 66,   // the class cannot be created
-    exitRunFailed = 67, // Run (or the started program) failed
+    exitUsage = lib::exitUsage,       // wrong arguments
+    exitNoInstall = lib::exitMissing, // no installation, host settings file, database, job or column
+    exitNoClass = lib::exitNoClass,   // the class cannot be created
+    exitRunFailed = lib::exitFailed,  // Run (or the started program) failed
     // 68: the window script failed (ui::exitScriptFailed)
 };
 

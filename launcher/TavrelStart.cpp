@@ -6,6 +6,7 @@
 #include "launcher/Links.h"
 #include "launcher/frmMain.h"
 #include "launcher/mdlMain.h"
+#include "lib/ExitCodes.h"
 #include "lib/mdlHelp.h"
 #include "platform/rt/App.h"
 #include "platform/rt/Prompter.h"
@@ -27,10 +28,11 @@ int TavrelStart(int argc, char** argv) {
     InstallLinks();
     InstallConfigurationWindow();
     // The command line is the arguments joined by one blank.
-    mdlMain::Main(app.arguments().mid(1).join(u' '));
+    const int status = mdlMain::Main(app.arguments().mid(1).join(u' '));
     if (!ConfigurationRunning()) {
         ReleaseConfigurationWindow();
-        return ui::ScriptExitCode(0);
+        // The script was meant for the instance that runs.
+        return status == lib::exitRunning ? status : ui::ScriptExitCode(status);
     }
     const int code = ui::Exec();
     EndConfigurationRun();

@@ -26,12 +26,15 @@ public:
     QString ClassName() const { return Text(fClassName); }
     void SetClassName(const QString& v) { SetText(fClassName, v); }
 
-    // The program file named in Path: up to the first ".exe" (any case) and
-    // the character after it, without double quotes, trimmed; "" without ".exe".
+    // The program file named in Path: its program name by the Windows
+    // argument rules when that ends in ".exe" (any case); else, for a plain
+    // path with blanks, the text up to the first ".exe" that ends a name
+    // (a blank, a quote or the end after it), without double quotes,
+    // trimmed; "" without one.
     QString ExeFile() const;
-    // The configuration file named after the program file: from behind the
-    // first ".exe" up to the first ".cfg" that follows it, without quotes,
-    // trimmed; "" when either is missing or ".cfg" comes first.
+    // The configuration file named after the program file: from behind it up
+    // to the first ".cfg" that ends a name, without quotes, trimmed; "" when
+    // either is missing.
     QString CfgFile() const;
 
 protected:

@@ -16,7 +16,6 @@
 #include "lib/mdlIniFile.h"
 #include "lib/mdlProperties.h"
 #include "lib/mdlSSDataWidgets.h"
-#include "lib/mdlXml.h"
 #include "platform/help/Help.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
@@ -91,6 +90,8 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
     });
     connect(SSDBGrid1, &ui::SSDBGrid::MouseUp, this,
             [this](int button, int, double x, double y) { SSDBGrid1_MouseUp(button, x, y); });
+    connect(SSDBGrid1, &ui::SSDBGrid::ColResize, this,
+            [this](int colIndex, double newWidth, int*) { SSDBGrid1_ColResize(colIndex, newWidth); });
     connect(SSDBGrid1, &ui::SSDBGrid::RowColChange, this,
             [this](const rt::Variant& lastRow, int) { SSDBGrid1_RowColChange(lastRow); });
     connect(SSDBGrid1, &ui::SSDBGrid::SelChange, this, [this](int, int*) {
@@ -131,6 +132,11 @@ void frmMain::Form_Load() {
         WinStyleListLoad();
         GridColumnsLoad();
         mdlSSDataWidgets::SSDBGridLayoutLoad(*SSDBGrid1);
+        // The lists open as wide as their columns, also as the saved layout left them.
+        for (const char* name : {"ProgramType", "WinStyle"}) {
+            const ui::Column& c = SSDBGrid1->Columns()[QString::fromLatin1(name)];
+            SSDBGrid1_ColResize(c.Index(), c.Width());
+        }
         mdlForm::TranslateFormLauncher(*this);
         mdlDockStudioXP::IDsXpInitialize(*DockStudio1);
         IDsXpCommandBarLoad();
@@ -266,8 +272,9 @@ void frmMain::DataImport() {
 void frmMain::DataSave() {
     try {
         SSDBGrid1->Update();
-        // A refused write (a damaged file) keeps the edits marked as unsaved.
-        if (mdlXml::XmlWriteTable(mdlProperties::ProgramsFile(), Programs().Section(), Programs())) modified_ = false;
+        // A refused write (a damaged file, or a list another user saved since
+        // it was read) keeps the edits marked as unsaved.
+        if (Programs().Save(mdlProperties::ProgramsFile())) modified_ = false;
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DataSave")); }
 }
 
@@ -440,6 +447,17 @@ void frmMain::SSDBGrid1_RowColChange(const rt::Variant& lastRow) {
     if (loading_) return;
     try {
         if (SSDBGrid1->RowIndex(lastRow) != SSDBGrid1->Row()) statusTimerRestart();
+    } catch (...) {}
+}
+
+void frmMain::SSDBGrid1_ColResize(int colIndex, double newWidth) {
+    // The caption column of a column's drop-down follows the column's width.
+    try {
+        const QString name = SSDBGrid1->Columns()[colIndex].Name();
+        ui::SSDBDropDown* d = rt::TextEqual(name, QStringLiteral("ProgramType")) ? SSDBDropDown1[0]
+                              : rt::TextEqual(name, QStringLiteral("WinStyle"))  ? SSDBDropDown1[1]
+                                                                                 : nullptr;
+        if (d) d->SetColumnWidth(d->List().displayColumn, newWidth);
     } catch (...) {}
 }
 

@@ -85,6 +85,7 @@ private:
     void SSDBGrid1_BeforeDelete(int* cancel, int* dispPromptMsg);
     void SSDBGrid1_AfterDelete();
     void SSDBGrid1_MouseUp(int button, double x, double y);
+    void SSDBGrid1_ColResize(int colIndex, double newWidth);
     void SSDBGrid1_RowColChange(const rt::Variant& lastRow);
     void statusTimerRestart();
     // Removes the stored program of a row: by its key, or by its place when it has none.

@@ -13,6 +13,7 @@
 #include "lib/mdlRegistry.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Factory.h"
+#include "platform/process/Process.h"
 #include "platform/rt/Text.h"
 
 namespace mdlAcad {
@@ -79,7 +80,7 @@ void AcadAppDataImport(clsPrograms& programs) {
                 if (folder.isEmpty()) folder = regText(key, QStringLiteral("Location"));
                 const QString exe = folder + u'\\' + QString::fromLatin1(family.exe);
                 if (!mdlProperties::GetFso().FileExists(exe)) continue;
-                const QString start = exe.contains(u' ') ? u'"' + exe + u'"' : exe;
+                const QString start = proc::QuoteProgram(exe);
                 const QChar last = productId.isEmpty() ? QChar(u'0') : productId.back();
                 const int digit = last.isDigit() ? last.digitValue() : 0;
                 QList<int> chosen;

@@ -7,6 +7,8 @@
 
 #include "launcher/ProgramTypes.h"
 #include "launcher/clsProgram.h"
+#include "lib/ExitCodes.h"
+#include "lib/ProgramInstance.h"
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
@@ -62,101 +64,98 @@ int16_t launchNumber(const QString& field) { return rt::RoundToInt(rt::Val(field
               QStringLiteral("The link of program type %1 (%2) is not part of this program.").arg(type.keyText, procedure));
 }
 
-void keyError(const QString& argument) {
+// The box for a key or type that is not known; an empty key is a refused
+// command line rather than a missing program.
+int keyError(const QString& argument) {
     clsResStrs& res = clsResStrs::Shared();
     rt::MsgBox(res.Msg(QStringLiteral("MSG(KeyErr)"), argument), rt::vbInformation | rt::vbOKOnly | rt::vbSystemModal,
                res.Item(QStringLiteral("Msg(Information)")));
+    return argument.isEmpty() ? lib::exitUsage : lib::exitMissing;
 }
 
-// Hands the launch to the row's opener; false when the row has none for it.
-void dispatch(const launcher::ProgramType& type, clsProgram& program, const QString& launch) {
+// Hands the launch to the row's opener; its success flag.
+bool dispatch(const launcher::ProgramType& type, clsProgram& program, const QString& launch) {
     const QString document = GetLaunchPart(launch, 1);
     const QString field2 = GetLaunchPart(launch, 2);
     using D = launcher::Dispatch;
     switch (type.dispatch) {
     case D::DocumentArgument:
         if (!type.openDocumentArgument) missingLink(type, type.openerName);
-        type.openDocumentArgument(program, document, field2);
-        return;
+        return type.openDocumentArgument(program, document, field2);
     case D::Document:
         if (!type.openDocument) missingLink(type, type.openerName);
-        type.openDocument(program, document);
-        return;
-    case D::SolidWorks:
+        return type.openDocument(program, document);
+    case D::SolidWorks: {
         if (rt::TextEqual(field2, QStringLiteral("Add"))) {
             if (!type.add) missingLink(type, type.addName);
-            type.add(program, document, GetLaunchPart(launch, 3), GetLaunchPart(launch, 4));
-            return;
+            return type.add(program, document, GetLaunchPart(launch, 3), GetLaunchPart(launch, 4));
         }
-        {
-            // The numbers are converted before anything starts.
-            const int16_t mode = launchNumber(field2);
-            const QString f3 = GetLaunchPart(launch, 3);
-            const int16_t f4 = launchNumber(GetLaunchPart(launch, 4));
-            const QString f5 = GetLaunchPart(launch, 5);
-            if (!type.openSolidWorks) missingLink(type, type.openerName);
-            type.openSolidWorks(program, document, mode, f3, f4, f5);
-        }
-        return;
+        // The numbers are converted before anything starts.
+        const int16_t mode = launchNumber(field2);
+        const QString f3 = GetLaunchPart(launch, 3);
+        const int16_t f4 = launchNumber(GetLaunchPart(launch, 4));
+        const QString f5 = GetLaunchPart(launch, 5);
+        if (!type.openSolidWorks) missingLink(type, type.openerName);
+        return type.openSolidWorks(program, document, mode, f3, f4, f5);
+    }
     case D::TopSolid:
         if (rt::TextEqual(field2, QStringLiteral("Add"))) {
             if (!type.add) missingLink(type, type.addName);
-            type.add(program, document, GetLaunchPart(launch, 3), GetLaunchPart(launch, 4));
-        } else if (rt::TextEqual(field2, QStringLiteral("Import"))) {
-            if (!type.import) missingLink(type, type.importName);
-            type.import(program, document, GetLaunchPart(launch, 3), GetLaunchPart(launch, 4));
-        } else {
-            if (!type.openDocument) missingLink(type, type.openerName);
-            type.openDocument(program, document);
+            return type.add(program, document, GetLaunchPart(launch, 3), GetLaunchPart(launch, 4));
         }
-        return;
+        if (rt::TextEqual(field2, QStringLiteral("Import"))) {
+            if (!type.import) missingLink(type, type.importName);
+            return type.import(program, document, GetLaunchPart(launch, 3), GetLaunchPart(launch, 4));
+        }
+        if (!type.openDocument) missingLink(type, type.openerName);
+        return type.openDocument(program, document);
     }
+    return false;
 }
 
-void configurationRun() {
+int configurationRun() {
     auto& held = launcher::instance();
     held = std::make_unique<proc::SingleInstance>(InstanceName());
-    if (!held->Acquire()) {
+    if (!lib::TakeProgramInstance(*held, lib::ProgramName())) {
         held.reset();
-        return;
+        return lib::exitRunning;
     }
     if (!mdlProperties::CheckHelpFile() || !mdlProperties::CheckPictureFile() || !mdlProperties::CheckDlrFile()) {
         held.reset();
-        return;
+        return lib::exitMissing;
     }
     CreateFolderPath(mdlProperties::GetLayoutPath());
     const auto& show = launcher::ConfigurationWindow();
     // The instance stays held while the window is open.
     if (!show || !show()) held.reset();
+    return lib::exitDone;
 }
 
-void launchRun(const QString& launch) {
+int launchRun(const QString& launch) {
     const QString key = GetLaunchPart(launch, 0);
     clsPrograms programs;
     programs.Load(mdlProperties::ProgramsFile());
     launcher::ProgramTypeTable& types = launcher::ProgramTypes();
     std::shared_ptr<clsProgram> program = programs.Item(key);
     if (!program) program = types.DefaultRecord(key);
-    if (!program) {
-        keyError(key);
-        return;
-    }
+    if (!program) return keyError(key);
     const launcher::ProgramType* type = types.Find(program->ProgramType());
-    if (!type) {
-        keyError(program->ProgramType());
-        return;
-    }
-    dispatch(*type, *program, launch);
+    if (!type) return keyError(program->ProgramType());
+    if (dispatch(*type, *program, launch)) return lib::exitDone;
+    // The opener has shown why; a document that is not there is the likely one.
+    const QString document = GetLaunchPart(launch, 1);
+    return !document.isEmpty() && !mdlProperties::GetFso().FileExists(document) ? lib::exitMissing : lib::exitFailed;
 }
 
 } // namespace
 
-void Main(const QString& commandLine) {
+int Main(const QString& commandLine) {
     try {
         launcher::UseLauncherOptions();
         mdlProperties::UseManagerConfigAsHostIniFile();
         mdlMain::AddInStartUp(mdlProperties::GetFso());
-        if (!mdlProperties::CheckIniFile() || !mdlProperties::CheckCountryCode() || !mdlProperties::CheckResourceFile()) return;
+        if (!mdlProperties::CheckIniFile() || !mdlProperties::CheckCountryCode() || !mdlProperties::CheckResourceFile())
+            return lib::exitMissing;
         clsResStrs::Shared().Load(mdlProperties::ResourceFile());
         mdlProperties::InitProgramsFile();
 
@@ -165,10 +164,8 @@ void Main(const QString& commandLine) {
             DeleteLayoutFiles();
             line = kSwitchConfig;
         }
-        if (rt::TextEqual(rt::Trim(line), kSwitchConfig))
-            configurationRun();
-        else
-            launchRun(line);
+        if (rt::TextEqual(rt::Trim(line), kSwitchConfig)) return configurationRun();
+        return launchRun(line);
     } catch (const std::exception& e) {
         launcher::EndConfigurationRun();
         int number = 51;
@@ -178,6 +175,7 @@ void Main(const QString& commandLine) {
             description = re->Description();
         }
         rt::ShowErrorBox(number, description, rt::ErrorTitleBracket(lib::ProgramName(), QStringLiteral("Main")), true);
+        return lib::exitFailed;
     }
 }
 

@@ -9,8 +9,9 @@ namespace mdlMain {
 
 // The start procedure. commandLine is the program's arguments joined by one
 // blank. Every error that reaches it ends in a system-modal critical box
-// titled "<program> - [Main]".
-void Main(const QString& commandLine);
+// titled "<program> - [Main]". Returns the run's exit code (lib::ExitCode);
+// a configuration window left open ends the run later.
+int Main(const QString& commandLine);
 
 // Field index (0-based) of text split at every ";", trimmed; "" when text
 // has fewer fields.

@@ -13,6 +13,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/fs/PathText.h"
 #include "platform/fs/Platform.h"
+#include "platform/process/Process.h"
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
 #include "platform/ui/Grid.h"
@@ -72,9 +73,8 @@ const ExportType* FindExportType(const QString& programType) {
 }
 
 QString LauncherProgramFile() {
-    QString exe = fs::JoinPath(mdlProperties::GetAddInPath(), mdlProperties::GetExeName() + QStringLiteral(".exe"));
-    if (exe.contains(u' ')) exe = u'"' + exe + u'"';
-    return exe;
+    const QString exe = fs::JoinPath(mdlProperties::GetAddInPath(), mdlProperties::GetExeName() + QStringLiteral(".exe"));
+    return proc::QuoteProgram(exe);
 }
 
 void ExportToMarbrinAddIns(ui::SSDBGrid& grid, clsPrograms& programs) {

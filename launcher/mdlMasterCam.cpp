@@ -14,14 +14,13 @@
 #include "platform/fs/Files.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Rewrite.h"
+#include "platform/process/Process.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
 namespace mdlMasterCam {
 
 namespace {
-QString quotedIfBlank(const QString& s) { return s.contains(u' ') ? u'"' + s + u'"' : s; }
-
 // The NC folder item: leading number 414 and a "? " in the line.
 bool isFolderItem(const QByteArray& line) {
     int i = 0;
@@ -47,7 +46,8 @@ void MasterCamAppProgramAdd(clsPrograms& programs, const QString& key, const QSt
     auto p = std::make_shared<clsProgram>();
     p->SetKey(key);
     p->SetProgramType(QStringLiteral("MasterCam"));
-    p->SetPath(quotedIfBlank(exeFile) + u' ' + quotedIfBlank(cfgFile) + QStringLiteral(" \"$(FullFile)\""));
+    // Quoted by the rules the Path is split by, so a blank or a tab stays in its file name.
+    p->SetPath(proc::QuoteProgram(exeFile) + u' ' + proc::QuoteArgument(cfgFile) + QStringLiteral(" \"$(FullFile)\""));
     p->SetWinStyle(1);
     p->SetTitle(QString());
     p->SetClassName(QString());

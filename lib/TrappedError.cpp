@@ -25,6 +25,10 @@ void ShowTrappedError(const std::exception& e, const QString& procedure, bool sy
     }
     // An error raised without a source names the program, as the runtime's did.
     if (source.isEmpty()) source = program;
+    if (const auto& log = mdlProperties::GetOptions().trappedErrorLog) {
+        log(number, description, source, procedure);
+        return;
+    }
     rt::ShowErrorBox(number, description, rt::ErrorTitle(program, source, procedure), systemModal);
 }
 

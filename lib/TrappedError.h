@@ -1,6 +1,7 @@
 #pragma once
 // The error box of a procedure that traps its errors: number, line break,
-// description; titled "<program> / <source> / <procedure>".
+// description; titled "<program> / <source> / <procedure>". A program that
+// runs unattended logs it instead (mdlProperties::Options::trappedErrorLog).
 #include <QString>
 #include <exception>
 

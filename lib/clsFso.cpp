@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 
+#include "platform/fs/FileVersion.h"
 #include "platform/fs/Files.h"
 #include "platform/fs/HostPath.h"
+#include "platform/fs/Listing.h"
 #include "platform/fs/PathText.h"
 #include "platform/fs/Platform.h"
 #include "platform/ini/Profile.h"
@@ -151,4 +153,11 @@ QString clsFso::LongPath(const QString& Path) const {
         result = result + sep + (found.contains(part) ? part : found.first());
     }
     return result;
+}
+
+QString clsFso::GetFileVersion(const QString& sFile) const {
+    try {
+        if (sFile.isEmpty() || fs::HasWildcards(sFile)) return {};
+        return fs::FileVersionText(fs::HostPath(sFile));
+    } catch (...) { return {}; }
 }

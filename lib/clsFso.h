@@ -60,6 +60,10 @@ public:
     QString GetSHSpecialFolder(int32_t CSIDL, bool Create = false, bool Verify = false) const;
     QString ShortPath(const QString& Path) const;
     QString LongPath(const QString& Path) const;
+    // File version of a Windows program file ("1.2.3.4", read from its
+    // version resource); the empty text for any other file and on any error,
+    // whatever the switches say.
+    QString GetFileVersion(const QString& sFile) const;
 
     // ---- file operations, listings, attributes, dates (clsFsoFiles.cpp) ---
     // >>> file operations block (clsFsoFiles.cpp)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "lib/clsFso.h"
 #include "lib/mdlProperties.h"
@@ -164,15 +165,17 @@ Checked CheckDelete(const QString& path, Target kind, bool programFilesToo) {
 
 // ---- errors of the scripting form ----------------------------------------------
 
-[[noreturn]] void RaiseFor(int status) {
+// Every error names the file or folder it is about, in the caller's own form
+// (a suite path stays a suite path), so a box says what failed.
+[[noreturn]] void RaiseFor(int status, const QString& path) {
     switch (status) {
-    case fs::opFileNotFound: rt::Raise(rt::errFileNotFound, {}, kSource);
-    case fs::opPathNotFound: rt::Raise(rt::errPathNotFound, {}, kSource);
-    case fs::opAlreadyExists: rt::Raise(rt::errFileExists, {}, kSource);
+    case fs::opFileNotFound: rt::RaiseNaming(rt::errFileNotFound, path, kSource);
+    case fs::opPathNotFound: rt::RaiseNaming(rt::errPathNotFound, path, kSource);
+    case fs::opAlreadyExists: rt::RaiseNaming(rt::errFileExists, path, kSource);
     case fs::opAccessDenied:
-    case fs::opRefused: rt::Raise(rt::errPermissionDenied, {}, kSource);
-    case fs::opInvalidFiles: rt::Raise(52, QStringLiteral("Bad file name or number"), kSource);
-    default: rt::Raise(rt::errPathFileAccess, {}, kSource);
+    case fs::opRefused: rt::RaiseNaming(rt::errPermissionDenied, path, kSource);
+    case fs::opInvalidFiles: rt::Raise(52, QStringLiteral("Bad file name or number: ") + path, kSource);
+    default: rt::RaiseNaming(rt::errPathFileAccess, path, kSource);
     }
 }
 
@@ -193,15 +196,28 @@ bool HostReadOnly(const QString& host) {
 
 QString HostJoin(const QString& dir, const QString& name) { return dir.endsWith(u'/') ? dir + name : dir + u'/' + name; }
 
+QString HostParent(const QString& host) {
+    const qsizetype cut = host.lastIndexOf(u'/');
+    return cut <= 0 ? QStringLiteral("/") : host.left(cut);
+}
+
+// A path of the scripting form's operations: the host path acted on and the
+// path as the caller named it, for messages.
+struct Named {
+    QString host;
+    QString suite;
+};
+
 // Sources of a scripting copy or move: one path, or the matches of a pattern
 // in its last component. Raises 76 for a missing folder, 53 for no match.
-QStringList ScriptSources(const QString& source, bool folders) {
+QList<Named> ScriptSources(const QString& source, bool folders) {
     if (source.isEmpty()) rt::Raise(rt::errInvalidCall, {}, kSource);
     const QString name = fs::FileName(fs::StripTrailingSeps(source));
+    const int missing = folders ? rt::errPathNotFound : rt::errFileNotFound;
     if (!fs::HasWildcards(name)) {
         fs::HostEntry e;
         const QString host = fs::HostPath(source, &e);
-        if (host.isEmpty()) rt::Raise(rt::errPathNotFound, {}, kSource);
+        if (host.isEmpty()) rt::RaiseNaming(rt::errPathNotFound, source, kSource);
         bool exists = e.state == fs::HostEntry::Present, isDir = exists && S_ISDIR(e.mode);
         if (e.state == fs::HostEntry::Unknown || (exists && S_ISLNK(e.mode))) {
             // a dangling link exists, as a file
@@ -210,42 +226,58 @@ QStringList ScriptSources(const QString& source, bool folders) {
             isDir = seen && S_ISDIR(st.st_mode);
             exists = seen || HostExists(host);
         }
-        if (isDir != folders || !exists) rt::Raise(folders ? rt::errPathNotFound : rt::errFileNotFound, {}, kSource);
-        return {StripSlashes(host)};
+        if (isDir != folders || !exists) rt::RaiseNaming(missing, source, kSource);
+        return {{StripSlashes(host), source}};
     }
     const QString parent = fs::ParentFolderName(source);
-    if (fs::HasWildcards(parent)) rt::Raise(52, QStringLiteral("Bad file name or number"), kSource);
+    if (fs::HasWildcards(parent)) rt::Raise(52, QStringLiteral("Bad file name or number: ") + source, kSource);
     const QString hostParent = fs::HostPath(parent.isEmpty() ? QStringLiteral(".") : parent);
     QList<fs::DirEntry> entries;
-    if (hostParent.isEmpty() || !fs::ReadDir(hostParent, &entries)) rt::Raise(rt::errPathNotFound, {}, kSource);
-    QStringList out;
+    if (hostParent.isEmpty() || !fs::ReadDir(hostParent, &entries))
+        rt::RaiseNaming(rt::errPathNotFound, parent.isEmpty() ? source : parent, kSource);
+    QList<Named> out;
     for (const fs::DirEntry& e : entries)
-        if (e.isDir == folders && fs::MatchPattern(e.name, name)) out << HostJoin(hostParent, e.name);
-    if (out.isEmpty()) rt::Raise(folders ? rt::errPathNotFound : rt::errFileNotFound, {}, kSource);
+        if (e.isDir == folders && fs::MatchPattern(e.name, name))
+            out.append({HostJoin(hostParent, e.name), parent.isEmpty() ? e.name : fs::JoinPath(parent, e.name)});
+    if (out.isEmpty()) rt::RaiseNaming(missing, source, kSource);
     return out;
 }
 
 // Where one source goes: into Destination when it ends in a separator or
 // several sources match, else Destination itself.
 // seen, when given, gets what the look-up learnt of the target itself.
-QString ScriptTarget(const QString& destination, const QString& hostSource, bool several, fs::HostEntry* seen = nullptr) {
+Named ScriptTarget(const QString& destination, const QString& hostSource, bool several, fs::HostEntry* seen = nullptr) {
     fs::HostEntry e;
     const QString host = fs::HostPath(destination, &e);
-    if (host.isEmpty()) rt::Raise(rt::errPathNotFound, {}, kSource);
+    if (host.isEmpty()) rt::RaiseNaming(rt::errPathNotFound, destination, kSource);
     const bool into = several || (!destination.isEmpty() && fs::IsSep(destination.back()));
     QString target = StripSlashes(host);
+    QString named = destination;
     bool folderKnown = target == host && e.folderSeen;
     if (into) {
-        if (!HostIsDir(target)) rt::Raise(rt::errPathNotFound, {}, kSource);
-        target = HostJoin(target, hostSource.mid(hostSource.lastIndexOf(u'/') + 1));
+        if (!HostIsDir(target)) rt::RaiseNaming(rt::errPathNotFound, destination, kSource);
+        const QString name = hostSource.mid(hostSource.lastIndexOf(u'/') + 1);
+        target = HostJoin(target, name);
+        named = fs::JoinPath(destination, name);
         folderKnown = true;
         e = fs::HostEntry();
     }
     // the scripting runtime creates no folders
     const qsizetype cut = target.lastIndexOf(u'/');
-    if (cut > 0 && !folderKnown && !HostIsDir(target.left(cut))) rt::Raise(rt::errPathNotFound, {}, kSource);
+    if (cut > 0 && !folderKnown && !HostIsDir(target.left(cut)))
+        rt::RaiseNaming(rt::errPathNotFound, fs::ParentFolderName(named).isEmpty() ? named : fs::ParentFolderName(named),
+                        kSource);
     if (seen) *seen = target == host ? e : fs::HostEntry();
-    return target;
+    return {target, named};
+}
+
+// The side a failed copy or move is about: the source when it cannot be
+// read (or, for a move, not be taken from its folder), else the target.
+const QString& Culprit(const Named& source, const Named& target, bool move) {
+    const QByteArray s = QFile::encodeName(source.host);
+    if (::access(s.constData(), R_OK) != 0) return source.suite;
+    if (move && ::access(QFile::encodeName(HostParent(source.host)).constData(), W_OK) != 0) return source.suite;
+    return target.suite;
 }
 
 int32_t Shell(fs::ShellOp op, const QString& source, const QString& destination, int16_t flags) {
@@ -358,7 +390,7 @@ QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActiv
         if (r.isEmpty()) continue;
         const QString root = fs::StripTrailingSeps(r).isEmpty() ? r : fs::StripTrailingSeps(r);
         const QString host = fs::HostPath(root);
-        if (foldersActive && !HostIsDir(host)) rt::Raise(rt::errPathNotFound, {}, kSource);
+        if (foldersActive && !HostIsDir(host)) rt::RaiseNaming(rt::errPathNotFound, root, kSource);
         if (seen.contains(rt::TextKey(root))) continue;
         seen.insert(rt::TextKey(root));
         queue.append({Folder{root, host, false, {}}, 0});
@@ -462,17 +494,17 @@ int32_t clsFso::CopyFile(const QString& Source, const QString& Destination, bool
     }
     // One look at the change notices for both names.
     fs::ChangeNotice::Look look;
-    const QStringList sources = ScriptSources(Source, false);
-    for (const QString& s : sources) {
+    const QList<Named> sources = ScriptSources(Source, false);
+    for (const Named& s : sources) {
         fs::HostEntry seen;
-        const QString target = ScriptTarget(Destination, s, sources.size() > 1, &seen);
+        const Named target = ScriptTarget(Destination, s.host, sources.size() > 1, &seen);
         const bool missing = seen.state == fs::HostEntry::Missing;
         struct stat st;
-        if (!missing && ::stat(QFile::encodeName(target).constData(), &st) == 0 &&
+        if (!missing && ::stat(QFile::encodeName(target.host).constData(), &st) == 0 &&
             (S_ISDIR(st.st_mode) || (OverWrite && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))))
-            rt::Raise(rt::errPermissionDenied, {}, kSource);
-        if (int rc = fs::CopyFileAtomic(s, target, OverWrite, missing))
-            RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
+            rt::RaiseNaming(rt::errPermissionDenied, target.suite, kSource);
+        if (int rc = fs::CopyFileAtomic(s.host, target.host, OverWrite, missing))
+            RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc, Culprit(s, target, false));
     }
     return 0;
 }
@@ -482,11 +514,12 @@ int32_t clsFso::CopyFolder(const QString& Source, const QString& Destination, bo
         if (OverWrite || !FolderExists(Destination)) return Shell(fs::ShellOp::Copy, Source, Destination, Flags);
         return 0;
     }
-    const QStringList sources = ScriptSources(Source, true);
-    for (const QString& s : sources) {
-        const QString target = ScriptTarget(Destination, s, sources.size() > 1);
-        if (HostExists(target) && !HostIsDir(target)) rt::Raise(rt::errFileExists, {}, kSource);
-        if (int rc = fs::CopyTree(s, target, OverWrite)) RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
+    const QList<Named> sources = ScriptSources(Source, true);
+    for (const Named& s : sources) {
+        const Named target = ScriptTarget(Destination, s.host, sources.size() > 1);
+        if (HostExists(target.host) && !HostIsDir(target.host)) rt::RaiseNaming(rt::errFileExists, target.suite, kSource);
+        if (int rc = fs::CopyTree(s.host, target.host, OverWrite))
+            RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc, Culprit(s, target, false));
     }
     return 0;
 }
@@ -495,17 +528,18 @@ int32_t clsFso::MoveFile(const QString& Source, const QString& Destination, bool
     const bool exists = FileExists(Destination);
     if (!OverWrite && exists) return 0;
     if (!FsoActive()) return Shell(fs::ShellOp::Move, Source, Destination, Flags);
-    const QStringList sources = ScriptSources(Source, false);
-    for (const QString& s : sources) {
-        const QString target = ScriptTarget(Destination, s, sources.size() > 1);
+    const QList<Named> sources = ScriptSources(Source, false);
+    for (const Named& s : sources) {
+        const Named target = ScriptTarget(Destination, s.host, sources.size() > 1);
         fs::MoveMode mode = fs::MoveMode::NoReplace;
-        if (OverWrite && HostExists(target) && !HostIsDir(target)) {
+        if (OverWrite && HostExists(target.host) && !HostIsDir(target.host)) {
             // the destination may only be replaced where it could be deleted
             if (CheckDelete(Destination, sources.size() > 1 ? Target::Pattern : Target::File, false).status)
-                rt::Raise(rt::errFileExists, {}, kSource);
+                rt::RaiseNaming(rt::errFileExists, target.suite, kSource);
             mode = fs::MoveMode::Replace; // one rename: the old file stays until the new one is there
         }
-        if (int rc = fs::MovePath(s, target, mode)) RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
+        if (int rc = fs::MovePath(s.host, target.host, mode))
+            RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc, Culprit(s, target, true));
     }
     return 0;
 }
@@ -514,15 +548,16 @@ int32_t clsFso::MoveFolder(const QString& Source, const QString& Destination, bo
     const bool exists = FolderExists(Destination);
     if (!OverWrite && exists) return 0;
     if (!FsoActive()) return Shell(fs::ShellOp::Move, Source, Destination, Flags);
-    const QStringList sources = ScriptSources(Source, true);
-    for (const QString& s : sources) {
-        const QString target = ScriptTarget(Destination, s, sources.size() > 1);
+    const QList<Named> sources = ScriptSources(Source, true);
+    for (const Named& s : sources) {
+        const Named target = ScriptTarget(Destination, s.host, sources.size() > 1);
         fs::MoveMode mode = fs::MoveMode::NoReplace;
-        if (OverWrite && HostIsDir(target)) {
-            if (CheckDelete(Destination, Target::Folder, true).status) rt::Raise(rt::errFileExists, {}, kSource);
+        if (OverWrite && HostIsDir(target.host)) {
+            if (CheckDelete(Destination, Target::Folder, true).status) rt::RaiseNaming(rt::errFileExists, target.suite, kSource);
             mode = fs::MoveMode::Replace; // the old folder is parked and restored if the move fails
         }
-        if (int rc = fs::MovePath(s, target, mode)) RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc);
+        if (int rc = fs::MovePath(s.host, target.host, mode))
+            RaiseFor(rc == fs::opFileNotFound ? fs::opPathNotFound : rc, Culprit(s, target, true));
     }
     return 0;
 }
@@ -537,7 +572,7 @@ int32_t clsFso::DeleteFile(const QString& Path, bool Recycle, int16_t Flags) con
         const uint16_t f = static_cast<uint16_t>(Flags) | (Recycle ? fs::FOF_ALLOWUNDO : 0);
         return fs::ShellFileOperation(fs::ShellOp::Delete, c.host, {}, f);
     }
-    if (int rc = fs::RemovePath(c.host)) RaiseFor(rc); // read-only files too
+    if (int rc = fs::RemovePath(c.host)) RaiseFor(rc, Path); // read-only files too
     return 0;
 }
 
@@ -565,7 +600,7 @@ int32_t clsFso::DeleteFiles(const QString& Path, bool Recycle, int16_t Flags) co
         return fs::ShellFileOperation(fs::ShellOp::Delete, c.host, {}, f);
     }
     // scripting form: every matching file, read-only ones too
-    if (int rc = fs::ShellFileOperation(fs::ShellOp::Delete, c.host, {}, fs::FOF_FILESONLY)) RaiseFor(rc);
+    if (int rc = fs::ShellFileOperation(fs::ShellOp::Delete, c.host, {}, fs::FOF_FILESONLY)) RaiseFor(rc, Path);
     return 0;
 }
 
@@ -577,7 +612,7 @@ int32_t clsFso::DeleteFolder(const QString& Path, bool Recycle, int16_t Flags) c
         const uint16_t f = static_cast<uint16_t>(Flags) | (Recycle ? fs::FOF_ALLOWUNDO : 0);
         return fs::ShellFileOperation(fs::ShellOp::Delete, c.host, {}, f);
     }
-    if (int rc = fs::RemovePath(c.host)) RaiseFor(rc);
+    if (int rc = fs::RemovePath(c.host)) RaiseFor(rc, Path);
     return 0;
 }
 
@@ -660,10 +695,10 @@ rt::Collection clsFso::GetFolders(const QString& FolderPath, int32_t FolderCount
     const QString folder = fs::StripTrailingSeps(FolderPath).isEmpty() ? FolderPath : fs::StripTrailingSeps(FolderPath);
     const QString host = fs::HostPath(folder);
     const bool active = FsoFoldersActive();
-    if (active && !HostIsDir(host)) rt::Raise(rt::errPathNotFound, {}, kSource);
+    if (active && !HostIsDir(host)) rt::RaiseNaming(rt::errPathNotFound, folder, kSource);
     QList<fs::DirEntry> entries;
     if (host.isEmpty() || !fs::ReadDir(host, &entries, !active)) {
-        if (active) rt::Raise(rt::errPermissionDenied, {}, kSource);
+        if (active) rt::RaiseNaming(rt::errPermissionDenied, folder, kSource);
         return result.Take();
     }
     const QChar sep = fs::SeparatorOf(folder);

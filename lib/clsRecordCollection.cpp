@@ -5,6 +5,7 @@
 
 #include "lib/TrappedError.h"
 #include "lib/mdlXml.h"
+#include "platform/fs/HostPath.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
@@ -268,15 +269,32 @@ void clsRecordCollection::PutValue(const rt::Variant& index, const QString& name
     rec->SetProperty(name, rt::Variant(value));
 }
 
+namespace {
+// The same table of the same file however the caller names the file.
+QString stateKey(const QString& fullFile, const QString& section) {
+    const QString host = fs::HostPath(fullFile);
+    return (host.isEmpty() ? fullFile : host) + QLatin1Char('\n') + section;
+}
+} // namespace
+
 void clsRecordCollection::Load(const QString& FullFile) {
     try {
         Clear();
-        mdlXml::XmlReadTable(FullFile, section_, *this);
+        stateFile_ = stateKey(FullFile, section_);
+        state_.clear();
+        mdlXml::XmlReadTable(FullFile, section_, *this, &state_);
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Load")); }
 }
 
-void clsRecordCollection::Save(const QString& FullFile) {
+bool clsRecordCollection::Save(const QString& FullFile) {
     try {
-        mdlXml::XmlWriteTable(FullFile, section_, *this);
+        const QString key = stateKey(FullFile, section_);
+        const bool loaded = !stateFile_.isEmpty() && stateFile_ == key;
+        QByteArray written;
+        if (!mdlXml::XmlWriteTable(FullFile, section_, *this, loaded ? &state_ : nullptr, &written)) return false;
+        stateFile_ = key;
+        state_ = written;
+        return true;
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Save")); }
+    return false;
 }

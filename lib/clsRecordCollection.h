@@ -8,6 +8,7 @@
 //   public:
 //       clsPrograms() : clsRecordsOf(QStringLiteral("Programs"), QStringLiteral("Key")) {}
 //   };
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -79,8 +80,14 @@ public:
     // Replaces the records by the table Section of the file (missing file or
     // table: empty) / writes them as that table, keeping the file's other
     // tables. Errors are shown in the error box and end the call.
+    //
+    // Save of the table this collection loaded (or last saved) refuses, with
+    // the error box (75) and the file unchanged, when another program
+    // changed that table in the file since: the whole table is written, so
+    // the other program's records would be lost. True when the file was
+    // saved; a caller keeps its edits marked as unsaved otherwise.
     void Load(const QString& FullFile);
-    void Save(const QString& FullFile);
+    bool Save(const QString& FullFile);
 
 public:
     class const_iterator {
@@ -139,6 +146,10 @@ private:
     bool placeSlots(std::vector<Slot> old, size_t size, uint32_t removed);
     QString section_;
     QString keyProperty_;
+    // The table (host path and section) and its state as Load read it or
+    // Save wrote it (mdlXml's table state); empty: none.
+    QString stateFile_;
+    QByteArray state_;
     // The records in order and, for those with a key, a slot per key that
     // holds its 1-based position (0 = free) beside its folded hash.
     struct Slot {

@@ -276,6 +276,7 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     SetOrgFilename(sFileName);
     SetFileName(sFileName);
     ClearFields();
+    jobFound_ = false;
     // Reads only: the settings files it looks at are asked about once.
     fs::ChangeNotice::Look look;
     if (orgFilename_.isEmpty()) return;
@@ -289,7 +290,8 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
     dao::Database& db = *closer.db;
     {
         auto rs = OpenJobRow(db, fileName_, options);
-        if (!rs->EOF_()) {
+        jobFound_ = !rs->EOF_();
+        if (jobFound_) {
             rt::Variant type = rs->Fields(QStringLiteral("DataType")).Value();
             ncDataType_ = type.IsNull() ? 0 : rt::CLng(type);
             if (ncDataType_ == 5) {
@@ -337,6 +339,7 @@ void clsRsData::Initialize(const QString& sDbName, const QString& sFileName, con
         SetDirJob(dirJobBase_.isEmpty() ? QString() : dirJobBase_ + sepOf(dirJobBase_) + machineset_);
         SetDirNc(dirNcBase_.isEmpty() ? QString() : dirNcBase_ + sepOf(dirNcBase_) + machineset_);
     }
+    FinishFolders();
 }
 
 QString clsRsData::expandFolder(const QString& dir) {

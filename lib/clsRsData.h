@@ -99,6 +99,8 @@ public:
     // reach the caller. A missing database file or an empty file name is no
     // error: the record then keeps the names and cleared values.
     void Initialize(const QString& sDbName, const QString& sFileName, const QString& sMachine);
+    // True when the last Initialize found the job's row.
+    bool JobFound() const { return jobFound_; }
     // Expands a call line (program call macros, path macros, record fields).
     QString GetProgramCall(const QString& sProgramCall, const QString& sFullFile, bool bIsTorvoCall);
     void Requery();
@@ -136,6 +138,8 @@ protected:
     // machineRowName: the machine's name as its MACHINE row spells it.
     virtual void ReadLocalCalls(const QString& machineRowName);
     virtual void ReadMachineRowAfterLocalCalls(dao::Recordset& rs);
+    // The last step of Initialize, after the job and NC folders are set.
+    virtual void FinishFolders() {}
     // A record value made safe for a folder name (bFolder).
     virtual QString FolderValue(const QString& value) const;
     // A field's value as ReplaceDbParams puts it in (jobRow: of the NCDATA
@@ -155,6 +159,7 @@ private:
 
     QString dbName_, orgFilename_, fileName_, machine_, machineset_, machinesetMax_, owner_;
     int32_t ncDataType_ = 0;
+    bool jobFound_ = false;
     int16_t dataArchive_ = 0, nestStatus_ = 0, released_ = 0, dirType_ = 0;
     QString ordernumber_, material_, name_;
     double materialthickness_ = 0;

@@ -11,6 +11,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/PropertyTree.h"
 
 namespace mdlForm {
 
@@ -18,6 +19,11 @@ namespace {
 bool captioned(ui::ControlKind k) {
     using K = ui::ControlKind;
     return k == K::Label || k == K::CommandButton || k == K::Frame || k == K::CheckBox || k == K::OptionButton || k == K::Menu;
+}
+// The captions the named form sets.
+bool namedCaption(ui::ControlKind k) {
+    using K = ui::ControlKind;
+    return k == K::Label || k == K::CommandButton || k == K::Frame;
 }
 
 QString layoutFile(const QString& given) { return given.isEmpty() ? mdlProperties::GetUserIniFile() : given; }
@@ -31,8 +37,10 @@ void write(const QString& file, const QString& section, const QString& key, cons
 void TranslateForm(ui::Form& form, const TranslateOptions& o) {
     clsResStrs& res = clsResStrs::Shared();
     const QString f = form.Name();
+    // The text, or in the named form a name for an empty one.
+    auto orName = [&](const QString& t, const QString& name) { return o.emptyShowsName && t.isEmpty() ? name : t; };
     try {
-        QString c = res.Msg(f + QStringLiteral(".Caption"));
+        QString c = orName(res.Msg(f + QStringLiteral(".Caption")), f);
         if (!(o.emptyKeepsCaption && c.isEmpty())) form.SetCaption(c);
     } catch (...) {}
     const auto controls = form.Controls(); // a handler may add controls meanwhile
@@ -41,8 +49,8 @@ void TranslateForm(ui::Form& form, const TranslateOptions& o) {
             const QString prefix = ctl->HasIndex()
                                        ? f + QLatin1Char('.') + ctl->Name() + QStringLiteral("(%1).").arg(ctl->Index())
                                        : f + QLatin1Char('.') + ctl->Name() + QLatin1Char('.');
-            if (captioned(ctl->Kind())) {
-                QString t = res.Item(prefix + QStringLiteral("Caption"));
+            if (o.emptyShowsName ? namedCaption(ctl->Kind()) : captioned(ctl->Kind())) {
+                QString t = orName(res.Item(prefix + QStringLiteral("Caption")), ctl->Name());
                 if (!(o.emptyKeepsCaption && t.isEmpty())) ctl->SetCaption(t);
             } else if (o.gridColumns && ctl->Kind() == ui::ControlKind::Grid) {
                 auto* grid = dynamic_cast<ui::SSDBGrid*>(ctl);
@@ -54,6 +62,17 @@ void TranslateForm(ui::Form& form, const TranslateOptions& o) {
                     if (o.emptyKeepsCaption && t.isEmpty()) continue;
                     col.SetCaption(t);
                     if (col.Caption().isEmpty()) col.SetCaption(col.Name());
+                }
+            } else if (auto* list = o.emptyShowsName ? dynamic_cast<ui::PropertyTreeList*>(ctl) : nullptr) {
+                for (const QString& key : {QStringLiteral("name"), QStringLiteral("value")})
+                    list->SetColumnHeaderText(
+                        key, orName(res.Item(prefix + QStringLiteral("ColumnHeaders(") + key + QStringLiteral(").Text")), key));
+                ui::PropertyTreeModel& items = list->Model();
+                for (int i = 1; i <= items.Count(); ++i) {
+                    ui::PropertyNode& n = items.Item(i);
+                    const QString item = prefix + QStringLiteral("PropertyItems(") + n.Key() + QStringLiteral(").");
+                    n.SetCaption(orName(res.Item(item + QStringLiteral("Caption")), n.Key()));
+                    n.SetDescription(orName(res.Item(item + QStringLiteral("Description")), n.Key()));
                 }
             }
         } catch (...) {

@@ -15,11 +15,20 @@ struct TranslateOptions {
     bool gridColumns = false;
     // A form whose empty texts leave the captions as designed.
     bool emptyKeepsCaption = false;
+    // A form whose empty texts show names instead, so that an untranslated
+    // window still says what is what: the window its Name, labels, buttons
+    // and frames their control name, property lists (keys "<prefix>
+    // ColumnHeaders(<key>).Text", "PropertyItems(<key>).Caption" and
+    // ".Description") their header and item keys. It leaves check boxes,
+    // option buttons and menus alone.
+    bool emptyShowsName = false;
 };
 
 // Library form by default. Ignores every error, control by control.
 void TranslateForm(ui::Form& form, const TranslateOptions& options = {});
 inline void TranslateFormLauncher(ui::Form& form) { TranslateForm(form, TranslateOptions{true, false}); }
+// The rights administration's form: grid columns and names for empty texts.
+inline void TranslateFormNamed(ui::Form& form) { TranslateForm(form, TranslateOptions{true, false, true}); }
 
 // How SaveFormPosition writes the numbers.
 enum class PlacementStore {

@@ -50,6 +50,11 @@ struct Options {
     // A deliverable's own country code (as its settings file holds it);
     // empty = [MARBRIN] Country as "000".
     std::function<QString()> countryCode;
+    // A deliverable that runs unattended writes the library's trapped errors
+    // to its log instead of showing the error box (empty = the box):
+    // number, description, source (the program's name when the error had
+    // none) and the procedure's name.
+    std::function<void(int, const QString&, const QString&, const QString&)> trappedErrorLog;
 };
 Options& GetOptions();
 

@@ -1,5 +1,6 @@
 #include "lib/mdlXml.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <algorithm>
@@ -202,8 +203,46 @@ bool readsTextChild(const xml::Node& parent, const QString& text) {
     return inRun && run == want;
 }
 
+// The state of a table as a reader finds it: a digest of its rows in order
+// with their field names and texts (how the parse keeps them, attributes,
+// comments and blanks between elements do not count). A missing table has a
+// state of its own, unlike a table without rows.
+const QByteArray kNoTable = QByteArrayLiteral("none");
+
+QByteArray tableState(const xml::Node& table) {
+    if (!table) return kNoTable;
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    std::vector<xml::ElementText> fields;
+    QString deep;
+    for (xml::Node row = table.FirstElement(); row; row = row.NextElement()) {
+        h.addData(QByteArrayView("\x01", 1));
+        h.addData(QByteArrayView(row.NameUtf8()));
+        row.ChildElements(fields);
+        for (const xml::ElementText& f : fields) {
+            h.addData(QByteArrayView("\x02", 1));
+            h.addData(QByteArrayView(f.name));
+            h.addData(QByteArrayView("\x03", 1));
+            if (f.text) {
+                h.addData(QByteArrayView(f.text));
+            } else {
+                // Nesting too deep is the reader's error, not this digest's.
+                if (!f.node.TextWithin(&deep)) deep = QStringLiteral("\x04");
+                h.addData(deep.toUtf8());
+            }
+        }
+    }
+    return h.result();
+}
+
+[[noreturn]] void changedSinceRead(const QString& sFile, const QString& sSection) {
+    rt::Raise(rt::errPathFileAccess,
+              QStringLiteral("The table \"%2\" of '%1' was changed by another program since it was read; nothing was "
+                             "written. Read it again and repeat the changes.")
+                  .arg(sFile, sSection));
+}
+
 bool writeOnce(const QString& host, const QString& sFile, const QString& sSection, const clsRecordCollection& coll,
-               const QStringList& names, const std::vector<QByteArray>& names8) {
+               const QStringList& names, const std::vector<QByteArray>& names8, const QByteArray* expectedState) {
     xml::Document doc;
     if (!doc.Load(host)) {
         switch (doc.LoadFailure()) {
@@ -234,6 +273,7 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
     // thousands of nodes freed and made anew. The result is the same as a
     // fresh table appended last.
     xml::Node table = root.FindElement(kTable, sSection);
+    if (expectedState && tableState(table) != *expectedState) changedSinceRead(sFile, sSection);
     std::vector<xml::Node> oldRows;
     if (table) {
         table.RemoveAttributes();
@@ -304,9 +344,18 @@ bool writeOnce(const QString& host, const QString& sFile, const QString& sSectio
         removeFrom(row, old);
     }
     for (; reused < oldRows.size(); ++reused) table.RemoveChild(oldRows[reused]);
-    return doc.SaveIfUnchanged(host);
+    try {
+        return doc.SaveIfUnchanged(host);
+    } catch (const rt::Error& e) {
+        // The box names the file as the caller did, not its host path.
+        throw rt::Error(e.Number(), QString(e.Description()).replace(host, sFile), e.Source());
+    }
 }
 
+} // namespace
+
+namespace {
+std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host);
 } // namespace
 
 QString XmlValueToText(const rt::Variant& v) {
@@ -356,7 +405,8 @@ rt::Variant XmlTextToValue(const rt::Variant& sample, const QString& text) {
     return rt::Variant(text);
 }
 
-bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecordCollection& oCollection) {
+bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecordCollection& oCollection,
+                   const QByteArray* expectedState, QByteArray* newState) {
     if (sSection.isEmpty()) return false;
     try {
         const QStringList names = rt::Split(oCollection.Keys(), QStringLiteral(";"));
@@ -376,7 +426,15 @@ bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecor
             if (!lock.Held())
                 rt::Raise(lock.Error() == ENOENT ? rt::errPathNotFound : rt::errPathFileAccess,
                           QStringLiteral("'%1' was not written: %2").arg(sFile, fs::RewriteErrorText(lock.Error())));
-            if (writeOnce(host, sFile, sSection, oCollection, names, names8)) return true;
+            if (writeOnce(host, sFile, sSection, oCollection, names, names8, expectedState)) {
+                // Still under the lock: the table as the next reader finds it.
+                if (newState) {
+                    const auto doc = readOnlyDocument(host);
+                    const xml::Node root = doc ? findRoot(*doc) : xml::Node();
+                    *newState = root ? tableState(root.FindElement(kTable, sSection)) : QByteArray();
+                }
+                return true;
+            }
         }
         rt::Raise(rt::errPathFileAccess,
                   QStringLiteral("'%1' kept changing while it was written; the table was not saved").arg(sFile));
@@ -388,12 +446,15 @@ namespace {
 
 // Tables of the same file (a machine's calls, per job) are read again and
 // again: the parsed file is kept until the file changes (name, times, size
-// or inode differ), asked of the kernel's notices where it has them.
+// or inode differ), asked of the kernel's notices where it has them. A file
+// changed in the last moments is parsed again on every read until it is
+// older (fs::RecentlyChanged): a later change could leave its stamp.
 struct KeptDocument {
     QString host;
     fs::ChangeNotice notice;
     qint64 mtimeNs = 0, ctimeNs = 0, size = -1;
     quint64 inode = 0;
+    bool young = false;
     std::shared_ptr<const xml::Document> doc;
     uint64_t used = 0;
 };
@@ -419,7 +480,7 @@ std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host) {
         k->host = host;
     }
     // Asked before the look at the file, so a change during the read shows next time.
-    if (!k->notice.MaybeChanged(name) && k->doc) {
+    if (k->doc && !k->young && !k->notice.MaybeChanged(name)) {
         k->used = ++uses;
         return k->doc;
     }
@@ -430,7 +491,9 @@ std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host) {
     }
     const qint64 mt = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const qint64 ct = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    if (k->doc && k->mtimeNs == mt && k->ctimeNs == ct && k->size == qint64(st.st_size) && k->inode == quint64(st.st_ino)) {
+    const bool young = fs::RecentlyChanged(st);
+    if (k->doc && !k->young && !young && k->mtimeNs == mt && k->ctimeNs == ct && k->size == qint64(st.st_size) &&
+        k->inode == quint64(st.st_ino)) {
         k->used = ++uses;
         return k->doc;
     }
@@ -445,6 +508,7 @@ std::shared_ptr<const xml::Document> readOnlyDocument(const QString& host) {
     k->ctimeNs = ct;
     k->size = qint64(st.st_size);
     k->inode = quint64(st.st_ino);
+    k->young = young;
     k->doc = std::move(doc);
     k->used = ++uses;
     return k->doc;
@@ -469,16 +533,30 @@ void reserveRest(const xml::Document& doc, const xml::Node& table, const xml::No
 
 } // namespace
 
-bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection) {
+bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection, QByteArray* tableStateOut) {
+    if (tableStateOut) tableStateOut->clear();
     try {
         const QString host = fs::HostPath(sFile);
         if (host.isEmpty()) return false;
         const std::shared_ptr<const xml::Document> kept = readOnlyDocument(host);
-        if (!kept) return false;
+        if (!kept) {
+            // A missing or blank file holds no table, as the writer sees it.
+            if (tableStateOut) {
+                xml::Document probe;
+                if (!probe.LoadReadOnly(host) && (probe.LoadFailure() == xml::Document::Failure::Missing ||
+                                                  probe.LoadFailure() == xml::Document::Failure::Blank))
+                    *tableStateOut = kNoTable;
+            }
+            return false;
+        }
         const xml::Document& doc = *kept;
         const xml::Node root = findRoot(doc);
-        if (!root) return false;
+        if (!root) {
+            if (tableStateOut && !doc.DocumentElement()) *tableStateOut = kNoTable;
+            return false;
+        }
         const xml::Node table = root.FindElement(kTable, sSection);
+        if (tableStateOut) *tableStateOut = tableState(table);
         if (!table) return false;
 
         // Field element name -> position, per record class.

@@ -2,6 +2,7 @@
 // XML table files: root Tables (text "Tables"), one Table per section (its
 // first text is the section name), one Row per record, one element per field.
 // Progams.xml, AddIns.xml and Machine.xml are kept in this form.
+#include <QByteArray>
 #include <QString>
 
 #include "platform/rt/Variant.h"
@@ -16,13 +17,26 @@ namespace mdlXml {
 // is not well-formed, or whose root is not the table root, is refused and
 // left as it is (error box). The file is replaced through a temporary file;
 // when another program changes it while we write, the write starts over.
-bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecordCollection& oCollection);
+//
+// expectedState, when given, is the table's state as a read gave it
+// (XmlReadTable's tableState): the write is refused (error 75, error box,
+// file unchanged) when the table in the file is no longer in that state,
+// i.e. another program changed it since. newState then receives the state
+// of the table as written, for the next write of the same records.
+bool XmlWriteTable(const QString& sFile, const QString& sSection, const clsRecordCollection& oCollection,
+                   const QByteArray* expectedState = nullptr, QByteArray* newState = nullptr);
 
 // Adds a record per element of the table `section` to the collection. False
 // without a message for a missing file, a file that does not parse, a missing
 // root or table; an unknown field name or a field text that does not convert
 // ends the read with the error box (records read before it stay).
-bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection);
+//
+// tableState, when given, receives the state of the table as it was read: a
+// digest of its rows' field names and texts as a reader finds them (the same
+// for a missing file and a missing table; empty when the file could not be
+// read), for XmlWriteTable's expectedState.
+bool XmlReadTable(const QString& sFile, const QString& sSection, clsRecordCollection& oCollection,
+                  QByteArray* tableState = nullptr);
 
 // Field value to text: numbers in general form with "." as decimal separator,
 // dates "mm-dd-yyyy hh:nn:ss", Booleans "1"/"0", text unchanged.

@@ -1,5 +1,7 @@
 #include "rights/Hobrisk.h"
 
+#include "lib/ExitCodes.h"
+#include "lib/ProgramInstance.h"
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
@@ -65,9 +67,13 @@ Program::Program() = default;
 Program::~Program() = default;
 
 bool Main(const QStringList& args, Program& program) {
+    program.exitCode = lib::exitMissing;
     try {
         program.instance = std::make_unique<proc::SingleInstance>(P::GetExeName());
-        if (!program.instance->Acquire()) return false;
+        if (!lib::TakeProgramInstance(*program.instance, P::GetExeName())) {
+            program.exitCode = lib::exitRunning;
+            return false;
+        }
         P::GetFso().Initialize(GetIniFile());
         for (const QString& a : args)
             if (rt::InStr(a, QStringLiteral("/-l"), rt::Compare::Text) > 0) {
@@ -82,9 +88,11 @@ bool Main(const QStringList& args, Program& program) {
         rt::App().helpFile = help;
         program.form = std::make_unique<frmMain>();
         program.form->ShowModeless();
+        program.exitCode = lib::exitDone;
         return true;
     } catch (const std::exception& e) {
         lib::ShowTrappedError(e, QStringLiteral("Main"));
+        program.exitCode = lib::exitFailed;
         return false;
     }
 }

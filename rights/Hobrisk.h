@@ -35,10 +35,12 @@ QString ReadSetting(const QString& key);
 void DeleteLayoutFiles();
 
 // The program's start: a second instance, a missing resource or help file
-// end it (false); otherwise the main window is shown and kept in `form`.
+// end it (false, exitCode says why); otherwise the main window is shown and
+// kept in `form`.
 struct Program {
     std::unique_ptr<proc::SingleInstance> instance;
     std::unique_ptr<frmMain> form;
+    int exitCode = 0; // lib::ExitCode of a start that showed no window
     Program();
     ~Program();
 };

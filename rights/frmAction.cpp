@@ -135,7 +135,7 @@ void frmRecordEditor::Form_Load() {
         }
         if (!dbName_.isEmpty())
             mdlSSDataWidgets::SSDBGridLayoutLoad(*SSDBGrid1, mdlSSDataWidgets::AddInLayout(*SSDBGrid1, P::GetUserIniFile()));
-        mdlForm::TranslateForm(*this, {true, false});
+        mdlForm::TranslateFormNamed(*this);
         StatusBarUpdate();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("Form_Load")); }
 }
@@ -380,7 +380,7 @@ void frmActionRightType::Form_Load() {
     try {
         retVal_ = false;
         mdlForm::LoadFormPosition(*this, {}, kPlacement);
-        mdlForm::TranslateForm(*this);
+        mdlForm::TranslateFormNamed(*this);
         for (ui::CheckBox* c : checks_) {
             c->SetCaption(strings().Item(QStringLiteral("ActionRightType(%1)").arg(c->Index())));
             if (c->Index() == 0) {

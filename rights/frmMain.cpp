@@ -39,15 +39,14 @@ namespace P = mdlProperties;
 const QString kAdmin = QStringLiteral("Admin");
 const QString kGast = QStringLiteral("Gast");
 
-int16_t leadingInt16(const rt::Variant& v) {
-    if (v.IsNull()) rt::Raise(94, QStringLiteral("Invalid use of Null"));
-    return rt::RoundToInt(rt::Val(v.ToString()));
-}
+// Columns the schema lets be Null read as empty text (the action editor
+// itself stores a new action without a right type).
+QString NullToEmpty(const rt::Variant& v) { return v.IsNull() ? QString() : v.ToString(); }
 
-QString text(const rt::Variant& v) {
-    if (v.IsNull()) rt::Raise(94, QStringLiteral("Invalid use of Null"));
-    return v.ToString();
-}
+int16_t leadingInt16(const rt::Variant& v) { return rt::RoundToInt(rt::Val(NullToEmpty(v))); }
+
+// A resource text, or for an untranslated program the item's key.
+QString orKey(const QString& text, const QString& key) { return text.isEmpty() ? key : text; }
 
 std::shared_ptr<clsGroups> groupsOf(const ui::PropertyNode& n) { return std::dynamic_pointer_cast<clsGroups>(n.Tag()); }
 
@@ -158,16 +157,10 @@ int16_t frmMain::OpenRecordsetOptions() const {
 void frmMain::Form_Load() {
     try {
         editMode_ = rt::CInt(rt::Variant(ReadSetting(QStringLiteral("EditMode"))));
-        SetCaption(res().Msg(QStringLiteral("frmMain.Caption")));
+        SetCaption(caption());
         mdlDockStudioXP::IDsXpInitialize(*DockStudio1);
         loadLayout();
-        mdlForm::TranslateForm(*this);
-        for (ui::PropertyTreeList* l : {PropertiesList1, PropertiesList2})
-            for (const QString& key : {QStringLiteral("name"), QStringLiteral("value")}) {
-                const QString t = res().Item(QStringLiteral("frmMain.") + l->Name() + QStringLiteral(".ColumnHeaders(") + key +
-                                             QStringLiteral(").Text"));
-                l->SetColumnHeaderText(key, t.isEmpty() ? key : t);
-            }
+        mdlForm::TranslateFormNamed(*this);
         IDsXpCommandBarLoad();
         CategoryCommandEnable();
         PropertiesListsLoad();
@@ -321,6 +314,8 @@ void frmMain::DockStudio1_CommandClick(const QString& key) {
 
 // ---- load and save ---------------------------------------------------------------------------
 
+QString frmMain::caption() const { return orKey(res().Msg(QStringLiteral("frmMain.Caption")), Name()); }
+
 void frmMain::clearLists() {
     for (ui::PropertyTreeList* l : {PropertiesList1, PropertiesList2}) l->Model().Clear();
     actions_ = std::make_unique<clsActions>();
@@ -340,7 +335,7 @@ void frmMain::PropertiesListsLoad() {
             loaded_ = false;
             const int opts = OpenRecordsetOptions();
             dao::DatabasePtr d = dao::DBEngine().OpenDatabase(db);
-            SetCaption(res().Msg(QStringLiteral("frmMain.Caption")) + QStringLiteral(" - [") + db + QStringLiteral("]"));
+            SetCaption(caption() + QStringLiteral(" - [") + db + QStringLiteral("]"));
             clearLists();
             l1.passwordChar = u'*';
             l2.yesText = QStringLiteral("X");
@@ -354,20 +349,21 @@ void frmMain::PropertiesListsLoad() {
                 rs->Close();
             };
             each(QStringLiteral("SELECT ActionName, ActionRightType from [Action]"),
-                 [&](dao::Recordset& r) { actions_->Add(text(r.Fields(0).Value()), leadingInt16(r.Fields(1).Value())); });
+                 [&](dao::Recordset& r) { actions_->Add(NullToEmpty(r.Fields(0).Value()), leadingInt16(r.Fields(1).Value())); });
             each(QStringLiteral("SELECT CategoryName from [Category] Order By Sort"), [&](dao::Recordset& r) {
-                const QString name = text(r.Fields(0).Value());
+                const QString name = NullToEmpty(r.Fields(0).Value());
                 QString caption = res().Item(QStringLiteral("Category(") + name + QStringLiteral(").Caption"));
                 if (caption.isEmpty()) caption = name;
-                l2.Add(QLatin1Char('[') + name + QLatin1Char(']'), caption, ui::ptText, QString(),
-                       res().Item(QStringLiteral("Category(") + name + QStringLiteral(").Description")), 1);
+                const QString key = QLatin1Char('[') + name + QLatin1Char(']');
+                l2.Add(key, caption, ui::ptText, QString(),
+                       orKey(res().Item(QStringLiteral("Category(") + name + QStringLiteral(").Description")), key), 1);
             });
             const QString zero = res().Item(QStringLiteral("ActionRightType(0)"));
             each(QStringLiteral(
                      "SELECT CategoryName, ActionName, ActionRightType from [Action] Order By CategoryName ASC, Sort DESC"),
                  [&](dao::Recordset& r) {
-                     const QString category = QLatin1Char('[') + text(r.Fields(0).Value()) + QLatin1Char(']');
-                     const QString name = text(r.Fields(1).Value());
+                     const QString category = QLatin1Char('[') + NullToEmpty(r.Fields(0).Value()) + QLatin1Char(']');
+                     const QString name = NullToEmpty(r.Fields(1).Value());
                      const int16_t type = leadingInt16(r.Fields(2).Value());
                      // An action of a category the table lacks, or a second one of a name, has no place.
                      if (!l2.Find(category) || l2.Find(name)) return;
@@ -375,7 +371,8 @@ void frmMain::PropertiesListsLoad() {
                      if (caption.isEmpty()) caption = name;
                      ui::PropertyNode& a =
                          l2.Add(name, caption, ui::ptChoice, rt::Variant::Integer(0),
-                                res().Item(QStringLiteral("Action(") + name + QStringLiteral(").Description")), 2, category);
+                                orKey(res().Item(QStringLiteral("Action(") + name + QStringLiteral(").Description")), name), 2,
+                                category);
                      a.AddChoice(zero, 0);
                      for (int16_t bit : {1, 2, 4, 8})
                          if (mdlPublic::IsBitSet(type, bit, mdlPublic::BitArgs::False))
@@ -386,12 +383,13 @@ void frmMain::PropertiesListsLoad() {
                 const QString desc = rt::TextEqual(name, kAdmin) || rt::TextEqual(name, kGast)
                                          ? res().Item(QStringLiteral("Group(") + name + QStringLiteral(").Description"))
                                          : res().Item(QStringLiteral("Group(New).Description"));
-                l1.Add(QLatin1Char('[') + name + QLatin1Char(']'), name, ui::ptText, QString(), desc, 1);
+                const QString key = QLatin1Char('[') + name + QLatin1Char(']');
+                l1.Add(key, name, ui::ptText, QString(), orKey(desc, key), 1);
             };
             addGroup(kAdmin);
             addGroup(kGast);
             each(QStringLiteral("SELECT GroupName from [Group] Order By GroupName"),
-                 [&](dao::Recordset& r) { addGroup(text(r.Fields(0).Value())); });
+                 [&](dao::Recordset& r) { addGroup(NullToEmpty(r.Fields(0).Value())); });
             // Relation items: per group from the last, so they show in group order.
             std::vector<ui::PropertyNode*> relationActions;
             for (int i = 1; i <= l2.Count(); ++i) {
@@ -409,18 +407,18 @@ void frmMain::PropertiesListsLoad() {
             each(QStringLiteral(
                      "SELECT GroupName, UserName, UserPassword from [GroupUsers] Order By GroupName ASC, UserName DESC"),
                  [&](dao::Recordset& r) {
-                     const QString group = QLatin1Char('[') + text(r.Fields(0).Value()) + QLatin1Char(']');
-                     const QString user = text(r.Fields(1).Value());
+                     const QString group = QLatin1Char('[') + NullToEmpty(r.Fields(0).Value()) + QLatin1Char(']');
+                     const QString user = NullToEmpty(r.Fields(1).Value());
                      const rt::Variant pw = r.Fields(2).Value();
                      // A user in two groups stays in the first (by name).
                      if (!l1.Find(group) || l1.Find(user)) return;
-                     l1.Add(user, user, ui::ptText, pw.IsNull() ? QString() : pw.ToString(),
-                            res().Item(QStringLiteral("User(New).Description")), 0, group);
+                     l1.Add(user, user, ui::ptText, NullToEmpty(pw),
+                            orKey(res().Item(QStringLiteral("User(New).Description")), user), 0, group);
                  });
             // Rights of actions, groups or relation items the lists lack are dropped.
             each(QStringLiteral("SELECT Groupname, ActionName, ActionRight from [GroupRights] Order By ActionName, GroupName"),
                  [&](dao::Recordset& r) {
-                     const QString group = text(r.Fields(0).Value()), action = text(r.Fields(1).Value());
+                     const QString group = NullToEmpty(r.Fields(0).Value()), action = NullToEmpty(r.Fields(1).Value());
                      const int16_t v = leadingInt16(r.Fields(2).Value());
                      ui::PropertyNode* a = l2.Find(action);
                      if (!a || a->Kind() != 2 || !l1.Find(QLatin1Char('[') + group + QLatin1Char(']'))) return;
@@ -429,8 +427,8 @@ void frmMain::PropertiesListsLoad() {
             each(QStringLiteral(
                      "SELECT GroupName, ActionName, GroupNameAction from [GroupRightsRelations] Order By ActionName, GroupName"),
                  [&](dao::Recordset& r) {
-                     const QString group = text(r.Fields(0).Value());
-                     const QString key = text(r.Fields(1).Value()) + u';' + text(r.Fields(2).Value());
+                     const QString group = NullToEmpty(r.Fields(0).Value());
+                     const QString key = NullToEmpty(r.Fields(1).Value()) + u';' + NullToEmpty(r.Fields(2).Value());
                      if (!l2.Find(key) || !l1.Find(QLatin1Char('[') + group + QLatin1Char(']'))) return;
                      SetPropertyItemTagGroupValue(key, group, 1);
                  });
@@ -596,7 +594,8 @@ void frmMain::AddGroup() {
             }
             for (ui::PropertyNode* a : targets)
                 l2.Add(a->Key() + u';' + name, name, ui::ptYesNo, false, QString(), 0, a->Key()).SetVisible(false);
-            l1.Select(&l1.Add(key, name, ui::ptText, QString(), res().Item(QStringLiteral("Group(New).Description")), 1));
+            l1.Select(
+                &l1.Add(key, name, ui::ptText, QString(), orKey(res().Item(QStringLiteral("Group(New).Description")), key), 1));
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("AddGroup")); }
     l1.EndUpdate();
@@ -628,8 +627,8 @@ void frmMain::AddUser() {
         ui::PropertyNode* cur = l1.Selected() ? l1.Selected() : s;
         ui::PropertyNode* group = cur->Kind() == 1 ? cur : cur->Parent();
         if (!group) rt::Raise(rt::errObjectNotSet);
-        ui::PropertyNode& u =
-            l1.Add(name, name, ui::ptText, QString(), res().Item(QStringLiteral("User(New).Description")), 0, group->Key());
+        ui::PropertyNode& u = l1.Add(name, name, ui::ptText, QString(),
+                                     orKey(res().Item(QStringLiteral("User(New).Description")), name), 0, group->Key());
         u.SetValue(password);
         l1.Select(&u);
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("AddUser")); }

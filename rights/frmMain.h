@@ -84,6 +84,8 @@ private:
     // Offers the save of unsaved list edits (before another load).
     void saveBeforeReload();
     void clearLists();
+    // The caption's resource text, or the window's name when it is empty.
+    QString caption() const;
     int PropertyListItemIndex(ui::PropertyTreeModel& list, const QString& key);
     QString PropertyItemGroupName(ui::PropertyNode* item);
     void showEditMenu();

@@ -48,7 +48,7 @@ void frmUser::Form_Load() {
     try {
         retVal_ = false;
         mdlForm::LoadFormPosition(*this, {}, {true, true});
-        mdlForm::TranslateForm(*this);
+        mdlForm::TranslateFormNamed(*this);
         Text1[0]->SetText(user_);
         Text1[1]->SetText(password_);
         QApplication::processEvents();

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "lib/ExitCodes.h"
+#include "lib/ProgramInstance.h"
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
 #include "lib/mdlForm.h"
@@ -26,6 +28,10 @@ clsResStrs& strings() { return clsResStrs::Shared(); }
 void StartProgram() {
     auto& o = mdlProperties::GetOptions();
     o.pathMacroExpander = [](const QString& t) { return ExpandPathMacros(t); };
+    // Nobody watches the run: what the library traps goes to the daily log.
+    o.trappedErrorLog = [](int number, const QString& description, const QString& source, const QString& procedure) {
+        LogWrite(ErrorEntry(number, description, source, QStringLiteral(" / ") + procedure));
+    };
     mdlProperties::SetExeNameOverride(ProgramName());
     const QString settings = SettingsFile();
     mdlProperties::SetHostIniFile(settings);
@@ -105,7 +111,8 @@ void frmMain::Timer1_Timer() {
     Timer1->stop();
     try {
         instance_ = std::make_unique<proc::SingleInstance>(ProgramName());
-        if (instance_->Acquire()) {
+        exitCode_ = lib::exitRunning;
+        if (lib::TakeProgramInstance(*instance_, ProgramName())) {
             ranImport_ = true;
             SetStayOnTop(true);
             SetCloseButton(*this, false);
@@ -128,13 +135,16 @@ void frmMain::Timer1_Timer() {
             if (stop_ == 0) DsRemove(host);
             SetCloseButton(*this, true);
             SetStayOnTop(false);
+            exitCode_ = lib::exitDone;
         }
-        instance_.reset();
-        Unload();
-        emit Ended();
     } catch (const rt::Error& e) {
         LogWrite(ErrorEntry(e.Number(), e.Description(), e.Source(), QStringLiteral(" / Timer1_Timer")));
+        exitCode_ = lib::exitFailed;
     }
+    // Also after an error: no one is there to close the window of an unattended run.
+    instance_.reset();
+    Unload();
+    emit Ended();
 }
 
 void frmMain::Form_Unload(int& cancel) {

@@ -40,6 +40,9 @@ public:
     void Timer1_Timer();
     // False when another instance runs (the run then touches nothing).
     bool RanImport() const { return ranImport_; }
+    // What the run ends the program with (lib::ExitCode); errors of the
+    // import itself go to the log, as before.
+    int ExitCode() const { return exitCode_; }
 
 signals:
     // The run is over and the window unloaded: the program ends.
@@ -52,6 +55,7 @@ protected:
 private:
     int stop_ = 0;
     bool ranImport_ = false;
+    int exitCode_ = 0;
     std::unique_ptr<proc::SingleInstance> instance_;
 };
 

@@ -683,11 +683,12 @@ bool DsImport(RunHost& host) {
                 QStringLiteral("Select Machine, TorvoCall from Machine Where Machineextra01 >= 1 Order By Machineextra01"),
                 dao::dbOpenForwardOnly, s.options);
             while (!rs->EOF_()) {
-                const QString m = rs->Fields(0).Value().ToString();
+                // A machine without a call line is tried and fails to start, as the next one runs.
+                const QString m = rt::CStr(rt::Nz(rs->Fields(0).Value()));
                 for (const auto& e : s.machines)
                     if (rt::TextEqual(e.first, m))
                         rt::Raise(457, QStringLiteral("This key is already associated with an element of this collection"));
-                s.machines.append({m, rs->Fields(1).Value().ToString()});
+                s.machines.append({m, rt::CStr(rt::Nz(rs->Fields(1).Value()))});
                 rs->MoveNext();
             }
         }

@@ -30,6 +30,7 @@ frmErpIni::frmErpIni(QWidget* owner) : ui::Form(QStringLiteral("frmErpIni"), own
     Command1[1]->SetCancel(true);
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::DblClick, this, [this] { Command1_Click(0); });
     QObject::connect(SSDBGrid1, &ui::SSDBGrid::RowColChange, this, [this](const rt::Variant&, int) {
+        if (filling_) return;
         try {
             const rt::Variant bm = SSDBGrid1->Bookmark();
             if (!bm.IsEmpty() && !SSDBGrid1->SelBookmarks().Contains(bm)) SSDBGrid1->SelBookmarks().Add(bm);
@@ -102,6 +103,12 @@ void frmErpIni::IniFileLoad() {
     }
     // Stable, by character code: upper case before lower case, equal texts keep their order.
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Cell by cell, so that a TAB in a value stays in its cell.
+    filling_ = true;
+    struct Filled {
+        bool& f;
+        ~Filled() { f = false; }
+    } filled{filling_};
     for (const auto& r : rows) {
         SSDBGrid1->AddItem(QString());
         SSDBGrid1->SetRow(SSDBGrid1->Rows() - 1);
@@ -109,6 +116,8 @@ void frmErpIni::IniFileLoad() {
         v.SetValue(r.second);
         SSDBGrid1->Update();
     }
+    if (SSDBGrid1->Rows() > 0) SSDBGrid1->SetRow(0);
+    SSDBGrid1->SelBookmarks().RemoveAll();
     SSDBGrid1->SetRedraw(true);
 }
 

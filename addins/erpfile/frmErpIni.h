@@ -39,6 +39,8 @@ private:
     void SSDBGridFindRow(const QString& text, const QString& column);
     QString file_, value_;
     int16_t retVal_ = 0;
+    // While the rows are filled in: a row made current for its cells is no choice.
+    bool filling_ = false;
 };
 
 } // namespace Dornik

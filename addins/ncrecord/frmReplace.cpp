@@ -144,6 +144,11 @@ void frmReplace::OKButton_Click() {
             params << criterion;
         }
         auto db = dao::DBEngine().OpenDatabase(dbName_);
+        // The new value as the column's type holds it (Jet's conversion on
+        // assignment): one the column cannot hold is refused (3421) before
+        // the question, and nothing changes.
+        const rt::Variant newValue =
+            value.isEmpty() ? rt::Variant::Null() : db->ColumnValue(QStringLiteral("NcData"), col, rt::Variant(value));
         const int32_t count =
             mdlNewValue::GetSqlCount(*db, QStringLiteral("SELECT Count(*) FROM NcData") + where, params, options_);
         if (count > 0) {
@@ -153,7 +158,7 @@ void frmReplace::OKButton_Click() {
             text.replace(QStringLiteral("/1"), QString::number(count));
             if (rt::MsgBox(text, rt::vbYesNo | rt::vbQuestion, title) == rt::vbYes) {
                 dao::Params all;
-                all << (value.isEmpty() ? rt::Variant::Null() : rt::Variant(value));
+                all << newValue;
                 all += params;
                 db->Execute(QStringLiteral("UPDATE NcData SET [%1] = ?").arg(col) + where, all, options_);
             }

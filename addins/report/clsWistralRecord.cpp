@@ -15,6 +15,12 @@ QString clsRsDataWistral::GetProgramCall(const QString& sProgramCall, const QStr
 
 int32_t clsRsDataWistral::RecordsetOptions() const { return RunRecordsetOptions(); }
 
+void clsRsDataWistral::FinishFolders() {
+    SetDirNcExport(ReplaceDbParams(ExpandPaths(DirNcExport()), true, true));
+    SetDirExport(ReplaceDbParams(ExpandPaths(DirExport()), true, true));
+    SetDirOpt(ReplaceDbParams(ExpandPaths(DirOpt()), true, false));
+}
+
 ClsFilesWistral::ClsFilesWistral() {
     listMatch_ = mdlString::ListMatch::Pattern;
     optFolderIsNc_ = true;

@@ -19,6 +19,9 @@ protected:
     int32_t RecordsetOptions() const override;
     // No local machine settings are consulted.
     void ReadLocalCalls(const QString&) override {}
+    // The export and optimised-NC folders with their path and field macros
+    // put in; the library's record leaves them in place.
+    void FinishFolders() override;
 };
 
 class ClsFilesWistral : public ClsFiles {

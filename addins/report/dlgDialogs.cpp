@@ -187,17 +187,20 @@ void dlgComment::Form_Unload(int&) {
 
 // --- dlgReplace ----------------------------------------------------------
 
-rt::Variant ReplaceValue(const QString& value, int dataType) {
+rt::Variant ReplaceValue(const QString& value, const dao::Field& field) {
     if (value.isEmpty()) return rt::Variant::Null();
-    switch (dataType) {
-    case 3: return rt::Variant(rt::RoundToLong(rt::Val(value)));
-    case 5: {
-        QString v = value;
-        return rt::Variant(rt::Val(v.replace(u',', u'.')));
+    switch (field.Type()) {
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+    case dao::dbSingle:
+    case dao::dbDouble:
+    case dao::dbCurrency:
+        if (!value.contains(u'.')) return field.Convert(QString(value).replace(u',', u'.'));
+        break;
+    default: break;
     }
-    case 7: return rt::Variant::Date(rt::CDate(rt::Variant(value)));
-    default: return rt::Variant(value);
-    }
+    return field.Convert(value);
 }
 
 dlgReplace::dlgReplace() : ui::Form(QStringLiteral("dlgReplace")) {
@@ -314,15 +317,21 @@ void dlgReplace::OKButton_Click() {
         const QString column = names_[i];
         if (column.contains(u']'))
             rt::Raise(rt::errInvalidCall, QStringLiteral("Invalid column name"), QStringLiteral("dlgReplace"));
-        rt::Variant gridCol = com::Get(grid_, QStringLiteral("Columns"), {column});
-        const int type = com::Get(gridCol, QStringLiteral("Datatype")).ToLong();
-        const rt::Variant value = ReplaceValue(rt::Trim(Text2->Text()), type);
         const QString host = addin::AddInState().IniFile;
         const int options = rt::RoundToInt(rt::Val(
             mdlIniFile::ReadIni(host, QStringLiteral("MARBRIN"), QStringLiteral("OpenRecordsetOptions"), ValueForm::Breaks)));
         const QString dbName =
             mdlIniFile::ReadIni(host, QStringLiteral("MARBRIN"), QStringLiteral("DbNameCurrent"), ValueForm::Breaks);
         db = dao::DBEngine().OpenDatabase(dbName);
+        // Converted by the column's own type before any record changes: a
+        // value the column cannot hold is refused (3421) and nothing is written.
+        rt::Variant value;
+        {
+            auto columnRs = db->OpenRecordset(QStringLiteral("SELECT [%1] FROM NCDATA WHERE 0 = 1").arg(column),
+                                              dao::dbOpenSnapshot, options);
+            value = ReplaceValue(rt::Trim(Text2->Text()), columnRs->Fields(0));
+            columnRs->Close();
+        }
         rt::Variant fileCol = com::Get(grid_, QStringLiteral("Columns"), {QStringLiteral("FileName")});
         // all selected records change or none
         dao::DBEngine().BeginTrans();

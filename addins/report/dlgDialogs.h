@@ -9,6 +9,10 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
+namespace dao {
+class Field;
+}
+
 namespace Wistral {
 
 class dlgFilter : public ui::Form {
@@ -70,8 +74,11 @@ private:
     rt::Variant grid_;
 };
 
-// The typed value of the replace dialog's text for a grid data type (Null
-// for an empty text); conversion failures raise.
-rt::Variant ReplaceValue(const QString& value, int dataType);
+// The value the job field holds once the replace dialog's text is assigned
+// to it: Null for an empty text; a decimal comma of a number field read as
+// the point ("12,5"); then converted by the field's type as Jet converts on
+// assignment (dao::ConvertForField: whole numbers rounded half to even, a
+// text that is no number refused with error 3421).
+rt::Variant ReplaceValue(const QString& value, const dao::Field& field);
 
 } // namespace Wistral

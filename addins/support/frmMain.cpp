@@ -87,17 +87,25 @@ frmMain::frmMain() : ui::Form(QStringLiteral("frmMain")) {
         connect(SSDBCombo1[i], &ui::SSDBCombo::Click, this, [this, i] { SSDBCombo1_Click(i); });
         ++row;
     };
+    auto addLine = [&](int i) {
+        Line1[i] = new ui::Line(Frame1[0], QStringLiteral("Line1"), i);
+        grid->addWidget(Line1[i], row++, 0, 1, 3);
+    };
     addText(0, true);
     addText(1, false);
+    addLine(0);
     addText(2, true);
     addBox(3);
     addBox(4);
+    addLine(1);
     addBox(5);
     addBox(6);
     addBox(7);
+    addLine(2);
     addBox(10);
     addBox(11);
     addBox(14);
+    addLine(3);
     grid->setColumnStretch(1, 1);
     SSSplitter1->Panes(QStringLiteral("Pane A")).SetControl(Frame1[0]);
 

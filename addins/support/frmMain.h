@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DropDown.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Line.h"
 #include "platform/ui/Splitter.h"
 
 namespace Kivrano {
@@ -25,6 +26,9 @@ public:
     QMap<int, ui::CommandButton*> Command1;
     QMap<int, ui::SSDBCombo*> SSDBCombo1;
     QMap<int, ui::Frame*> Frame1;
+    // Separators between the field groups: ids | customer | product |
+    // environment | comment.
+    QMap<int, ui::Line*> Line1;
     ui::CommandButton* OKButton = nullptr;
     ui::CommandButton* CancelButton = nullptr;
     ui::SSSplitter* SSSplitter1 = nullptr;

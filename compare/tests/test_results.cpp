@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "DostwinFixture.h"
+#include "lib/ExitCodes.h"
 #include "platform/testkit/BuildPaths.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(DostwinResults, WritesBothResultFilesAndPrintsTheCounts) {
     // English, and one argument holding both names, as another program's call line may give them.
     dir.Write(inis[0].mid(dir.Path().size() + 1), "COUNTRYCODE=44\r\n");
     const Outcome e = run({QStringLiteral("--results"), out, a + u' ' + b});
-    EXPECT_NE(e.code, 0); // no second ":\" on Linux paths: the second name is missing
+    EXPECT_EQ(e.code, lib::exitUsage); // no second ":\" on Linux paths: the second name is missing
     const Outcome e2 = run({QStringLiteral("--results"), out, a, b});
     EXPECT_EQ(e2.out, QStringLiteral("Compared Lines :3\nDifferences    :1\n"));
 }
@@ -62,12 +63,13 @@ TEST_F(DostwinResults, BadInputIsReportedAndNothingWritten) {
     const QString out = dir.Mkdir(QStringLiteral("out"));
     const QString a = File(QStringLiteral("a.nc"), {"A"});
     const Outcome m1 = run({QStringLiteral("--results"), out, dir.File(QStringLiteral("none")), a});
-    EXPECT_EQ(m1.code, 1);
+    EXPECT_EQ(m1.code, lib::exitMissing);
     EXPECT_EQ(m1.err.trimmed(), QStringLiteral("Datei 1 existiert nicht !"));
     const Outcome m2 = run({QStringLiteral("--results"), out, a, dir.File(QStringLiteral("none"))});
     EXPECT_EQ(m2.err.trimmed(), QStringLiteral("Datei 2 existiert nicht !"));
+    EXPECT_EQ(m2.code, lib::exitMissing);
     const Outcome f = run({QStringLiteral("--results"), out, a, out});
-    EXPECT_EQ(f.code, 1);
+    EXPECT_EQ(f.code, lib::exitMissing); // a folder is no file to compare
     EXPECT_TRUE(f.err.contains(out)) << f.err.toStdString();
     EXPECT_TRUE(QDir(out).isEmpty());
     // Empty files: results without rows.

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include "dnc/Yorvane/frmMain.h"
+#include "lib/ExitCodes.h"
+#include "lib/ProgramInstance.h"
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
@@ -79,14 +81,17 @@ void UseYorvaneForms() {
 bool Main(const QString& commandLine) {
     try {
         ProgramState& p = Program();
+        p.exitCode = lib::exitDone;
         p.instance = std::make_unique<proc::SingleInstance>(kProgram);
-        if (!p.instance->Acquire()) {
+        if (!lib::TakeProgramInstance(*p.instance, kProgram)) {
             p.instance.reset();
+            p.exitCode = lib::exitRunning;
             return false;
         }
         p.switches = ReadCommandLine(commandLine);
         if (!p.switches.contains(QStringLiteral("fn"))) {
             EndProgram();
+            p.exitCode = lib::exitUsage;
             return false;
         }
         if (p.switches.contains(QStringLiteral("f")) &&
@@ -103,6 +108,7 @@ bool Main(const QString& commandLine) {
         p.resourceFile = GetResourceFile();
         if (p.resourceFile.isEmpty() || !clsResStrs::Shared().Load(p.resourceFile)) {
             EndProgram();
+            p.exitCode = lib::exitMissing;
             return false;
         }
         p.form = new frmMain();
@@ -112,6 +118,7 @@ bool Main(const QString& commandLine) {
     } catch (const std::exception& e) {
         lib::ShowTrappedError(e, QStringLiteral("Main"), true);
         EndProgram();
+        Program().exitCode = lib::exitFailed;
         return false;
     }
 }

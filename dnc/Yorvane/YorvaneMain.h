@@ -24,6 +24,9 @@ struct ProgramState {
     QString resourceFile;
     frmMain* form = nullptr;
     std::unique_ptr<proc::SingleInstance> instance;
+    // What the run ends with (lib::ExitCode): set by Main when it shows no
+    // window, else by the last send; kept past EndProgram.
+    int exitCode = 0;
 };
 ProgramState& Program();
 // The value of a switch; empty when the table has none.
@@ -32,7 +35,7 @@ QString Switch(const QString& name);
 // The command-line text split at every "/" into "name value" pieces.
 SwitchTable ReadCommandLine(const QString& commandLine);
 // The start procedure; true when the main window is shown (the program then
-// runs until it unloads).
+// runs until it unloads), else Program().exitCode says why not.
 bool Main(const QString& commandLine);
 // What the main window's unload releases; the single-instance hold ends with it.
 void EndProgram();

@@ -11,6 +11,7 @@
 #include "dnc/Yorvane/YorvaneRecord.h"
 #include "dnc/Yorvane/mdlMarbrin.h"
 #include "dnc/Yorvane/mdlWinApi.h"
+#include "lib/ExitCodes.h"
 #include "lib/TrappedError.h"
 #include "lib/clsFso.h"
 #include "lib/clsResStrs.h"
@@ -263,6 +264,9 @@ QString frmMain::CurrentCell(const QString& column) const {
 }
 
 bool frmMain::Export() {
+    // The last send decides how the program ends.
+    int& outcome = Program().exitCode;
+    outcome = lib::exitMissing;
     try {
         clsFso& fso = mdlProperties::GetFso();
         const bool stamp = rt::Val(readSetting(QStringLiteral("Configuration"), QStringLiteral("DncDateUpdate"))) != 0;
@@ -279,6 +283,15 @@ bool frmMain::Export() {
         const bool single = fso.FileExists(f);
         clsRsData record;
         record.Initialize(GetDbNameCurrent(), fn, QString());
+        if (!single && !record.JobFound()) {
+            // Its file names would be made of empty fields.
+            lib::ShowTrappedError(
+                rt::Error(rt::errInvalidCall,
+                          QStringLiteral("The job '%1' is not in the job database '%2'.").arg(fn, GetDbNameCurrent()),
+                          lib::ProgramName()),
+                QStringLiteral("Export"));
+            return false;
+        }
         const QString source = single ? f : record.FullFileNc();
         if (!fso.FileExists(source)) {
             exportMessage(QStringLiteral("MSG(ErrSrcFile)"), source);
@@ -346,9 +359,11 @@ bool frmMain::Export() {
             }
         }
         if (sent && stamp) UpdateDncDate(fn);
+        outcome = lib::exitDone;
         return true;
     } catch (const std::exception& e) {
         lib::ShowTrappedError(e, QStringLiteral("Export"));
+        outcome = lib::exitFailed;
         return false;
     }
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The data file field rules: a field ends at a comma or a line end, leading
 // blanks are skipped, a field opened by a double quote runs to the closing one.
-QString firstField(QFile& f) {
+QString firstField(QFile& f, const QString& named) {
     while (!f.atEnd()) {
         QByteArray raw = f.readLine(64 * 1024);
         if (f.error() != QFileDevice::NoError) break;
@@ -41,7 +41,7 @@ QString firstField(QFile& f) {
         }
     }
     if (f.error() != QFileDevice::NoError)
-        rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(f.fileName(), f.errorString()));
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(named, f.errorString()));
     return {};
 }
 
@@ -50,7 +50,7 @@ QString firstField(QFile& f) {
 QString GetNcProgramName(const QString& file) {
     QFile f(fs::HostPath(file));
     if (!f.open(QIODevice::ReadOnly)) rt::Raise(rt::errPathFileAccess, QStringLiteral("'%1': %2").arg(file, f.errorString()));
-    const QString field = firstField(f);
+    const QString field = firstField(f, file);
     if (field.isEmpty()) return {};
     const QString word = field.section(u' ', 0, 0, QString::SectionSkipEmpty);
     return word.mid(1);

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "dnc/Yorvane/YorvaneMain.h"
+#include "lib/ExitCodes.h"
 #include "lib/mdlHelp.h"
 #include "platform/ui/FormScript.h"
 
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     ui::InstallPrompter();
     mdlHelp::InstallHelpKey();
     // The command line is the arguments joined by one blank.
-    if (!yorvane::Main(app.arguments().mid(1).join(u' '))) return ui::ScriptExitCode(0);
-    return ui::ScriptExitCode(ui::Exec());
+    const int& outcome = yorvane::Program().exitCode;
+    if (!yorvane::Main(app.arguments().mid(1).join(u' ')))
+        // The script was meant for the instance that runs.
+        return outcome == lib::exitRunning ? outcome : ui::ScriptExitCode(outcome);
+    const int code = ui::Exec();
+    return ui::ScriptExitCode(code != 0 ? code : outcome);
 }

@@ -87,11 +87,19 @@ TEST_F(Lisbrand, BadTransfersSayWhatIsMissingAndChangeNothing) {
         EXPECT_TRUE(DncDate(QStringLiteral("A100")).IsNull()) << c.line;
     }
 
+    // a folder holds the target's name: the box names the target
+    QDir().mkpath(offload + QStringLiteral("/42.nc"));
+    Run r = Transfer(QStringLiteral("A100;D:\\Work\\PART0042.nc;D:\\Shop\\Offload;nc;4;1"));
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("70\r\nPermission denied: D:\\Shop\\Offload\\42.nc"))) << r.err.toStdString();
+    EXPECT_TRUE(DncDate(QStringLiteral("A100")).IsNull());
+    QDir(offload + QStringLiteral("/42.nc")).removeRecursively();
+
     // without marbrin.cfg, then without its database
     const QString cfg = ManagerDocs() + QStringLiteral("marbrin.cfg");
     const QByteArray text = testkit::ReadAll(cfg);
     QFile::remove(cfg);
-    Run r = Transfer(QStringLiteral("A100;D:\\Work\\PART0042.nc;D:\\Shop\\Offload;nc;4;1"));
+    r = Transfer(QStringLiteral("A100;D:\\Work\\PART0042.nc;D:\\Shop\\Offload;nc;4;1"));
     EXPECT_NE(r.code, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral("marbrin.cfg fehlt!"))) << r.err.toStdString();
     dir.Write(QStringLiteral("inst/Documents/bin/marbrin.cfg"), QByteArray(text).replace("Jobs.mdb", "None.mdb"));

@@ -3,6 +3,7 @@
 #include "DncFixture.h"
 #include "dnc/Yorvane/YorvaneMain.h"
 #include "dnc/Yorvane/frmMain.h"
+#include "lib/ExitCodes.h"
 #include "lib/mdlIniFile.h"
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
@@ -44,7 +45,9 @@ protected:
 TEST_F(YorvaneStart, MainShowsTheWindowOnlyForAJob) {
     EXPECT_FALSE(Main(QStringLiteral("/f D:\\Nc\\a.nc")));
     EXPECT_EQ(Program().form, nullptr);
+    EXPECT_EQ(Program().exitCode, lib::exitUsage);
     EXPECT_FALSE(Main(QStringLiteral("/fn")));
+    EXPECT_EQ(Program().exitCode, lib::exitUsage);
 
     ASSERT_TRUE(Main(QStringLiteral("/fn 12 /f $(FILES(1))")));
     ASSERT_NE(Program().form, nullptr);
@@ -60,11 +63,12 @@ TEST_F(YorvaneStart, ASecondInstanceEndsSilently) {
     proc::SingleInstance first(QStringLiteral("Yorvane"));
     ASSERT_TRUE(first.Acquire());
     Run r = Start(testkit::Built(YORVANE_EXE), {QStringLiteral("/fn"), QStringLiteral("A100")});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, lib::exitRunning);
     EXPECT_TRUE(r.err.trimmed().isEmpty() || !r.err.contains(u'[')) << r.err.toStdString();
     // in this process too
     EXPECT_FALSE(Main(QStringLiteral("/fn A100")));
     EXPECT_EQ(Program().form, nullptr);
+    EXPECT_EQ(Program().exitCode, lib::exitRunning);
 }
 
 TEST_F(YorvaneStart, AMissingResourceFileEndsWithItsMessage) {
@@ -73,6 +77,7 @@ TEST_F(YorvaneStart, AMissingResourceFileEndsWithItsMessage) {
     (*prompter)->QueueMsgBox(rt::vbOK);
     EXPECT_FALSE(Main(QStringLiteral("/fn A100")));
     EXPECT_EQ(Program().form, nullptr);
+    EXPECT_EQ(Program().exitCode, lib::exitMissing);
     ASSERT_EQ((*prompter)->shown.size(), 1);
     const auto& box = (*prompter)->shown[0];
     EXPECT_EQ(box.text, QStringLiteral("Resourcen file:' ") + empty + QStringLiteral("/Yorvane.044' does not exist!"));

@@ -8,6 +8,7 @@
 #include "dnc/Yorvane/YorvaneMain.h"
 #include "dnc/Yorvane/frmMain.h"
 #include "dnc/Yorvane/mdlMarbrin.h"
+#include "lib/ExitCodes.h"
 #include "lib/mdlIniFile.h"
 #include "platform/testkit/BuildPaths.h"
 
@@ -149,6 +150,7 @@ TEST_F(YorvaneWindow, SendRenamesAfterTheProgramNameAndStampsTheDate) {
     SelectMachine(f, QStringLiteral("CNC1"));
     ASSERT_TRUE(DncDate(QStringLiteral("A100")).IsNull());
     EXPECT_TRUE(f->Export());
+    EXPECT_EQ(Program().exitCode, lib::exitDone);
     EXPECT_EQ(Files(Cnc1()), QStringList{QStringLiteral("1234.NC")});
     EXPECT_EQ(testkit::ReadAll(Cnc1() + QStringLiteral("/1234.NC")), testkit::ReadAll(part));
     EXPECT_FALSE(DncDate(QStringLiteral("A100")).IsNull());
@@ -240,20 +242,29 @@ TEST_F(YorvaneWindow, MissingFoldersAndFilesAreNamedBeforeAnythingIsSent) {
     ASSERT_EQ(Boxes().size(), 1);
     EXPECT_EQ(Boxes()[0], QStringLiteral("Yorvane / Yorvane / Export | The destination folder 'D:\\NoSuch' does not exist.\r\n"
                                          "Nothing was sent."));
+    EXPECT_EQ(Program().exitCode, lib::exitMissing);
     Close();
 
-    // without the database the job's NC file is unknown
-    mdlIniFile::WriteIni(GetCfgFile(), QStringLiteral("MARBRIN"), QStringLiteral("DbNameCurrent"),
-                         QStringLiteral("D:\\none.mdb"));
-    f = Open(QStringLiteral("/fn A100"));
-    ASSERT_TRUE(f);
-    SelectMachine(f, QStringLiteral("CNC1"));
-    (*prompter)->QueueMsgBox(rt::vbOK);
-    EXPECT_FALSE(f->Export());
-    ASSERT_EQ(Boxes().size(), 2);
-    EXPECT_TRUE(Boxes()[1].startsWith(QStringLiteral("Yorvane / Yorvane / Export | The source file '")))
-        << Boxes()[1].toStdString();
-    EXPECT_TRUE(Files(Cnc1()).isEmpty());
+    // a job the database does not hold, or no database: the box names job and database, not made-up file names
+    struct Case {
+        const char* job;
+        const char* database;
+    } cases[] = {{"NOPE", "D:\\Marbrin\\Jobs.mdb"}, {"A100", "D:\\none.mdb"}};
+    for (const Case& c : cases) {
+        mdlIniFile::WriteIni(GetCfgFile(), QStringLiteral("MARBRIN"), QStringLiteral("DbNameCurrent"),
+                             QString::fromUtf8(c.database));
+        f = Open(QStringLiteral("/fn ") + QString::fromUtf8(c.job));
+        ASSERT_TRUE(f);
+        SelectMachine(f, QStringLiteral("CNC1"));
+        (*prompter)->QueueMsgBox(rt::vbOK);
+        EXPECT_FALSE(f->Export());
+        EXPECT_EQ(Boxes().last(),
+                  QStringLiteral("Yorvane / Yorvane / Export | 5\r\nThe job '%1' is not in the job database '%2'.")
+                      .arg(QString::fromUtf8(c.job), QString::fromUtf8(c.database)));
+        EXPECT_EQ(Program().exitCode, lib::exitMissing);
+        EXPECT_TRUE(Files(Cnc1()).isEmpty());
+        Close();
+    }
 }
 
 TEST_F(YorvaneWindow, AFailedSendKeepsTheOldTargetAndStampsNothing) {
@@ -263,9 +274,11 @@ TEST_F(YorvaneWindow, AFailedSendKeepsTheOldTargetAndStampsNothing) {
         const char* says;
     } cases[] = {
         {"EMPTY.NC", "%\nM30\n", "No NC program name in 'D:\\Work\\EMPTY.NC'."},
-        {"RO.NC", "O1234\nM30\n", "Permission denied"},
+        {"RO.NC", "O1234\nM30\n", "70\r\nPermission denied: \\\\CNC1\\Prog\\1234.NC"},
+        {"DIR.NC", "O4321\nM30\n", "70\r\nPermission denied: \\\\CNC1\\Prog\\4321.NC"},
     };
     dir.Write(QStringLiteral("inst/CNC1/1234.NC"), "old");
+    QDir().mkpath(Cnc1() + QStringLiteral("/4321.NC")); // a folder holds the target's name
     QFile::setPermissions(Cnc1() + QStringLiteral("/1234.NC"), QFile::ReadOwner | QFile::ReadGroup);
     for (const Case& c : cases) {
         Nc(QString::fromUtf8(c.name), QString::fromUtf8(c.text));
@@ -281,6 +294,7 @@ TEST_F(YorvaneWindow, AFailedSendKeepsTheOldTargetAndStampsNothing) {
         EXPECT_EQ(Files(Cnc1()), QStringList{QStringLiteral("1234.NC")}) << c.name;
         EXPECT_EQ(testkit::ReadAll(Cnc1() + QStringLiteral("/1234.NC")), "old");
         EXPECT_TRUE(DncDate(QStringLiteral("A100")).IsNull()) << c.name;
+        EXPECT_EQ(Program().exitCode, lib::exitFailed) << c.name;
         Close();
     }
 }

@@ -226,6 +226,11 @@ TEST_F(JobHostTest, CallStartsTheExpandedLineWithoutAShell) {
     EXPECT_EQ(argv[2], "-n");
     EXPECT_EQ(argv[3], "A100");
     EXPECT_EQ(argv[4], ";echo");
+    // the suite's programs share jobhost's codes: they come through as they are
+    for (const char* code : {"65", "69"}) {
+        env.insert("ARGV_RECORDER_EXIT", code);
+        EXPECT_EQ(run({"call", "A100", "TorvoCall"}, env).code, QString(code).toInt());
+    }
 
     EXPECT_EQ(run({"call", "Z999", "TorvoCall"}).code, host::exitNoInstall);
     Result noColumn = run({"call", "A100", "NoColumn"});

@@ -142,13 +142,16 @@ TEST(JobDbFile, CreationRefusesAnExistingFileAndOtherSchemas) {
     EXPECT_EQ(testkit::ErrorOf([&] { host::CreateJobDatabase(dir.File(QStringLiteral("no/such/folder/jobs.db"))); }),
               dao::errCannotOpen);
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("no/such/folder/jobs.db.new"))));
-    // An empty SQLite file opens, but has no job tables.
-    auto db = dao::DBEngine().OpenDatabase(other);
-    EXPECT_EQ(testkit::ErrorOf([&] {
-                  db->OpenRecordset(QStringLiteral("SELECT * FROM NCDATA WHERE filename = 'A1'"), dao::dbOpenForwardOnly);
-              }),
-              dao::errInputTable);
-    db->Close();
+    // An empty file is no job database: Jet's format error naming it, and
+    // the file stays empty.
+    try {
+        dao::DBEngine().OpenDatabase(other);
+        ADD_FAILURE() << "an empty file opened";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.Number(), dao::errUnrecognizedFormat);
+        EXPECT_TRUE(e.Description().contains(other)) << e.Description().toStdString();
+    }
+    EXPECT_TRUE(testkit::ReadAll(other).isEmpty());
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 // nothing it was not asked to and exits non-zero.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <memory>
 
 #include "Unattended.h"
+#include "platform/process/Process.h"
 
 using unattended::RunProgram;
 using unattended::Sample;
@@ -78,6 +81,46 @@ TEST(UnattendedScripts, StepsSeeTheWindowsLoadedAndTheirStatusCurrent) {
     }
 }
 
+// Starts and closes leave a window's saved placement as it was.
+TEST(UnattendedScripts, SavedPlacementStaysOverStarts) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        const char* layout;
+    } cases[] = {
+        {"Ulvenor", Exe(ULVENOR_EXE), {}, "Documents/bin/AddIns/Ulvenor/Layout/Ulvenor.ini"},
+        {"Tavrel /c", Exe(TAVREL_EXE), {"/c"}, "Documents/bin/AddIns/Tavrel/Layout/Tavrel.ini"},
+    };
+    auto placement = [](const QString& file) {
+        QStringList keys;
+        bool inMain = false;
+        for (const QString& line : testkit::ReadAnsi(file).split("\r\n")) {
+            if (line.startsWith('[')) inMain = line == "[frmMain]";
+            if (inMain &&
+                (line.startsWith("Top=") || line.startsWith("Left=") || line.startsWith("Height=") || line.startsWith("Width=")))
+                keys << line;
+        }
+        return keys;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList first;
+        for (int start = 0; start < 3; ++start) {
+            const unattended::Run r = RunProgram(s, c.exe, c.args, "close\n");
+            ASSERT_EQ(r.code, 0) << r.output.toStdString() << r.log.toStdString();
+            const QStringList now = placement(s.Install() + "/" + c.layout);
+            ASSERT_EQ(now.size(), 4) << now.join(' ').toStdString();
+            if (start == 0)
+                first = now;
+            else
+                EXPECT_EQ(now, first);
+        }
+    }
+}
+
 // A question the script did not expect declines (Cancel, else No): what it
 // asks about is not done, and the run fails.
 TEST(UnattendedScripts, AnUnexpectedQuestionDeclinesAndChangesNothing) {
@@ -140,6 +183,92 @@ TEST(UnattendedScripts, AnAddInFailingMidImportEndsWith68) {
     }
 }
 
+// ---- exit codes: each program ends with what its run came to -------------------
+
+namespace {
+
+void Exec(const Sample& s, const QString& sql) {
+    const QByteArray before = qgetenv("NCSUITE_PLATFORM");
+    qputenv("NCSUITE_PLATFORM", s.Platform().toUtf8());
+    {
+        auto db = dao::DBEngine().OpenDatabase("D:\\Marbrin\\Jobs.mdb");
+        db->Execute(sql);
+        db->Close();
+    }
+    dao::CloseIdleConnections();
+    qputenv("NCSUITE_PLATFORM", before);
+}
+
+} // namespace
+
+TEST(Unattended, ExitCodesSayWhatTheRunCameTo) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    const QString tavrel = Exe(TAVREL_EXE), oskrev = Exe(OSKREV_EXE), yorvane = Exe(YORVANE_EXE);
+    const QString dostwin = Exe(DOSTWIN_EXE), gastrell = Exe(GASTRELL_EXE), hobrisk = Exe(HOBRISK_EXE);
+    const QString a = s.Write("cmp/a.nc", "N10 G00 X0\r\nN20 M30\r\n"), b = s.Write("cmp/b.nc", "N10 G00 X1\r\nN20 M30\r\n");
+    const QString running = QString(" is already running (process %1)").arg(QCoreApplication::applicationPid());
+    // job A100's state, then its Status rows
+    const QString recorded =
+        "SELECT Integer01 FROM Extra WHERE Filename = 'A100' UNION ALL "
+        "SELECT Status FROM Status WHERE RNR = 'O-4711'";
+    const QString ready = "UPDATE Extra SET Integer01 = 5 WHERE Filename = 'A100'";
+    const QStringList release = {"/Cmd",     "0",  "/Filename", "A100",     "/RNR", "O-4711",          "/FTYP",  "MANUELL",
+                                 "/Machine", "Nc", "/Dir",      "D:\\Shop", "/Exp", "D:\\Sap\\Export", "/Filter"};
+    const QStringList noJob = {"/Cmd", "1", "/Filename", "NOPE", "/RNR", "1", "/FTYP", "MANUELL"};
+    const QStringList noFile = release + QStringList{".none"};
+    const QString send = "click Command1(0)\n";
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        QString script; // null: none
+        int code;
+        QString says;          // in the output or the script's log
+        QString before = {};   // a statement on the job database first
+        QString hold = {};     // an instance this test holds during the run
+        QString query = {};    // rows afterwards
+        QStringList rows = {}; //
+    };
+    const Case cases[] = {
+        {"Tavrel: a key no program has", tavrel, {"Nosuch;D:\\x.doc"}, {}, 65, "'Nosuch' is not known"},
+        {"Tavrel: an empty call line", tavrel, {""}, {}, 64, "'' is not known"},
+        {"Tavrel: a document that is not there", tavrel, {"Word;D:\\Docs\\nope.doc;A100"}, {}, 65, "could not be found"},
+        {"Tavrel: the document opened", tavrel, {"Word;D:\\Docs\\A100.doc;A100"}, {}, 0, ""},
+        {"Oskrev: switches missing", oskrev, {"/Cmd", "0", "/Filename", "A100"}, {}, 64, "Folgende Parameter fehlen:"},
+        {"Oskrev: a job that is not there", oskrev, noJob, {}, 65, "No current record."},
+        {"Oskrev: no NC file found", oskrev, noFile, {}, 67, "Keine NC-Dateien gefunden:", ready, {}, recorded, {"5"}},
+        {"Oskrev: released", oskrev, release + QStringList{".nc"}, {}, 0, "", {}, {}, recorded, {"9", "9"}},
+        {"Oskrev: refused by the job's state", oskrev, release + QStringList{".nc"}, {}, 67, "(Status = 9)"},
+        {"Yorvane: no job named", yorvane, {"/f", "D:\\Shop\\Nc\\A100.nc"}, {}, 64, ""},
+        {"Yorvane: a job that is not there", yorvane, {"/fn", "NOPE"}, send + "answer 1\n", 65, "'NOPE' is not in the job"},
+        {"Yorvane: sent", yorvane, {"/fn", "A100"}, send, 0, ""},
+        {"Yorvane: another runs", yorvane, {"/fn", "A100"}, send, 69, "# Yorvane" + running, {}, "Yorvane"},
+        // a window script would close its window before the run's timer: no script, and silent
+        {"Gastrell: another runs", gastrell, {}, {}, 69, "", {}, "Gastrell"},
+        {"Hobrisk: another runs", hobrisk, {}, "print PropertiesList1\n", 69, "# Hobrisk" + running, {}, "Hobrisk"},
+        {"Dostwin: a file that is not there", dostwin, {a, s.File("cmp/none.nc")}, "answer 1\n", 65, "Datei 2 existiert nicht"},
+        {"Dostwin: compared", dostwin, {a, b}, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.before.isEmpty()) Exec(s, c.before);
+        std::unique_ptr<proc::SingleInstance> held;
+        if (!c.hold.isEmpty()) {
+            held = std::make_unique<proc::SingleInstance>(c.hold);
+            ASSERT_TRUE(held->Acquire());
+        }
+        const unattended::Run r = RunProgram(s, c.exe, c.args, c.script);
+        EXPECT_TRUE(r.ended) << "ended at the deadline after " << r.ms << " ms";
+        EXPECT_EQ(r.code, c.code) << r.output.toStdString() << r.log.toStdString();
+        EXPECT_TRUE(r.output.contains(c.says) || r.log.contains(c.says)) << r.output.toStdString() << r.log.toStdString();
+        if (!c.query.isEmpty()) { EXPECT_EQ(s.Rows(c.query), c.rows); }
+    }
+    // what the runs that did their work left
+    EXPECT_TRUE(QFile::exists(s.D("Sap\\Export\\A100.nc")));
+    EXPECT_TRUE(QFile::exists(s.Install() + "/CNC1/1234.nc"));
+}
+
 // The start line of every program and add-in as the README gives it, on a
 // fresh sample: the program finds the settings and data `jobhost init` laid
 // out, shows no error box, and a script that prints from its window and
@@ -173,7 +302,7 @@ TEST(UnattendedStartLines, EveryProgramStartsOnAFreshSample) {
         {"Yorvane", Exe(YORVANE_EXE), {"/fn", "A100"}, "print SSDBGrid1\nclose\n", "SSDBGrid1=CNC1|"},
         {"Dostwin", Exe(DOSTWIN_EXE), {s.D("Shop/Nc/A100.nc"), s.D("Shop/Nc/1/A101.nc")}, "print Text1\nclose\n", "Text1="},
         {"Mobrelle", Exe(MOBRELLE_EXE), {}, "print Combo1(0)\nclose\n", "Combo1(0)=Parts"},
-        {"Gastrell", Exe(GASTRELL_EXE), {}, "", "> close frmMain (end of script)"},
+        {"Gastrell", Exe(GASTRELL_EXE), {}, "", nullptr}, // ends its window itself
         {"Zenthal /s", Exe(ZENTHAL_EXE), {"/s"}, nullptr, nullptr, s.D("../Documents/bin/LayoutBackup/demo_Marbrin.ini")},
         {"Zenthal /r", Exe(ZENTHAL_EXE), {"/r"}, nullptr, nullptr, s.D("../Documents/bin/Layout/demo_Marbrin.ini")},
         {"Zenthal /sAllUsers",

@@ -1,7 +1,10 @@
 // The program configuration window on real files: first start with the
 // detectors, the grid and its drop-downs, the command bars and their layout
 // file, the row-update check, delete, copy, find, sort and the save question.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,7 +203,9 @@ TEST_F(Config, DeleteAsksWithTheCountAndPositionsOnTheNextRow) {
     EXPECT_TRUE(win->Modified());
     EXPECT_FALSE(win->Loading());
 
-    // two rows at once: the count in the question, an empty grid after it
+    // two rows at once, one of them selected before: each counted once in
+    // the question, an empty grid after it
+    g.SelBookmarks().Add(g.RowBookmark(1));
     click("RecordsetSelectAll");
     prompter->QueueMsgBox(rt::vbYes);
     click("RecordsetDelete");
@@ -343,6 +348,88 @@ TEST_F(Config, ADamagedProgramListIsNotOverwritten) {
     EXPECT_TRUE(b[0].startsWith("Tavrel / ")) << b[0].toStdString();
     EXPECT_EQ(testkit::ReadAll(programsFile()), damaged);
     EXPECT_TRUE(win->Modified()); // the edits are still to be saved
+}
+
+TEST_F(Config, TheDropDownListsTakeTheWidthsOfTheirColumns) {
+    programsXml(threeRows());
+    open();
+    ui::SSDBGrid& g = grid();
+    ui::SSDBDropDown& types = *win->SSDBDropDown1[0];
+    ui::SSDBDropDown& styles = *win->SSDBDropDown1[1];
+    const int typeCol = g.Columns()["ProgramType"].Index(), styleCol = g.Columns()["WinStyle"].Index();
+    // from the start the caption columns are as wide as the grid's columns
+    EXPECT_EQ(types.ColumnWidth(1), g.Columns()[typeCol].Width());
+    EXPECT_EQ(styles.ColumnWidth(1), g.Columns()[styleCol].Width());
+    EXPECT_EQ(types.ColumnWidth(0), 0); // the hidden value column keeps none
+    EXPECT_EQ(types.ListWidth(), types.ColumnWidth(1));
+
+    // the user drags the column borders
+    QHeaderView* header = g.View()->horizontalHeader();
+    header->resizeSection(typeCol, 180);
+    EXPECT_EQ(types.ColumnWidth(1), 180 * 15);
+    EXPECT_EQ(styles.ColumnWidth(1), g.Columns()[styleCol].Width());
+    header->resizeSection(styleCol, 140);
+    EXPECT_EQ(styles.ColumnWidth(1), 140 * 15);
+    header->resizeSection(g.Columns()["Path"].Index(), 400); // no list of its own
+    EXPECT_EQ(types.ColumnWidth(1), 180 * 15);
+    EXPECT_EQ(styles.ColumnWidth(1), 140 * 15);
+
+    // the list that opens in the cell is that wide
+    g.SetRow(0);
+    g.SetCol(typeCol);
+    g.View()->edit(g.View()->model()->index(0, typeCol));
+    auto* editor = g.View()->findChild<QComboBox*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->view()->minimumWidth(), 180);
+    testkit::SaveScreenshot(win.get(), "launcher_frmMain_dropdown");
+    g.CancelUpdate();
+
+    // the next start takes the saved widths
+    closeWindow();
+    open();
+    EXPECT_EQ(win->SSDBDropDown1[0]->ColumnWidth(1), 180 * 15);
+    EXPECT_EQ(win->SSDBDropDown1[1]->ColumnWidth(1), 140 * 15);
+    EXPECT_EQ(testkit::ErrorOf([this] { win->SSDBDropDown1[0]->SetColumnWidth(2, 100); }), 9);
+}
+
+// Another user saved the program list since this window read it: the whole
+// list would drop that user's program, so Save refuses with the error box,
+// the file keeps the other user's list and the edits stay marked unsaved.
+TEST_F(Config, AProgramListAnotherUserSavedMeanwhileIsNotOverwritten) {
+    programsXml(threeRows());
+    open();
+    grid().SetRow(0);
+    grid().Columns()["Title"].SetValue(QString("Writer"));
+    ASSERT_TRUE(grid().Update());
+    // the other user, as another Tavrel window does it
+    clsPrograms theirs;
+    theirs.Load(mdlProperties::ProgramsFile());
+    auto p = theirs.NewObject();
+    p->SetKey("Mcam");
+    p->SetProgramType("Mastercam");
+    theirs.Add(p);
+    ASSERT_TRUE(theirs.Save(mdlProperties::ProgramsFile()));
+    const QByteArray before = testkit::ReadAll(programsFile());
+    prompter->QueueMsgBox(rt::vbOK);
+    click("Save");
+    const QStringList b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_TRUE(b[0].contains("|75\r\n")) << b[0].toStdString();
+    EXPECT_EQ(testkit::ReadAll(programsFile()), before);
+    EXPECT_TRUE(win->Modified());
+    // Loaded again, the list has both; a save then goes through.
+    click("Load");
+    EXPECT_FALSE(win->Modified());
+    EXPECT_EQ(listKeys(), (QStringList{"Word", "Excel", "Acad", "Mcam"}));
+    grid().SetRow(0);
+    grid().Columns()["Title"].SetValue(QString("Writer"));
+    ASSERT_TRUE(grid().Update());
+    click("Save");
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_FALSE(win->Modified());
+    const QByteArray after = testkit::ReadAll(programsFile());
+    EXPECT_TRUE(after.contains("<Title>Writer</Title>"));
+    EXPECT_TRUE(after.contains("<Key>Mcam</Key>"));
 }
 
 TEST_F(Config, CommandBarLayoutIsWrittenOnCloseAndLoadedInsteadOfBuilt) {

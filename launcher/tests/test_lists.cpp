@@ -24,6 +24,16 @@ TEST(ProgramRecord, ExeFileAndCfgFileFromThePath) {
         {"C:\\m\\mastercam.exe C:\\m\\Mill.CFG /more", "C:\\m\\mastercam.exe", "C:\\m\\Mill.CFG"},
         {"C:\\m\\mill.cfg C:\\m\\mastercam.exe", "C:\\m\\mill.cfg C:\\m\\mastercam.exe", ""},
         {"\"C:\\m\\mastercam.exe\"", "C:\\m\\mastercam.exe", ""},
+        // a folder whose name holds ".exe" or ".cfg"
+        {"D:\\MC.exe.d\\Prog1.exe D:\\MC.cfg", "D:\\MC.exe.d\\Prog1.exe", "D:\\MC.cfg"},
+        {"\"D:\\My MC.exe.d\\Prog1.exe\" \"D:\\My MC.cfg.d\\Prog1.cfg\" \"$(FullFile)\"", "D:\\My MC.exe.d\\Prog1.exe",
+         "D:\\My MC.cfg.d\\Prog1.cfg"},
+        // a plain path with blanks, unquoted, as before
+        {"C:\\Program Files\\mc\\Prog1.exe C:\\Program Files\\mc\\Prog1.cfg \"$(FullFile)\"", "C:\\Program Files\\mc\\Prog1.exe",
+         "C:\\Program Files\\mc\\Prog1.cfg"},
+        {"D:\\My MC.exe.d\\Prog1.exe D:\\MC.cfg", "D:\\My MC.exe.d\\Prog1.exe", "D:\\MC.cfg"},
+        {"\"C:\\m\\Prog1.exe\" C:\\My cfg\\Prog1.cfg", "C:\\m\\Prog1.exe", "C:\\My cfg\\Prog1.cfg"},
+        {"C:\\m\\mastercam.exe.bak", "", ""},
     };
     for (const Case& c : cases) {
         clsProgram p;

@@ -4,6 +4,7 @@
 
 #include "LauncherFixture.h"
 #include "launcher/clsProgram.h"
+#include "lib/ExitCodes.h"
 #include "platform/process/Process.h"
 #include "platform/rt/Prompter.h"
 
@@ -41,7 +42,7 @@ protected:
             };
             t.import = [this, k](clsProgram& p, const QString& doc, const QString& f3, const QString& f4) {
                 calls.record(k + ".import", p, {doc, f3, f4});
-                return false; // nobody looks at the result
+                return true;
             };
             t.openSolidWorks = [this, k](clsProgram& p, const QString& doc, int16_t f2, const QString& f3, int16_t f4,
                                          const QString& f5) {
@@ -59,21 +60,21 @@ protected:
 TEST_F(MainTest, FailedChecksEndWithTheirMessage) {
     recordAll();
     QFile::remove(settingsHost + "/Tavrel.ini");
-    mdlMain::Main("word;C:\\job\\a.doc;4711");
+    EXPECT_EQ(mdlMain::Main("word;C:\\job\\a.doc;4711"), lib::exitMissing);
     EXPECT_EQ(boxes(), QStringList{"Tavrel /  / Main|Ini file:' " + settingsFolder + "\\Tavrel.ini' does not exist!"});
 
     settingsIni("[Tavrel]\nCountry=\n");
-    mdlMain::Main("word;C:\\job\\a.doc;4711");
+    EXPECT_EQ(mdlMain::Main("word;C:\\job\\a.doc;4711"), lib::exitMissing);
     EXPECT_EQ(boxes(), QStringList{"Tavrel /  / Main|Country code:' ' does not exist!"});
 
     // a country without its own resource file takes the 044 file, without a message
     settingsIni("[Tavrel]\nCountry=49\n");
-    mdlMain::Main("word;C:\\job\\a.doc;4711");
+    EXPECT_EQ(mdlMain::Main("word;C:\\job\\a.doc;4711"), lib::exitDone);
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_EQ(calls.lines.size(), 1);
 
     QFile::remove(installHost + "/ResStr/Tavrel.044");
-    mdlMain::Main("word;C:\\job\\a.doc;4711");
+    EXPECT_EQ(mdlMain::Main("word;C:\\job\\a.doc;4711"), lib::exitMissing);
     EXPECT_EQ(boxes(), QStringList{"Tavrel /  / Main|Resourcen file:' " + install + "\\ResStr\\Tavrel.044' does not exist!"});
     EXPECT_EQ(calls.lines.size(), 1); // nothing opened after a failed check
 }
@@ -113,11 +114,30 @@ TEST_F(MainTest, LaunchStringReachesTheOpenerOfTheRecordsType) {
         {"TopSolid;a.top;other;z", "TopSolid.open(TopSolid|TopSolid|TopSolid.Application|; a.top)"},
     };
     for (const Case& k : cases) {
-        mdlMain::Main(k.line);
+        EXPECT_EQ(mdlMain::Main(k.line), lib::exitDone) << k.line;
         EXPECT_EQ(calls.lines, QStringList{k.call}) << k.line;
         calls.lines.clear();
     }
     EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(MainTest, AnOpenerThatFailsEndsTheRunNonZero) {
+    recordAll();
+    // the opener has shown its box; the code tells a document that is not there from other failures
+    launcher::ProgramTypes().Find("Word")->openDocumentArgument = [](clsProgram&, const QString&, const QString&) {
+        return false;
+    };
+    dir.Write("c/job/a.doc", "x");
+    struct Case {
+        const char* line;
+        int code;
+    } cases[] = {
+        {"Word;C:\\job\\missing.doc;1", lib::exitMissing},
+        {"Word;C:\\job\\a.doc;1", lib::exitFailed},
+        {"Word", lib::exitFailed},
+        {"Excel;C:\\job\\missing.xls", lib::exitDone}, // an opener that managed without it
+    };
+    for (const Case& k : cases) EXPECT_EQ(mdlMain::Main(k.line), k.code) << k.line;
 }
 
 TEST_F(MainTest, UnknownKeysAndTypesShowTheKeyMessage) {
@@ -127,10 +147,10 @@ TEST_F(MainTest, UnknownKeysAndTypesShowTheKeyMessage) {
         const char* line;
         const char* argument;
     };
-    // AcLt and MasterCam have no default record; an empty line is an empty key
+    // AcLt and MasterCam have no default record; an empty line is an empty key, a refused command line
     for (const Case& k : {Case{"nothing;x", "nothing"}, Case{"", ""}, Case{"   ", ""}, Case{"Odd;x", "Nonsense"},
                           Case{"AcLt;x.dwg", "AcLt"}, Case{"MasterCam;x", "MasterCam"}, Case{"/x", "/x"}}) {
-        mdlMain::Main(k.line);
+        EXPECT_EQ(mdlMain::Main(k.line), *k.argument ? lib::exitMissing : lib::exitUsage) << k.line;
         const auto shown = prompter->shown;
         EXPECT_EQ(boxes(), QStringList{keyErr(k.argument)}) << k.line;
         ASSERT_EQ(shown.size(), 1);
@@ -144,7 +164,7 @@ TEST_F(MainTest, UnknownKeysAndTypesShowTheKeyMessage) {
 
 TEST_F(MainTest, FailuresEndInMainsBoxAndStartNothing) {
     // no link built: the row's opener is missing
-    mdlMain::Main("Word;a.doc;1");
+    EXPECT_EQ(mdlMain::Main("Word;a.doc;1"), lib::exitFailed);
     QStringList shown = boxes();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith("Tavrel - [Main]|5\r\n")) << qPrintable(shown[0]);
@@ -154,7 +174,7 @@ TEST_F(MainTest, FailuresEndInMainsBoxAndStartNothing) {
     // a SolidWorks number outside 16 bits
     for (const char* line : {"SolidWorks;a.sldprt;32768;x;1", "SolidWorks;a.sldprt;1;x;-40000"}) {
         prompter->shown.clear();
-        mdlMain::Main(line);
+        EXPECT_EQ(mdlMain::Main(line), lib::exitFailed);
         EXPECT_EQ(prompter->shown.size(), 1);
         EXPECT_EQ(prompter->shown.value(0).title, "Tavrel - [Main]");
         EXPECT_EQ(prompter->shown.value(0).text, "6\r\nOverflow");
@@ -181,14 +201,14 @@ TEST_F(MainTest, SwitchesRunTheConfigurationChecks) {
         return false;
     };
     // blanks and letter case do not matter; "/c" creates the layout folder
-    mdlMain::Main(" /C ");
+    EXPECT_EQ(mdlMain::Main(" /C "), lib::exitDone);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(QFileInfo(settingsHost + "/Layout").isDir());
     EXPECT_TRUE(boxes().isEmpty());
 
     // the further checks: help, picture (the language file has no message)
     QFile::remove(installHost + "/ResPic/tb_24x24.bmp");
-    mdlMain::Main("/c");
+    EXPECT_EQ(mdlMain::Main("/c"), lib::exitMissing);
     EXPECT_EQ(boxes(), QStringList{"Tavrel /  / Main|Picturefile:' " + install + "\\ResPic\\tb_24x24.bmp' does not exist!"});
     QFile::remove(installHost + "/ResHelp/Tavrel_044.chm");
     mdlMain::Main("/c");
@@ -206,8 +226,8 @@ TEST_F(MainTest, ASecondConfigurationRunEndsSilently) {
         return true;
     };
     QFile::remove(installHost + "/ResHelp/Tavrel_044.chm"); // its check would speak
-    mdlMain::Main("/c");
-    mdlMain::Main("/R");
+    EXPECT_EQ(mdlMain::Main("/c"), lib::exitRunning);
+    EXPECT_EQ(mdlMain::Main("/R"), lib::exitRunning);
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_FALSE(launcher::ConfigurationRunning());

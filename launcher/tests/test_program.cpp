@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "lib/ExitCodes.h"
 #include "platform/testkit/TestKit.h"
 #include "platform/testkit/BuildPaths.h"
 
@@ -45,7 +46,7 @@ TEST(TavrelProgram, HeadlessBoxesGoToStandardError) {
     // the settings folder mirrors the install folder bin/AddIns/Tavrel
     const QString ini = dir.File("docs/bin/AddIns/Tavrel/Tavrel.ini");
     Outcome r = run({"word;C:\\job\\a.doc;4711"}, platform);
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, lib::exitMissing); // the settings file
     EXPECT_TRUE(r.err.contains("[Tavrel /  / Main] Ini file:' " + ini + "' does not exist!")) << qPrintable(r.err);
     EXPECT_TRUE(QFileInfo(dir.File("docs/bin/AddIns/Tavrel")).isDir());
 }

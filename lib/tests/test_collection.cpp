@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "RecordFixture.h"
 #include "lib/clsLocalCalls.h"
@@ -455,4 +459,161 @@ TEST_F(Collection, KeyLookUpAfterRemovals) {
     model << back;
     ASSERT_NO_FATAL_FAILURE(check());
     EXPECT_EQ(c.Item(back)->Property("WinStyle"), rt::Variant::Integer(55));
+}
+
+// ---- saves of a table that another program changed -----------------------------
+
+namespace {
+
+QStringList keysInFile(const QString& file) {
+    clsTestItems items;
+    items.Load(file);
+    return keysOf(items);
+}
+
+} // namespace
+
+// A whole-table save of a table loaded before another program changed it
+// would drop that program's records: refused with the error box, the file
+// as the other program left it; the list may then be loaded again.
+TEST_F(Collection, SavingATableAnotherProgramChangedSinceTheLoadIsRefused) {
+    const QString file = dir_.File("Progams.xml");
+    {
+        clsTestItems first;
+        fill(first, {"Word"});
+        ASSERT_TRUE(first.Save(file));
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool refused;
+    } const cases[] = {
+        {"nothing happened", [] {}, false},
+        {"another program added a record",
+         [&] {
+             clsTestItems other;
+             other.Load(file);
+             other.Add(MakeItem(QStringLiteral("Other%1").arg(other.Count())));
+             ASSERT_TRUE(other.Save(file));
+         },
+         true},
+        {"another program changed a value",
+         [&] {
+             clsTestItems other;
+             other.Load(file);
+             other.Item(1)->SetProperty("WinStyle", rt::Variant(other.Item(1)->Property("WinStyle").ToLong() + 1));
+             ASSERT_TRUE(other.Save(file));
+         },
+         true},
+        {"another table of the file changed",
+         [&] {
+             clsTestItems other;
+             other.SetSection("AddIns");
+             fill(other, {"Report"});
+             ASSERT_TRUE(other.Save(file));
+         },
+         false},
+        {"the file was written again as it was",
+         [&] {
+             clsTestItems other;
+             other.Load(file);
+             ASSERT_TRUE(other.Save(file));
+         },
+         false},
+        {"the file was removed", [&] { ASSERT_TRUE(QFile::remove(file)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clsTestItems mine;
+        mine.Load(file);
+        mine.Add(MakeItem(QStringLiteral("Mine%1").arg(mine.Count())));
+        c.meanwhile();
+        const QByteArray before = QFile::exists(file) ? testkit::ReadAll(file) : QByteArray("<none>");
+        if (c.refused) prompter_->QueueMsgBox(rt::vbOK);
+        EXPECT_EQ(mine.Save(file), !c.refused);
+        if (!c.refused) {
+            EXPECT_TRUE(prompter_->shown.isEmpty());
+            EXPECT_TRUE(keysInFile(file).contains(mine.Item(mine.Count())->Key()));
+            // Saved again without a change in between: its own write is no other program's.
+            mine.Add(MakeItem(QStringLiteral("Again%1").arg(mine.Count())));
+            EXPECT_TRUE(mine.Save(file));
+            continue;
+        }
+        ASSERT_EQ(prompter_->shown.size(), 1);
+        EXPECT_EQ(prompter_->shown[0].title, "Tavrel / Tavrel / XmlWriteTable");
+        EXPECT_TRUE(prompter_->shown[0].text.startsWith("75\r\n")) << prompter_->shown[0].text.toStdString();
+        prompter_->shown.clear();
+        EXPECT_EQ(QFile::exists(file) ? testkit::ReadAll(file) : QByteArray("<none>"), before);
+        // Refused again until it is loaded again.
+        prompter_->QueueMsgBox(rt::vbOK);
+        EXPECT_FALSE(mine.Save(file));
+        prompter_->shown.clear();
+        mine.Load(file);
+        mine.Add(MakeItem(QStringLiteral("Mine%1").arg(mine.Count())));
+        EXPECT_TRUE(mine.Save(file));
+        if (!QFile::exists(file)) ADD_FAILURE() << "not written";
+    }
+    // A list never loaded from the file writes it as before.
+    clsTestItems fresh;
+    fill(fresh, {"Fresh"});
+    EXPECT_TRUE(fresh.Save(file));
+    EXPECT_EQ(keysInFile(file), QStringList{"Fresh"});
+    EXPECT_TRUE(prompter_->shown.isEmpty());
+}
+
+// Each child loads the table, adds its record and saves, 100 times; a save
+// that is refused is done again from a fresh load. It writes the keys whose
+// save reported success into its own file.
+TESTKIT_CHILD(CollectionAdder) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    mdlProperties::SetExeNameOverride(QStringLiteral("Tavrel"));
+    const QString file = args.value(0), me = args.value(1), saved = args.value(3);
+    const int count = args.value(2).toInt();
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    QStringList ok;
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("%1-%2").arg(me).arg(i);
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 1000) return 3;
+            clsTestItems list;
+            list.Load(file);
+            list.Add(MakeItem(key));
+            if (list.Save(file)) break;
+            ++refused;
+        }
+        ok << key;
+    }
+    QFile out(saved);
+    if (!out.open(QIODevice::WriteOnly)) return 4;
+    out.write(ok.join(u'\n').toUtf8());
+    std::fprintf(stderr, "%d saves refused\n", refused);
+    return 0;
+}
+
+TEST_F(Collection, FourProcessesSavingOneTableLoseNoSavedRecord) {
+    const QString file = dir_.File("AddIns.xml");
+    const int kWriters = 4, kEach = 100;
+    std::vector<std::unique_ptr<testkit::Child>> kids;
+    for (int w = 0; w < kWriters; ++w)
+        kids.push_back(std::make_unique<testkit::Child>("CollectionAdder",
+                                                        QStringList{file, QStringLiteral("W%1").arg(w), QString::number(kEach),
+                                                                    dir_.File(QStringLiteral("saved%1").arg(w))}));
+    for (auto& k : kids) ASSERT_TRUE(k->WaitFor("ready")) << k->Errors().toStdString();
+    for (auto& k : kids) k->Send("go");
+    for (auto& k : kids) EXPECT_EQ(k->Wait(), 0) << k->Errors().toStdString();
+    QStringList saved;
+    for (int w = 0; w < kWriters; ++w)
+        saved +=
+            QString::fromUtf8(testkit::ReadAll(dir_.File(QStringLiteral("saved%1").arg(w)))).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(saved.size(), kWriters * kEach);
+    QStringList inFile = keysInFile(file);
+    QStringList missing;
+    for (const QString& k : saved)
+        if (!inFile.contains(k)) missing << k;
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " saved records are not in the file, e.g. "
+                                   << missing.mid(0, 5).join(u' ').toStdString();
+    EXPECT_EQ(inFile.size(), saved.size());
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/PropertyTree.h"
 
 using namespace ui;
 
@@ -35,6 +36,9 @@ public:
         Grid->Columns()[0].SetCaption("design");
         Text1->SetText("typed");
         Label1->SetCaption("design");
+        Check1->SetCaption("design");
+        List1 = new PropertyTreeList(this, "PropertiesList1");
+        List1->Model().Add("[Jobs]", "Jobs", ptText, QString(), QString(), 1);
     }
     OptionButton *Option1_0, *Option1_1;
     Label* Label1;
@@ -44,6 +48,7 @@ public:
     TextBox* Text1;
     MenuItem* mnuFile;
     SSDBGrid *Grid, *Grids1;
+    PropertyTreeList* List1;
 };
 
 using FormTest = UiFixture;
@@ -87,17 +92,46 @@ TEST_F(FormTest, TranslateFormTakesCaptionsByTheExactKeys) {
     testkit::SaveScreenshot(&f, "lib_translate_form");
 }
 
-TEST_F(FormTest, TranslateFormWithoutTextsAndTheKeepOption) {
+// Without resource texts: the library's form empties the captions, the
+// launcher's gives grid columns their names, the keeping form leaves the
+// design, the named form shows names and keys.
+TEST_F(FormTest, TranslateFormWithoutTexts) {
+    struct Case {
+        const char* form;
+        mdlForm::TranslateOptions options;
+        const char *caption, *label, *check, *column, *header, *item, *description;
+    };
+    const Case cases[] = {
+        {"library", {}, "", "", "", "design", "", "Jobs", ""},
+        {"launcher", {true, false}, "", "", "", "Key", "", "Jobs", ""},
+        {"keeping", {true, true}, "design caption", "design", "design", "design", "", "Jobs", ""},
+        {"named", {true, false, true}, "frmMain", "Label1", "design", "Key", "name", "[Jobs]", "[Jobs]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        frmMain f;
+        f.SetCaption("design caption");
+        f.List1->SetColumnHeaderText("name", "");
+        mdlForm::TranslateForm(f, c.options);
+        EXPECT_EQ(f.Caption(), c.caption);
+        EXPECT_EQ(f.Label1->Caption(), c.label);
+        EXPECT_EQ(f.Check1->Caption(), c.check); // the named form leaves check boxes alone
+        EXPECT_EQ(f.Grid->Columns()[0].Caption(), c.column);
+        EXPECT_EQ(f.List1->ColumnHeaderText("name"), c.header);
+        EXPECT_EQ(f.List1->Model().Item(1).Caption(), c.item);
+        EXPECT_EQ(f.List1->Model().Item(1).Description(), c.description);
+    }
+    // The named form takes a text where there is one.
+    LoadTexts(
+        "frmMain.Caption=Rights\nfrmMain.PropertiesList1.ColumnHeaders(name).Text=Group\n"
+        "frmMain.PropertiesList1.PropertyItems([Jobs]).Description=All jobs\n");
     frmMain f;
-    f.SetCaption("design caption");
-    mdlForm::TranslateForm(f, mdlForm::TranslateOptions{true, true});
-    EXPECT_EQ(f.Caption(), "design caption");
-    EXPECT_EQ(f.Label1->Caption(), "design");
-    EXPECT_EQ(f.Grid->Columns()[0].Caption(), "design");
-    mdlForm::TranslateFormLauncher(f);
-    EXPECT_EQ(f.Caption(), "");
-    EXPECT_EQ(f.Label1->Caption(), "");
-    EXPECT_EQ(f.Grid->Columns()[0].Caption(), "Key");
+    mdlForm::TranslateFormNamed(f);
+    EXPECT_EQ(f.Caption(), "Rights");
+    EXPECT_EQ(f.Command1->Caption(), "Command1");
+    EXPECT_EQ(f.List1->ColumnHeaderText("name"), "Group");
+    EXPECT_EQ(f.List1->ColumnHeaderText("value"), "value");
+    EXPECT_EQ(f.List1->Model().Item(1).Description(), "All jobs");
 }
 
 TEST_F(FormTest, SaveFormPositionWritesTheExactKeysInTwips) {

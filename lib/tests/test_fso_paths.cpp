@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/clsFso.h"
+#include "platform/fs/tests/PeFile.h"
 #include "platform/fs/Files.h"
 #include "platform/rt/Error.h"
 #include "platform/testkit/TestKit.h"
@@ -117,6 +118,20 @@ TEST_F(FsoDisk, ExistenceAndDrives) {
     EXPECT_TRUE(fso.DriveExists("D:\\"));
     EXPECT_FALSE(fso.DriveExists("E:"));
     EXPECT_FALSE(fso.DriveExists(":"));
+}
+
+// The version of a program file named in the suite's form, in either
+// switch setting; empty for whatever is no single program file.
+TEST_F(FsoDisk, FileVersionOfAProgramFile) {
+    dir.Write("d/Prog/Post.exe", petest::PeFile());
+    dir.Write("d/Prog/readme.txt", "1.0");
+    for (bool active : {true, false}) {
+        fso.SetFsoActive(active);
+        EXPECT_EQ(fso.GetFileVersion("D:\\prog\\POST.EXE"), "1.2.3.4");
+        EXPECT_EQ(fso.GetFileVersion(d + "/Prog/Post.exe"), "1.2.3.4");
+        for (const char* none : {"D:\\Prog\\readme.txt", "D:\\Prog\\*.exe", "D:\\Prog\\none.exe", "D:\\Prog", "X:\\Post.exe", ""})
+            EXPECT_EQ(fso.GetFileVersion(none), "") << none;
+    }
 }
 
 TEST_F(FsoDisk, InitializeSetsOnlyTheKeysItFinds) {

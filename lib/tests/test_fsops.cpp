@@ -284,6 +284,62 @@ TEST_F(FsOps, ScriptingCopyPatternsAndReadOnlyDestination) {
     EXPECT_EQ(Read("d/Out/a.nc"), "a");
 }
 
+// A box of the file services tells the user which file or folder failed,
+// in the form the caller named it (a suite path stays a suite path).
+TEST_F(FsOps, ScriptingErrorsNameTheirPathAsTheCallerNamedIt) {
+    fso_.SetFsoActive(true);
+    W("d/J/a.nc", "a");
+    W("d/J/block", "a file where a folder should go");
+    W("d/Out/ro.nc", "ro");
+    W("c/Windows/win.ini", "system");
+    W("d/J/win.ini", "mine");
+    t_.Mkdir("d/Out/a.nc");  // a folder of the target's name
+    t_.Mkdir("d/Into/a.nc"); // the same, reached by copying into a folder
+    t_.Mkdir("d/Tree/Sub");
+    fso_.SetFileReadOnly("D:\\Out\\ro.nc", true);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int number;
+        QString description;
+    } cases[] = {
+        {"copy onto a folder", [&] { fso_.CopyFile("D:\\J\\a.nc", "D:\\Out\\a.nc", true); }, 70,
+         "Permission denied: D:\\Out\\a.nc"},
+        {"copy into a folder that holds a folder of the name", [&] { fso_.CopyFile("D:\\J\\a.nc", "D:\\Into\\", true); }, 70,
+         "Permission denied: D:\\Into\\a.nc"},
+        {"copy over a read-only file", [&] { fso_.CopyFile("D:\\J\\a.nc", "D:\\Out\\ro.nc", true); }, 70,
+         "Permission denied: D:\\Out\\ro.nc"},
+        {"copy of a missing file", [&] { fso_.CopyFile("D:\\J\\none.nc", "D:\\Out\\x.nc", true); }, 53,
+         "File not found: D:\\J\\none.nc"},
+        {"copy of a pattern without matches", [&] { fso_.CopyFile("D:\\J\\*.zip", "D:\\Out\\"); }, 53,
+         "File not found: D:\\J\\*.zip"},
+        {"copy into a missing folder", [&] { fso_.CopyFile("D:\\J\\a.nc", "D:\\NoSuch\\x.nc", true); }, 76,
+         "Path not found: D:\\NoSuch"},
+        {"copy of a missing folder", [&] { fso_.CopyFolder("D:\\NoTree", "D:\\Out\\T"); }, 76, "Path not found: D:\\NoTree"},
+        {"move over a protected file", [&] { fso_.MoveFile("D:\\J\\win.ini", "C:\\Windows\\win.ini", true); }, 58,
+         "File already exists: C:\\Windows\\win.ini"},
+        {"move of a missing file", [&] { fso_.MoveFile("D:\\J\\none.nc", "D:\\Out\\m.nc", true); }, 53,
+         "File not found: D:\\J\\none.nc"},
+        {"a folder where a file stands", [&] { fso_.CreateFolder("D:\\J\\block\\Sub", true); }, 75,
+         "Path/File access error: D:\\J\\block"},
+        {"listing of a missing folder", [&] { fso_.GetFolders("D:\\NoTree"); }, 76, "Path not found: D:\\NoTree"},
+        {"walk from a missing root", [&] { fso_.GetAllFolders("D:\\Tree;D:\\NoTree"); }, 76, "Path not found: D:\\NoTree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const rt::Error& e) {
+            EXPECT_EQ(e.Number(), c.number);
+            EXPECT_EQ(e.Description(), c.description);
+        }
+    }
+    EXPECT_EQ(Read("d/Out/ro.nc"), "ro");
+    EXPECT_EQ(Read("c/Windows/win.ini"), "system");
+    EXPECT_TRUE(QFileInfo(t_.File("d/Out/a.nc")).isDir());
+}
+
 TEST_F(FsOps, ScriptingMoveDoesNotReplaceAProtectedFile) {
     W("c/Windows/win.ini", "system");
     W("d/J/win.ini", "mine");

@@ -78,8 +78,11 @@ TEST_F(GridTest, SelectAllAndSelectCurrentInAddItemMode) {
     sw::SSDBGridSelectCurrent(*grid); // a selection exists: unchanged
     EXPECT_EQ(grid->SelBookmarks().Count(), 1);
     sw::SSDBGridSelectAll(*grid);
-    EXPECT_EQ(grid->SelBookmarks().Count(), 5); // added again as the grid allows
+    ASSERT_EQ(grid->SelBookmarks().Count(), 4); // the selected row once
+    EXPECT_EQ(grid->AddItemRowIndex(grid->SelBookmarks().Item(0)), 2);
     EXPECT_EQ(grid->AddItemRowIndex(grid->SelBookmarks().Item(1)), 0);
+    sw::SSDBGridSelectAll(*grid); // again: nothing more
+    EXPECT_EQ(grid->SelBookmarks().Count(), 4);
     EXPECT_TRUE(grid->Redraw());
 }
 
@@ -96,7 +99,10 @@ TEST_F(GridTest, SelectAllInBoundModeTakesEveryRecordFromTheFirst) {
     EXPECT_EQ(grid->Columns()[0].CellText(grid->SelBookmarks().Item(0)), "F0");
     EXPECT_TRUE(rs.EOF_());
     grid->SelBookmarks().RemoveAll();
+    grid->SelBookmarks().Add(grid->RowBookmark(3));
     sw::SSDBGridSelectAll(*grid); // bound, but no recordset: the grid's rows
+    EXPECT_EQ(grid->SelBookmarks().Count(), 5);
+    sw::SSDBGridSelectAll(*grid, &rs);
     EXPECT_EQ(grid->SelBookmarks().Count(), 5);
 }
 

@@ -348,6 +348,22 @@ TEST_F(XmlTable, ADamagedFileIsNeverReplaced) {
     EXPECT_TRUE(testkit::ReadAll(empty).startsWith("<Tables>Tables<Table>AddIns<Row>"));
 }
 
+TEST_F(XmlTable, AFileThatCannotBeWrittenIsNamedAsTheCallerNamedIt) {
+    testkit::PlatformSettings drives(dir_, "[Drives]\nD=" + dir_.Mkdir("d") + "\n");
+    const QString host = dir_.Write("d/Cfg/AddIns.xml", kTwoTables);
+    QFile::setPermissions(host, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    clsShortItems addIns("AddIns");
+    addIns.Add(MakeItem("Report", 1));
+    prompter_->QueueMsgBox(rt::vbOK);
+    EXPECT_FALSE(mdlXml::XmlWriteTable("D:\\Cfg\\AddIns.xml", "AddIns", addIns));
+    ASSERT_EQ(prompter_->shown.size(), 1);
+    EXPECT_TRUE(prompter_->shown[0].text.startsWith("75\r\nCannot write 'D:\\Cfg\\AddIns.xml': "))
+        << prompter_->shown[0].text.toStdString();
+    EXPECT_FALSE(prompter_->shown[0].text.contains(dir_.Path())) << prompter_->shown[0].text.toStdString();
+    prompter_->shown.clear();
+    EXPECT_EQ(testkit::ReadAll(host), kTwoTables);
+}
+
 TEST_F(XmlTable, AValueXmlCannotCarryLeavesTheFileAsItWas) {
     const QString file = dir_.Write("AddIns.xml", kTwoTables);
     clsShortItems addIns("AddIns");

@@ -10,6 +10,7 @@
 
 #include "platform/dao/DaoCore.h"
 #include "platform/dao/Links.h"
+#include "platform/fs/Files.h"
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Platform.h"
 #include "platform/rt/Error.h"
@@ -125,11 +126,31 @@ Pool& pool() {
     return p;
 }
 
-bool fileIdentity(const QString& hostPath, quint64* dev, quint64* ino) {
+// Read-only as Windows sees it (no write bit, or the DOS read-only
+// attribute): Jet opens such a file for reading only, for every user. The
+// file rewrites refuse it the same way, root too (fs::RewriteFile).
+bool writeProtected(const QString& hostPath, const struct stat& st) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    int dos = 0;
+    return fs::ReadDosAttribBits(QFile::encodeName(hostPath), &dos) && (dos & fs::AttrReadOnly);
+}
+
+// An empty file is no database: SQLite would make it one on the first write
+// (a new header, then the journal mode), Jet refuses it. A main file still
+// empty beside a write-ahead log with content is a database another program
+// is just making.
+bool emptyDatabaseFile(const QString& hostPath, const struct stat& st) {
+    if (st.st_size != 0) return false;
+    struct stat wal;
+    return ::stat(QFile::encodeName(hostPath + QStringLiteral("-wal")).constData(), &wal) != 0 || wal.st_size == 0;
+}
+
+bool fileIdentity(const QString& hostPath, quint64* dev, quint64* ino, struct stat* out = nullptr) {
     struct stat st;
     if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0) return false;
     *dev = static_cast<quint64>(st.st_dev);
     *ino = static_cast<quint64>(st.st_ino);
+    if (out) *out = st;
     return S_ISREG(st.st_mode);
 }
 
@@ -177,12 +198,16 @@ void configure(sqlite3* db) {
 std::shared_ptr<Conn> openConn(const QString& name, bool readOnly, bool create) {
     QString host = fs::HostPath(name);
     quint64 dev = 0, ino = 0;
-    bool exists = fileIdentity(host, &dev, &ino);
+    struct stat st {};
+    bool exists = fileIdentity(host, &dev, &ino, &st);
     if (!create && !exists) {
         if (QFileInfo(host).isDir())
             RaiseDao(errCannotOpen, QStringLiteral("The database engine cannot open the file '%1'.").arg(name), kSrcWs);
         RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(name), kSrcWs);
     }
+    if (!create && emptyDatabaseFile(host, st))
+        RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(name), kSrcWs);
+    if (!create && !readOnly && writeProtected(host, st)) readOnly = true;
     if (!create && !poolEnded) {
         auto& idle = pool().idle;
         auto range = idle.equal_range(host);
@@ -348,6 +373,49 @@ QString DateToStorage(double serial) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), static_cast<int>(secs / 3600),
                   static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
     return QString::fromLatin1(buf);
+}
+
+rt::Variant ConvertForField(const rt::Variant& value, int type, int size, const QString& field) {
+    if (value.IsEmpty() || value.IsNull()) return rt::Variant::Null();
+    const QString source = QStringLiteral("DAO.Field");
+    rt::Variant out;
+    try {
+        switch (type) {
+        case dbBoolean: out = rt::Variant(rt::CBool(value)); break;
+        case dbByte: out = rt::Variant::Byte(value.ToByte()); break;
+        case dbInteger: out = rt::Variant::Integer(rt::CInt(value)); break;
+        case dbLong: out = rt::Variant::Long(rt::CLng(value)); break;
+        case dbSingle: {
+            const double d = rt::CDbl(value);
+            if (std::isfinite(d) && std::fabs(d) > 3.402823466e38) rt::Raise(rt::errOverflow);
+            out = rt::Variant::Single(static_cast<float>(d));
+            break;
+        }
+        case dbDouble: out = rt::Variant(rt::CDbl(value)); break;
+        case dbCurrency: {
+            const double d = rt::CDbl(value);
+            if (!(std::fabs(d) <= 922337203685477.5807)) rt::Raise(rt::errOverflow);
+            out = rt::Variant::Currency(std::nearbyint(d * 10000.0) / 10000.0);
+            break;
+        }
+        case dbDate: out = rt::Variant::Date(rt::CDate(value)); break;
+        case dbText:
+        case dbMemo: out = rt::Variant(rt::CStr(value)); break;
+        default:
+            if (value.IsObject() || value.IsArray()) rt::Raise(rt::errTypeMismatch);
+            return value;
+        }
+    } catch (const rt::Error&) {
+        RaiseDao(errConversion,
+                 field.isEmpty() ? QStringLiteral("Data type conversion error.")
+                                 : QStringLiteral("Data type conversion error. (field '%1')").arg(field),
+                 source);
+    }
+    if (type == dbText && size > 0 && out.RawString().size() > size)
+        RaiseDao(errFieldTooSmall,
+                 QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(field),
+                 source);
+    return out;
 }
 
 static int digits(const char* p, int n) {
@@ -787,7 +855,55 @@ void DbCore::run(const QString& jet, const Params& params) {
     const Translation t = translate(jet);
     Stmt st = prepare(t.sql);
     bind(st.get(), params);
+    if (!sqlite3_stmt_readonly(st.get())) beginWrite();
     affected = stepWrite(st, jet);
+}
+
+namespace {
+
+QByteArray savepointsUpTo(int n) {
+    QByteArray sql;
+    for (int i = 1; i <= n; ++i) sql += "SAVEPOINT dao_" + QByteArray::number(i) + ";";
+    return sql;
+}
+
+} // namespace
+
+void DbCore::beginWrite() {
+    check();
+    if (savepoints == 0 || conn->readOnly) return;
+    sqlite3* h = conn->db;
+    if (sqlite3_txn_state(h, "main") == SQLITE_TXN_WRITE || sqlite3_txn_state(h, "temp") == SQLITE_TXN_WRITE) return;
+    // A read still under way (a forward-only recordset in the middle of its
+    // rows) would end with the old transaction: SQLite tries to grow it.
+    for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+        if (sqlite3_stmt_busy(s)) return;
+    // Nothing was written in this transaction yet: ending it loses nothing.
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    began = false;
+    const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const int ext = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(h);
+    if (rc == SQLITE_OK) began = true;
+    // The DAO levels as they were, on the new transaction or (after a
+    // time-out) on a deferred one as before.
+    sqlite3_exec(h, savepointsUpTo(savepoints).constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseSqlite(h, ext, QString(), kSrcWs);
+}
+
+void DbCore::endTransaction(bool commit) {
+    if (!began) return;
+    began = false;
+    sqlite3* h = conn->db;
+    if (sqlite3_get_autocommit(h)) return;
+    if (sqlite3_exec(h, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    const int ext = sqlite3_extended_errcode(h);
+    if (!commit) return;
+    // Still open (a commit that found readers in the rollback journal's
+    // mode): the level stays, so that CommitTrans can be tried again.
+    began = true;
+    sqlite3_exec(h, "SAVEPOINT dao_1", nullptr, nullptr, nullptr);
+    savepoints = 1;
+    RaiseSqlite(h, ext, QString(), kSrcWs);
 }
 
 void DbCore::close() {
@@ -797,6 +913,7 @@ void DbCore::close() {
     recordsets.clear();
     open = false;
     savepoints = 0;
+    began = false;
     giveBack(std::move(conn));
     conn.reset();
 }
@@ -834,6 +951,16 @@ void Database::Execute(const QString& sql, const Params& params, int options) {
     core_->run(sql, params);
 }
 
+rt::Variant Database::ColumnValue(const QString& table, const QString& column, const rt::Variant& value) {
+    core_->check();
+    if (table.contains(u']') || column.contains(u']'))
+        RaiseDao(errExpression, QStringLiteral("Invalid name '%1.%2'.").arg(table, column), kSrcDb);
+    auto rs = OpenRecordset(QStringLiteral("SELECT [%1] FROM [%2] WHERE 0 = 1").arg(column, table), dbOpenSnapshot);
+    const rt::Variant v = rs->Fields(0).Convert(value);
+    rs->Close();
+    return v;
+}
+
 TableDefs Database::GetTableDefs() const {
     core_->check();
     return TableDefs(core_);
@@ -855,6 +982,7 @@ QueryDefPtr Database::CreateQueryDef(const QString& name, const QString& sql) {
         if (!t.paramNames.isEmpty() || t.sql.contains(u'?'))
             RaiseDao(errNotSupported, QStringLiteral("A stored query cannot take parameters."), kSrcDb);
         QString ddl = QStringLiteral("CREATE VIEW [%1] AS %2").arg(name, t.sql);
+        core_->beginWrite();
         char* err = nullptr;
         if (sqlite3_exec(core_->conn->db, ddl.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             sqlite3_free(err);
@@ -976,6 +1104,7 @@ void Workspace::CommitTrans() {
             RaiseSqlite(db->conn->db, sqlite3_extended_errcode(db->conn->db), QString(), kSrcWs);
         }
         db->savepoints = level_ - 1;
+        if (db->savepoints == 0) db->endTransaction(true);
     }
     --level_;
 }
@@ -992,6 +1121,7 @@ void Workspace::Rollback() {
             if (auto r = rw.lock()) r->resetStatement();
         sqlite3_exec(db->conn->db, sp.constData(), nullptr, nullptr, nullptr);
         db->savepoints = level_ - 1;
+        if (db->savepoints == 0) db->endTransaction(false);
     }
     --level_;
 }

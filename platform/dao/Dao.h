@@ -120,7 +120,12 @@ public:
     // False where Value() is not that text (Null, a number, a date column,
     // held rows, an edit under way); Value() then answers.
     bool TextBytes(QByteArrayView& out) const;
+    // Writes v into the edit buffer, converted by ConvertForField (a field
+    // whose type the database does not declare takes v as it is).
     void SetValue(const rt::Variant& v);
+    // The value SetValue(v) would store, for a writer that binds it into a
+    // statement for this field's column; error 3421 or 3163 as SetValue.
+    rt::Variant Convert(const rt::Variant& v) const;
 
 private:
     friend class Recordset;
@@ -312,6 +317,12 @@ public:
     void Execute(const QString& sql, int options = 0);
     void Execute(const QString& sql, const Params& params, int options = 0);
     int RecordsAffected() const;
+    // The value the column of the table or view holds once value is assigned
+    // to it (Field::Convert of that column): for a statement that binds a
+    // value for one column, such as "UPDATE t SET [c] = ?". Error 3078 for an
+    // unknown table, 3061 for an unknown column (as in a statement), 3421 or
+    // 3163 as SetValue.
+    rt::Variant ColumnValue(const QString& table, const QString& column, const rt::Variant& value);
 
     TableDefs GetTableDefs() const;
     QueryDefs GetQueryDefs() const;
@@ -391,5 +402,25 @@ Translation JetToSqlite(const QString& jet);
 
 // Storage form of a date value: "yyyy-mm-dd hh:nn:ss".
 QString DateToStorage(double serial);
+
+// The value a field of the type (DataTypeEnum) holds once value is assigned
+// to it, converted as Jet converts on assignment. Every writer of a field
+// value goes through it: Field::SetValue, and the writers that bind a value
+// for a column into a statement (Field::Convert, Database::ColumnValue).
+//   Empty and Null           Null (a required field refuses it on Update)
+//   Byte, Integer, Long      the number rounded half to even (2.5 gives 2,
+//                            3.5 gives 4); a text must be a number ("3.5")
+//   Single, Double, Currency the number (Single to its precision, Currency
+//                            to 4 places)
+//   Date                     a date or a date text, a number as a serial
+//   Boolean                  True for any number but 0; "True"/"False"
+//   Text, Memo               the value's text; a Text field takes at most
+//                            size characters (size 0: any)
+//   Binary, Long Binary      the value as it is
+// A text that is no such value ("abc" for a number), a number beyond the
+// type's range, an object or an array raises error 3421 (data type
+// conversion error), a text longer than the field error 3163; field names
+// the field in those messages.
+rt::Variant ConvertForField(const rt::Variant& value, int type, int size = 0, const QString& field = {});
 
 } // namespace dao

@@ -71,6 +71,9 @@ struct DbCore : std::enable_shared_from_this<DbCore> {
     bool open = true;
     int affected = 0;
     int savepoints = 0;
+    // The SQLite transaction under the savepoints was begun by beginWrite
+    // (BEGIN IMMEDIATE): the outermost commit or rollback ends it.
+    bool began = false;
     std::vector<std::weak_ptr<RsCore>> recordsets;
     ~DbCore();
 
@@ -84,6 +87,16 @@ struct DbCore : std::enable_shared_from_this<DbCore> {
     // (view rows for a view, not the rows its triggers wrote).
     int stepWrite(Stmt& st, const QString& sql);
     void exec(const char* sql, const QString& source);
+    // Before a write inside a DAO transaction: the connection's transaction
+    // gets the write lock, waiting up to the busy time-out (error 3218 after
+    // it). One that has only read so far holds a read snapshot, which SQLite
+    // cannot grow into a write transaction once another process wrote (it
+    // fails at once); as Jet's transactions read the rows as they are now, it
+    // is begun again as a write transaction with its savepoints. Nothing to
+    // do outside a transaction (each write is its own transaction then).
+    void beginWrite();
+    // The outermost transaction level of this connection ended.
+    void endTransaction(bool commit);
     void close();
     QString objectType(const QString& name); // "table", "view" or ""
 };

@@ -320,29 +320,7 @@ void RsCore::setValue(int i, const rt::Variant& v) {
     check();
     if (editMode == dbEditNone)
         RaiseDao(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), kSrcField);
-    const Field& f = fields.list_[i];
-    rt::Variant val = v;
-    if (v.IsEmpty()) val = rt::Variant::Null();
-    try {
-        if (!val.IsNull()) {
-            switch (f.kind_) {
-            case kBool: val = rt::Variant(rt::CBool(val)); break;
-            case kInt16: val = rt::Variant::Integer(rt::CInt(val)); break;
-            case kByte: val = rt::Variant::Byte(val.ToByte()); break;
-            case kInt32: val = rt::Variant::Long(rt::CLng(val)); break;
-            case kDouble: val = rt::Variant(rt::CDbl(val)); break;
-            case kDate: val = rt::Variant::Date(rt::CDate(val)); break;
-            case kText:
-            case kMemo: val = rt::Variant(rt::CStr(val)); break;
-            default: break;
-            }
-        }
-    } catch (const rt::Error&) { RaiseDao(errConversion, QStringLiteral("Data type conversion error."), kSrcField); }
-    if (f.kind_ == kText && f.size_ > 0 && val.IsString() && val.RawString().size() > f.size_)
-        RaiseDao(errFieldTooSmall,
-                 QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name_),
-                 kSrcField);
-    buffer[i] = val;
+    buffer[i] = fields.list_[i].Convert(v);
     changed[i] = 1;
 }
 
@@ -471,6 +449,11 @@ bool Field::TextBytes(QByteArrayView& out) const {
     return true;
 }
 void Field::SetValue(const rt::Variant& v) { rs_->setValue(index_, v); }
+rt::Variant Field::Convert(const rt::Variant& v) const {
+    // A column the database declares no type for (an expression) takes the value as it is.
+    if (kind_ == kNone) return v.IsEmpty() ? rt::Variant::Null() : v;
+    return ConvertForField(v, type_, size_, name_);
+}
 
 Field& Fields::operator[](int i) {
     if (i < 0 || i >= Count()) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."), kRecordsetSrc);
@@ -690,6 +673,9 @@ void Recordset::Edit() {
     if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kRecordsetSrc);
     c.editMode = dbEditNone;
     c.requireCurrent();
+    // In a transaction the edit takes the write lock now, as Jet's
+    // pessimistic locking does: the row read here is the one Update checks.
+    c.db->beginWrite();
     // What the row holds now, not when the recordset was opened; Update
     // writes only while the row still holds it.
     std::vector<rt::Variant> now;
@@ -723,6 +709,7 @@ void Recordset::Update() {
             vals << c.buffer[i];
         }
     sqlite3* h = c.db->handle();
+    c.db->beginWrite();
     if (c.editMode == dbEditAdd) {
         QString q;
         if (cols.isEmpty())
@@ -799,6 +786,7 @@ void Recordset::Delete() {
     if (c.readOnly) RaiseDao(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."), kRecordsetSrc);
     if (c.editMode != dbEditNone) c.editMode = dbEditNone;
     c.requireCurrent();
+    c.db->beginWrite();
     QString q = QStringLiteral("DELETE FROM [%1] WHERE [%2] = ?").arg(c.table, c.keyName);
     Stmt st = c.db->prepare(q);
     BindVariant(st.get(), 1, c.rows.get(c.pos, 0, kNone));

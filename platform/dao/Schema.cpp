@@ -49,6 +49,7 @@ QString literal(const rt::Variant& v) {
 }
 
 void exec(DbCore& db, const QString& sql) {
+    db.beginWrite();
     char* err = nullptr;
     if (sqlite3_exec(db.handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         sqlite3_free(err);

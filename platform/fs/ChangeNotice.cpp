@@ -4,6 +4,7 @@
 #include <QHash>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <dirent.h>
 #include <mutex>
 #include <string>
@@ -235,6 +236,13 @@ bool ChangeNotice::MaybeChanged(const QByteArray& hostPath) {
         return true;
     }
     return false;
+}
+
+bool RecentlyChanged(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageMs = (qint64(now.tv_sec) - st.st_ctim.tv_sec) * 1000 + (now.tv_nsec - st.st_ctim.tv_nsec) / 1000000;
+    return ageMs < 100;
 }
 
 QString FindEntryNoCase(const QString& hostFolder, const QString& name, bool* folderSeen) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace fs {
 
 class ChangeNotice {
@@ -35,6 +37,12 @@ private:
     int slot_ = -1;
     uint64_t seen_ = 0;
 };
+
+// Whether the file was changed less than 100 ms ago (by its change time).
+// The file system's clock is coarser than its time stamps: a later change of
+// such a file can leave the same stamp, so a reader compares no stamps of it
+// and does not let a change notice count as seen (reading it again instead).
+bool RecentlyChanged(const struct stat& st);
 
 // The entry of hostFolder whose name equals name without regard to case, or
 // empty. On a local file system the folder's names are listed once and kept

@@ -145,17 +145,18 @@ bool PlainFileExists(const QString& path) {
 }
 
 void MakeDir(const QString& path) {
-    if (!IsValidPath(path)) rt::Raise(52, QStringLiteral("Bad file name or number"));
+    if (!IsValidPath(path)) rt::Raise(52, QStringLiteral("Bad file name or number: ") + path);
     const QString host = HostPath(path);
-    if (host.isEmpty()) rt::Raise(rt::errPathNotFound, {}, {});
+    if (host.isEmpty()) rt::RaiseNaming(rt::errPathNotFound, path);
     if (::mkdir(QFile::encodeName(host).constData(), 0777) == 0) return;
+    // The message names the folder as the caller named it.
     switch (errno) {
     case ENOENT:
-    case ENOTDIR: rt::Raise(rt::errPathNotFound);
+    case ENOTDIR: rt::RaiseNaming(rt::errPathNotFound, path);
     case EACCES:
     case EPERM:
-    case EROFS: rt::Raise(rt::errPermissionDenied);
-    default: rt::Raise(rt::errPathFileAccess);
+    case EROFS: rt::RaiseNaming(rt::errPermissionDenied, path);
+    default: rt::RaiseNaming(rt::errPathFileAccess, path);
     }
 }
 

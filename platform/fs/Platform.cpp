@@ -22,8 +22,12 @@ struct Snapshot {
     QString file;
     bool exists = false;
     qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
     qint64 size = -1;
     quint64 inode = 0;
+    // Read within 100 ms of a change: its stamp may not tell a later change,
+    // so the file is read again until it is older.
+    bool young = false;
     std::shared_ptr<const ini::Document> docPtr = std::make_shared<const ini::Document>();
     // [Drives] by folded drive key, first entry of a key wins: every host
     // path asks for a drive, so the table is not walked per look-up.
@@ -52,9 +56,11 @@ void fillRoots(Snapshot& s) {
     }
 }
 
-// Re-read only when the file (name, time, size, inode) changed: every file
+// Re-read only when the file (name, times, size, inode) changed: every file
 // access asks for the drive table, so the stamps are looked at only when the
-// kernel reports a change or cannot.
+// kernel reports a change or cannot. A file changed in the last moments is
+// read again on every call until it is older (fs::RecentlyChanged): a stamp
+// left equal by a later change would otherwise keep the older text for good.
 std::shared_ptr<const Snapshot> current() {
     static std::mutex m;
     static std::shared_ptr<const Snapshot> snap;
@@ -75,7 +81,7 @@ std::shared_ptr<const Snapshot> current() {
             envSeen = env;
             envKnown = true;
         }
-        if (snap && snap->file == file && !notice.MaybeChanged(name)) return snap;
+        if (snap && snap->file == file && !snap->young && !notice.MaybeChanged(name)) return snap;
     }
     std::unique_lock<std::mutex> lock(m);
     const QString f = file;
@@ -84,17 +90,22 @@ std::shared_ptr<const Snapshot> current() {
     struct stat st;
     const bool exists = ::stat(n.constData(), &st) == 0 && S_ISREG(st.st_mode);
     const qint64 mt = exists ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    const qint64 ct = exists ? qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec : 0;
     const qint64 size = exists ? qint64(st.st_size) : -1;
     const quint64 ino = exists ? quint64(st.st_ino) : 0;
+    const bool young = exists && RecentlyChanged(st);
     lock.lock();
-    if (snap && snap->file == f && snap->exists == exists && snap->mtimeNs == mt && snap->size == size && snap->inode == ino)
+    if (snap && !snap->young && !young && snap->file == f && snap->exists == exists && snap->mtimeNs == mt &&
+        snap->ctimeNs == ct && snap->size == size && snap->inode == ino)
         return snap;
     auto s = std::make_shared<Snapshot>();
     s->file = f;
     s->exists = exists;
     s->mtimeNs = mt;
+    s->ctimeNs = ct;
     s->size = size;
     s->inode = ino;
+    s->young = young;
     // Our own Linux file: UTF-8, while an older Windows-1252 one still reads.
     if (exists) s->docPtr = std::make_shared<const ini::Document>(ini::Document::Load(f, nullptr, true));
     fillRoots(*s);

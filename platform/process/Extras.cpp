@@ -1,11 +1,18 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
+#include "platform/rt/Error.h"
 #include "platform/rt/Text.h"
 
 namespace proc {
@@ -75,32 +82,80 @@ QList<ProcessInfo> FindProcesses(const QString& name) {
     return out;
 }
 
+namespace {
+
+const QString kLockSource = QStringLiteral("SingleInstance");
+
+// The folder of the suite's instance locks: the session's runtime folder
+// when it is ours, else <temp>/ncsuite-<uid>, mode 0700. A folder of that
+// name that is no plain folder of ours is refused: another user could read
+// or replace our locks there.
+QString lockFolder() {
+    const uid_t uid = ::geteuid();
+    struct stat st {};
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid)
+        return QFile::decodeName(runtime);
+    const QString folder = QDir::tempPath() + QStringLiteral("/ncsuite-") + QString::number(uid);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("The lock folder %1 cannot be made: %2").arg(folder, why), kLockSource);
+    }
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        rt::Raise(rt::errPermissionDenied, QStringLiteral("The lock folder %1 is no folder.").arg(folder), kLockSource);
+    if (st.st_uid != uid)
+        rt::Raise(
+            rt::errPermissionDenied,
+            QStringLiteral("The lock folder %1 belongs to user %2, not to this user (%3).").arg(folder).arg(st.st_uid).arg(uid),
+            kLockSource);
+    if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        rt::Raise(rt::errPermissionDenied, QStringLiteral("The lock folder %1 cannot be made private.").arg(folder), kLockSource);
+    return folder;
+}
+
+} // namespace
+
 struct SingleInstance::Impl {
-    QLockFile lock;
-    explicit Impl(const QString& file) : lock(file) { lock.setStaleLockTime(0); }
+    QString name;
+    std::unique_ptr<QLockFile> lock;
 };
 
-SingleInstance::SingleInstance(const QString& name) {
-    QString safe = name;
-    for (QChar& c : safe)
+SingleInstance::SingleInstance(const QString& name) : d_(std::make_unique<Impl>()) {
+    d_->name = name;
+    for (QChar& c : d_->name)
         if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('_') && c != QLatin1Char('-'))
             c = QLatin1Char('_');
-    // The session's own runtime folder where there is one: one instance per
-    // user and session, and a test's private folder keeps parallel runs apart.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
-    d_ = std::make_unique<Impl>(folder + QStringLiteral("/ncsuite-") + qEnvironmentVariable("USER") + QLatin1Char('-') + safe +
-                                QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() {
-    if (held_) d_->lock.unlock();
+    if (held_) d_->lock->unlock();
+}
+
+QString SingleInstance::LockFile() const {
+    const QString folder = lockFolder();
+    return folder + QStringLiteral("/ncsuite-") + d_->name + QStringLiteral(".lock");
 }
 
 bool SingleInstance::Acquire() {
     if (held_) return true;
-    held_ = d_->lock.tryLock(0);
+    if (!d_->lock) {
+        d_->lock = std::make_unique<QLockFile>(LockFile());
+        // Never stale by age: a holder that died is found by its process id.
+        d_->lock->setStaleLockTime(0);
+    }
+    held_ = d_->lock->tryLock(0);
+    if (!held_ && d_->lock->error() != QLockFile::LockFailedError)
+        rt::Raise(rt::errPathFileAccess, QStringLiteral("The lock file %1 cannot be written.").arg(d_->lock->fileName()),
+                  kLockSource);
     return held_;
+}
+
+qint64 SingleInstance::HolderPid() const {
+    qint64 pid = 0;
+    if (held_) return QCoreApplication::applicationPid();
+    if (d_->lock && d_->lock->getLockInfo(&pid, nullptr, nullptr)) return pid;
+    return 0;
 }
 
 } // namespace proc

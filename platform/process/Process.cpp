@@ -22,14 +22,12 @@ namespace {
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 } // namespace
 
-QStringList SplitCommandLine(const QString& s) {
-    QStringList out;
-    int i = 0, n = s.size();
+QString CommandLineProgram(const QString& s, int* end) {
+    int i = 0;
+    const int n = static_cast<int>(s.size());
     while (i < n && isBlank(s[i])) ++i;
-    if (i >= n) return out;
-    // program name
     QString prog;
-    if (s[i] == QLatin1Char('"')) {
+    if (i < n && s[i] == QLatin1Char('"')) {
         ++i;
         while (i < n && s[i] != QLatin1Char('"')) prog += s[i++];
         if (i < n) ++i;
@@ -41,7 +39,17 @@ QStringList SplitCommandLine(const QString& s) {
         }
         prog += s[i++];
     }
-    out << prog;
+    if (end) *end = i;
+    return prog;
+}
+
+QStringList SplitCommandLine(const QString& s) {
+    QStringList out;
+    int i = 0;
+    const int n = static_cast<int>(s.size());
+    while (i < n && isBlank(s[i])) ++i;
+    if (i >= n) return out;
+    out << CommandLineProgram(s, &i);
     while (true) {
         while (i < n && isBlank(s[i])) ++i;
         if (i >= n) break;
@@ -108,12 +116,16 @@ QString QuoteArgument(const QString& arg) {
     return r;
 }
 
+QString QuoteProgram(const QString& program) {
+    if (program.contains(QLatin1Char('"')))
+        rt::Raise(52, QStringLiteral("Bad file name: a program name cannot hold a quote: %1").arg(program));
+    if (!program.isEmpty() && !program.contains(QLatin1Char(' ')) && !program.contains(QLatin1Char('\t'))) return program;
+    return QLatin1Char('"') + program + QLatin1Char('"');
+}
+
 QString JoinCommandLine(const QStringList& argv) {
     QStringList parts;
-    for (int i = 0; i < argv.size(); ++i)
-        parts << (i == 0 && !argv[0].contains(QLatin1Char('"')) && argv[0].contains(QLatin1Char(' '))
-                      ? QLatin1Char('"') + argv[0] + QLatin1Char('"')
-                      : QuoteArgument(argv[i]));
+    for (int i = 0; i < argv.size(); ++i) parts << (i == 0 ? QuoteProgram(argv[0]) : QuoteArgument(argv[i]));
     return parts.join(QLatin1Char(' '));
 }
 

@@ -25,8 +25,15 @@ enum WindowStyle : int {
 // quote toggles quoting, 2n+1 give n and a literal quote, "" inside quotes is
 // a literal quote, other backslashes are literal.
 QStringList SplitCommandLine(const QString& commandLine);
+// The program name of a command line by those rules; *end (when given) is
+// where its text ends in the line.
+QString CommandLineProgram(const QString& commandLine, int* end = nullptr);
 // The inverse for one argument: quoted when it holds blanks or quotes.
 QString QuoteArgument(const QString& arg);
+// The inverse for the program name: quoted whole when it is empty or holds a
+// blank or a tab (a backslash before the closing quote stays one). The rules
+// have no form for a quote in a program name: error 52.
+QString QuoteProgram(const QString& program);
 QString JoinCommandLine(const QStringList& argv);
 // The arguments of an argument text (no program name in front), by the same rules.
 QStringList SplitArguments(const QString& arguments);
@@ -102,13 +109,23 @@ bool ProcessExists(qint64 pid);
 QList<ProcessInfo> FindProcesses(const QString& name);
 
 // One instance per name and user: the first object to Acquire holds it until
-// it ends; a later one (in any process) is refused.
+// it ends; a later one (in any process) is refused. The lock file lies in
+// XDG_RUNTIME_DIR when that is the user's own folder, else in
+// <temp>/ncsuite-<uid>, made mode 0700. A folder of that name that another
+// user owns, or that is no folder, raises error 70, so no other user can
+// hold or plant our locks; a folder or lock file that cannot be written, 75.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
     ~SingleInstance();
+    // True when this object now holds the instance; false when another holds it.
     bool Acquire();
     bool Held() const { return held_; }
+    // The process that holds the instance (after a refused Acquire: the
+    // other one); 0 when not known.
+    qint64 HolderPid() const;
+    // Host path of the lock file (makes the lock folder when needed).
+    QString LockFile() const;
 
 private:
     struct Impl;

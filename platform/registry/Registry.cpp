@@ -104,6 +104,20 @@ constexpr int kMaxDepth = 512;
               QStringLiteral("Registry"));
 }
 
+// A line break in a key or value name would end its line of the file, which
+// no reader then parses: such a name is refused before anything changes.
+bool holdsLineBreak(const QString& name) { return name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')); }
+
+[[noreturn]] void lineBreakInName(const char* what, const QString& name) {
+    QString shown = name.left(80);
+    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    rt::Raise(rt::errInvalidCall,
+              QStringLiteral("The registry %1 name '%2' holds a line break, which the registry file cannot keep; nothing was "
+                             "written")
+                  .arg(QLatin1String(what), shown),
+              QStringLiteral("Registry"));
+}
+
 // The key path a view actually addresses.
 QStringList viewPath(Root root, const QString& subKey, View view) {
     QStringList parts = splitKey(subKey);
@@ -157,6 +171,17 @@ bool readQuoted(const QString& s, int& pos, QString& out) {
 QString quote(const QString& s) {
     QString r = QStringLiteral("\"");
     for (QChar c : s) {
+        // Only a value name read from a file in the escaped form holds a line
+        // break (SetValue refuses one): it goes back in that form, so the
+        // line stays whole.
+        if (c == QLatin1Char('\n')) {
+            r += QStringLiteral("\\n");
+            continue;
+        }
+        if (c == QLatin1Char('\r')) {
+            r += QStringLiteral("\\r");
+            continue;
+        }
         if (c == QLatin1Char('\\') || c == QLatin1Char('"')) r += QLatin1Char('\\');
         r += c;
     }
@@ -489,6 +514,7 @@ Hive::Node* Hive::find(Root root, const QString& subKey, View view) const {
 Hive::Node* Hive::make(Root root, const QString& subKey, View view) {
     const QStringList parts = viewPath(root, subKey, view);
     if (parts.size() > kMaxDepth) tooDeep(subKey);
+    if (holdsLineBreak(subKey)) lineBreakInName("key", subKey);
     Node* n = top_->addChild(RootName(root));
     for (const QString& p : parts) n = n->addChild(p);
     return n;
@@ -529,6 +555,7 @@ QList<QPair<QString, Value>> Hive::Values(Root root, const QString& subKey, View
 void Hive::CreateKey(Root root, const QString& subKey, View view) { make(root, subKey, view); }
 
 void Hive::SetValue(Root root, const QString& subKey, const QString& name, const Value& v, View view) {
+    if (holdsLineBreak(name)) lineBreakInName("value", name);
     Node* n = make(root, subKey, view);
     if (Value* old = n->value(name))
         *old = v;
@@ -684,6 +711,13 @@ namespace {
 // The last registry file read, kept while its identity stays. A file changed
 // in the last moments is not kept: the file system's clock is coarser than
 // its time stamps, so an in-place change of the same size could hide.
+//
+// What is kept always equals the file: a parse is kept only while the file
+// still has the stamp it was read with, and a kept parse that the change
+// notice and the stamp no longer vouch for is dropped at once. The notice
+// counts as seen only then, so a change it reported is never forgotten while
+// a younger file is read again each time (an old parse kept beside it would
+// come back on the next quiet read).
 std::shared_ptr<const Hive> readRegistry(const QString& file) {
     static std::mutex m;
     static QString keptFile;
@@ -692,25 +726,24 @@ std::shared_ptr<const Hive> readRegistry(const QString& file) {
     static fs::ChangeNotice notice;
     {
         std::lock_guard<std::mutex> l(m);
-        if (kept && keptFile == file &&
-            (!notice.MaybeChanged(keptName) || HiveFile::StillStamped(keptName, HiveFile::StampOf(*kept))))
-            return kept;
+        if (kept && keptFile == file) {
+            if (!notice.MaybeChanged(keptName) || HiveFile::StillStamped(keptName, HiveFile::StampOf(*kept))) return kept;
+            kept.reset();
+        }
     }
     struct stat st;
     bool exists = false;
     auto h = std::make_shared<const Hive>(HiveFile::Load(file, &st, &exists));
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    const qint64 ageMs = exists ? (qint64(t.tv_sec) - st.st_ctim.tv_sec) * 1000 + (t.tv_nsec - st.st_ctim.tv_nsec) / 1000000 : 0;
-    std::lock_guard<std::mutex> l(m);
-    if (!exists || ageMs >= 100) {
-        keptFile = file;
-        keptName = QFile::encodeName(file);
-        kept = h;
-    } else {
-        // The notice has counted this change: a parse kept from before it
-        // would pass for current at the next read.
-        kept.reset();
+    if (!exists || !fs::RecentlyChanged(st)) {
+        const QByteArray name = QFile::encodeName(file);
+        std::lock_guard<std::mutex> l(m);
+        // Another thread may have read a newer file meanwhile: only a parse
+        // that still is the file is kept.
+        if (HiveFile::StillStamped(name, HiveFile::StampOf(*h))) {
+            keptFile = file;
+            keptName = name;
+            kept = h;
+        }
     }
     return h;
 }
@@ -732,7 +765,7 @@ void SaveRegistry(const Hive& h) {
     if (!lock.Held()) cannotWrite(file, lock.Error());
     if (!h.stamp_.isEmpty() && HiveFile::StampOf(file) != h.stamp_)
         rt::Raise(
-            rt::errFileExists,
+            rt::errPathFileAccess,
             QStringLiteral("Registry file '%1' was changed by another program since it was read; nothing was written").arg(file),
             QStringLiteral("Registry"));
     h.Save(file);

@@ -117,9 +117,12 @@ int32_t ReverseBytes(int32_t v);
 
 // The registry of the platform settings. Reads parse the file once and reuse
 // it while its identity (device, inode, size, times to the nanosecond) stays,
-// so separate processes see each other's writes. Writes take the file's write
-// lock (fs::FileWriteLock) from the read to the rename, so writers in several
-// processes never undo each other; a key deeper than 512 levels raises
+// so separate processes see each other's writes; a file changed less than
+// 100 ms ago is parsed again on every read, and a read never gives an older
+// value than one before it. Writes take the file's write lock
+// (fs::FileWriteLock) from the read to the rename, so writers in several
+// processes never undo each other; a key deeper than 512 levels, or a key or
+// value name holding a CR or LF (its line of the file would break), raises
 // error 5 and nothing is written.
 QString RegistryFile();
 // A fresh copy to change and save. SaveRegistry refuses (error 75) when the

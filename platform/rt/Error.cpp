@@ -33,6 +33,14 @@ QString DefaultDescription(int number) {
 
 void Raise(int number, const QString& description, const QString& source) { throw Error(number, description, source); }
 
+QString DescriptionNaming(int number, const QString& what) {
+    return what.isEmpty() ? DefaultDescription(number) : DefaultDescription(number) + QStringLiteral(": ") + what;
+}
+
+void RaiseNaming(int number, const QString& what, const QString& source) {
+    throw Error(number, DescriptionNaming(number, what), source);
+}
+
 QString ErrorBoxText(int number, const QString& description) {
     return QString::number(number) + QStringLiteral("\r\n") + description;
 }

@@ -47,6 +47,10 @@ private:
 // The runtime's default text for an error number ("Overflow", "Type mismatch", ...).
 QString DefaultDescription(int number);
 [[noreturn]] void Raise(int number, const QString& description = {}, const QString& source = {});
+// The runtime's text for the number followed by what it is about ("Path not
+// found: D:\Jobs"), so a box tells the user which file or folder failed.
+QString DescriptionNaming(int number, const QString& what);
+[[noreturn]] void RaiseNaming(int number, const QString& what, const QString& source = {});
 
 // Text of the suite's error box: number, line break, description.
 QString ErrorBoxText(const Error& e);

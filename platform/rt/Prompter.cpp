@@ -1,5 +1,7 @@
 #include "platform/rt/Prompter.h"
 
+#include "platform/rt/App.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QVariant>
@@ -100,14 +102,22 @@ bool PrompterInstalled() { return slot() != nullptr; }
 void SetPrompter(std::shared_ptr<Prompter> p) { slot() = std::move(p); }
 
 // The prompter stays alive through its dialog even if it is replaced meanwhile.
+QString BoxTitle(const QString& title) {
+    if (!title.isEmpty()) return title;
+    // A box without a title of its own carries the program's (an add-in's own
+    // name inside the job manager), as the runtime's boxes did.
+    if (!App().title.isEmpty()) return App().title;
+    return QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title) {
     Holder keep = slot();
-    return (keep ? *keep : CurrentPrompter()).MsgBox(prompt, style, title);
+    return (keep ? *keep : CurrentPrompter()).MsgBox(prompt, style, BoxTitle(title));
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& dflt) {
     Holder keep = slot();
-    return (keep ? *keep : CurrentPrompter()).InputBox(prompt, title, dflt);
+    return (keep ? *keep : CurrentPrompter()).InputBox(prompt, BoxTitle(title), dflt);
 }
 
 bool ChooseFont(FontDialogRequest& r) {

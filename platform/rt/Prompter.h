@@ -81,6 +81,9 @@ void SetPrompter(std::shared_ptr<Prompter> p);
 std::shared_ptr<Prompter> GetPrompter();
 bool PrompterInstalled();
 
+// An empty title becomes the program's title (App().title, else the
+// application's name).
+QString BoxTitle(const QString& title);
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
 bool ChooseFont(FontDialogRequest& r);
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& dflt = {});

@@ -130,7 +130,14 @@ const char kChildFlag[] = "--testkit-child";
 
 ChildRole::ChildRole(const char* name, ChildFunction f) { roles().insert(QString::fromLatin1(name), f); }
 
-Child::Child(const QString& role, const QStringList& args) {
+Child::Child(const QString& role, const QStringList& args) { Start(role, args); }
+
+Child::Child(const QString& role, const QStringList& args, const QProcessEnvironment& env) {
+    p_.setProcessEnvironment(env);
+    Start(role, args);
+}
+
+void Child::Start(const QString& role, const QStringList& args) {
     p_.setProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
     p_.setArguments(QStringList{QString::fromLatin1(kChildFlag), role} + args);
     p_.start();

@@ -98,6 +98,8 @@ struct ChildRole {
 class Child {
 public:
     Child(const QString& role, const QStringList& args = {});
+    // The child with this environment in place of the test's.
+    Child(const QString& role, const QStringList& args, const QProcessEnvironment& env);
     ~Child(); // kills a child still running
     // Reads lines until one equals line; false when the child ends or the
     // time-out (generous by default) passes first.
@@ -111,6 +113,7 @@ public:
     qint64 Pid() const { return p_.processId(); }
 
 private:
+    void Start(const QString& role, const QStringList& args);
     QProcess p_;
     QByteArray pending_;
 };

@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/rt/Error.h"
@@ -17,8 +19,6 @@
 #include "platform/ui/Twips.h"
 
 namespace ui {
-
-namespace {} // namespace
 
 Label::Label(QWidget* parent, const QString& name, int index) : QLabel(parent), Control(this, ControlKind::Label, name, index) {}
 
@@ -39,7 +39,26 @@ TextBox::TextBox(QWidget* parent, const QString& name, int index, bool multiLine
 }
 
 QWidget* TextBox::Editor() const { return line_ ? static_cast<QWidget*>(line_) : plain_; }
-QString TextBox::Text() const { return line_ ? line_->text() : plain_->toPlainText(); }
+
+// The editor keeps one character for a line break, the Windows control two
+// (CR LF): Text and the selection count the control's way.
+namespace {
+int textPosition(const QPlainTextEdit& e, int docPos) { return docPos + e.document()->findBlock(docPos).blockNumber(); }
+int documentPosition(const QPlainTextEdit& e, int textPos) {
+    int breaks = 0;
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next(), ++breaks) {
+        const int start = b.position() + breaks, len = b.length() - 1;
+        // Inside the line, or between its CR and LF: the line's end.
+        if (textPos <= start + len + 1 || !b.next().isValid()) return b.position() + qMin(qMax(textPos - start, 0), len);
+    }
+    return 0;
+}
+} // namespace
+
+QString TextBox::Text() const {
+    if (line_) return line_->text();
+    return plain_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
 void TextBox::SetText(const QString& t) {
     if (line_)
         line_->setText(t);
@@ -48,12 +67,12 @@ void TextBox::SetText(const QString& t) {
 }
 int TextBox::SelStart() const {
     if (line_) return line_->hasSelectedText() ? line_->selectionStart() : line_->cursorPosition();
-    return plain_->textCursor().selectionStart();
+    return textPosition(*plain_, plain_->textCursor().selectionStart());
 }
 int TextBox::SelLength() const {
     if (line_) return line_->hasSelectedText() ? line_->selectionLength() : 0;
     QTextCursor c = plain_->textCursor();
-    return c.selectionEnd() - c.selectionStart();
+    return textPosition(*plain_, c.selectionEnd()) - textPosition(*plain_, c.selectionStart());
 }
 QString TextBox::SelText() const { return Text().mid(SelStart(), SelLength()); }
 void TextBox::SetSelStart(int s) {
@@ -63,7 +82,7 @@ void TextBox::SetSelStart(int s) {
         line_->setCursorPosition(s);
     else {
         QTextCursor c = plain_->textCursor();
-        c.setPosition(s);
+        c.setPosition(documentPosition(*plain_, s));
         plain_->setTextCursor(c);
     }
 }
@@ -75,8 +94,8 @@ void TextBox::SetSelLength(int n) {
         line_->setSelection(s, n);
     else {
         QTextCursor c = plain_->textCursor();
-        c.setPosition(s);
-        c.setPosition(s + n, QTextCursor::KeepAnchor);
+        c.setPosition(documentPosition(*plain_, s));
+        c.setPosition(documentPosition(*plain_, s + n), QTextCursor::KeepAnchor);
         plain_->setTextCursor(c);
     }
 }

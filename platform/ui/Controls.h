@@ -36,7 +36,10 @@ public:
     void SetForeColor(int32_t rgb);
 };
 
-// Single-line (QLineEdit) or multi-line (QPlainTextEdit) text box.
+// Single-line (QLineEdit) or multi-line (QPlainTextEdit) text box. A
+// multi-line box gives its line breaks as CR LF, and counts them as two
+// characters in the selection, as the Windows control does; LF or CR set
+// alone also breaks the line.
 class TextBox : public QWidget, public Control {
     Q_OBJECT
 public:

@@ -85,6 +85,24 @@ void SSDBDropDown::SetRecordSource(RecordSource* src) {
     if (src) rows_.Fill(*src);
 }
 
+double SSDBDropDown::ColumnWidth(int col) const {
+    if (col < 0 || col >= Cols()) rt::Raise(rt::errSubscript);
+    return widths_.value(col);
+}
+
+void SSDBDropDown::SetColumnWidth(int col, double twips) {
+    if (col < 0 || col >= Cols()) rt::Raise(rt::errSubscript);
+    if (widths_.size() < Cols()) widths_.resize(Cols());
+    widths_[col] = std::max(0.0, twips);
+}
+
+double SSDBDropDown::ListWidth() const {
+    double sum = 0;
+    for (int c = 0; c < Cols(); ++c)
+        if (rows_.columnVisible.value(c, true)) sum += widths_.value(c);
+    return sum;
+}
+
 SSDBCombo::SSDBCombo(QWidget* parent, const QString& name, int index, int style)
     : QComboBox(parent), Control(this, ControlKind::DataCombo, name, index), style_(style) {
     setEditable(style != ssStyleDropDownList);

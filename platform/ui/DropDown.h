@@ -56,10 +56,19 @@ public:
     void SetAllowFreeText(bool b) { freeText_ = b; }
     bool IsItemInList(const QString& value) const { return rows_.FindValue(value) >= 0; }
     void SetRecordSource(RecordSource* src);
+    // Columns by position: count and width in twips (0: not set); error 9
+    // for a column the list does not have.
+    int Cols() const { return static_cast<int>(rows_.columnNames.size()); }
+    double ColumnWidth(int col) const;
+    void SetColumnWidth(int col, double twips);
+    // Width of the open list in twips: its shown columns side by side; 0
+    // while none of them has a width.
+    double ListWidth() const;
 
 private:
     DropRows rows_;
     bool freeText_ = false;
+    QVector<double> widths_;
 };
 
 enum DataComboStyle : int { ssStyleComboBox_ = 0, ssStyleDropDownList = 2 };

@@ -64,11 +64,26 @@ void Form::SetWidth(double t) {
     if (WindowState() != vbNormal) cannotPlace();
     if (t < 0) RaiseInvalidValue();
     resize(qMax(1, TwipsToPixels(t) - frameExtra(this).width()), height());
+    if (frameExtra(this).isNull()) pendingOuter_.setWidth(TwipsToPixels(t));
 }
 void Form::SetHeight(double t) {
     if (WindowState() != vbNormal) cannotPlace();
     if (t < 0) RaiseInvalidValue();
     resize(width(), qMax(1, TwipsToPixels(t) - frameExtra(this).height()));
+    if (frameExtra(this).isNull()) pendingOuter_.setHeight(TwipsToPixels(t));
+}
+
+// An outer size set before the window had its frame (a saved placement
+// applied in Form_Load) took the frame as client area: once the frame is
+// known the client shrinks by it, or the window would grow at every start.
+void Form::applyPendingOuter() {
+    if (pendingOuter_.width() < 0 && pendingOuter_.height() < 0) return;
+    const QSize extra = frameExtra(this);
+    if (extra.isNull() || WindowState() != vbNormal) return;
+    const int w = pendingOuter_.width() >= 0 ? qMax(1, pendingOuter_.width() - extra.width()) : width();
+    const int h = pendingOuter_.height() >= 0 ? qMax(1, pendingOuter_.height() - extra.height()) : height();
+    pendingOuter_ = QSize(-1, -1);
+    if (QSize(w, h) != size()) resize(w, h);
 }
 double Form::ScaleWidth() const { return PixelsToTwips(width()); }
 double Form::ScaleHeight() const {
@@ -162,7 +177,15 @@ void Form::changeEvent(QEvent* e) {
 
 bool Form::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && loaded_) Form_Activate();
-    return QWidget::event(e);
+    const bool r = QWidget::event(e);
+    switch (e->type()) {
+    case QEvent::Show:
+    case QEvent::Move: // a window manager reports the frame when it placed the window
+    case QEvent::Resize: applyPendingOuter(); break;
+    case QEvent::Hide: pendingOuter_ = QSize(-1, -1); break;
+    default: break;
+    }
+    return r;
 }
 
 void Form::keyPressEvent(QKeyEvent* e) {

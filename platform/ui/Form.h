@@ -104,7 +104,9 @@ protected:
 
 private:
     bool tryUnload(int mode);
+    void applyPendingOuter();
     QString name_;
+    QSize pendingOuter_{-1, -1}; // outer pixels set while the frame was unknown (-1: none)
     QList<Control*> controls_;
     QMenuBar* menuBar_ = nullptr;
     CommandButton* defaultButton_ = nullptr;

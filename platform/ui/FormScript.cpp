@@ -526,6 +526,17 @@ private:
             return;
         }
         if (!ended_) {
+            // The windows' own timer work (a start-up run) comes before the
+            // end closes them; at the limit they close regardless.
+            if (target() && timerWorkPending() && !(waiting_ && waitClock_.elapsed() >= waitLimitMs)) {
+                if (!waiting_) {
+                    waiting_ = true;
+                    waitClock_.start();
+                }
+                if (!poll_.isActive()) poll_.start();
+                return;
+            }
+            stopWaiting();
             ended_ = true;
             scheduleEnd();
         }

@@ -27,6 +27,7 @@ namespace {
 constexpr int kButtonWidth = 16;
 
 QString textOf(const rt::Variant& bm) { return bm.IsString() ? bm.RawString() : bm.ToString(); }
+QString cellText(const rt::Variant& v) { return v.IsNull() ? QString() : v.ToString(); }
 bool truthy(const QString& t) {
     return t == QLatin1String("-1") || t == QLatin1String("1") || t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
@@ -165,6 +166,7 @@ public:
             auto* cb = new QComboBox(parent);
             cb->setEditable(dd->AllowFreeText());
             for (int r = 0; r < dd->Rows(); ++r) cb->addItem(dd->List().DisplayOf(r), dd->List().ValueOf(r));
+            if (const double w = dd->ListWidth(); w > 0) cb->view()->setMinimumWidth(TwipsToPixels(w));
             ed = cb;
         } else {
             ed = QStyledItemDelegate::createEditor(parent, opt, i);
@@ -294,19 +296,20 @@ void Column::SetValue(const rt::Variant& v) {
     grid_->dirty_ = true;
     if (grid_->row_ >= 0) grid_->rowChanged(grid_->row_);
 }
-QString Column::Text() const { return Value().ToString(); }
+// Texts of a bound row: a Null cell (a column the schema lets be empty) reads as "".
+QString Column::Text() const { return cellText(Value()); }
 rt::Variant Column::CellValue(const rt::Variant& bookmark) const {
     int r = grid_->RowIndex(bookmark);
     if (r < 0) rt::Raise(rt::errInvalidCall, QStringLiteral("Invalid bookmark"));
     return grid_->CellValueAt(r, index_);
 }
-QString Column::CellText(const rt::Variant& bookmark) const { return CellValue(bookmark).ToString(); }
+QString Column::CellText(const rt::Variant& bookmark) const { return cellText(CellValue(bookmark)); }
 QString Column::StoredText(const rt::Variant& bookmark) const {
     const int r = grid_->RowIndex(bookmark);
     if (r < 0) rt::Raise(rt::errInvalidCall, QStringLiteral("Invalid bookmark"));
     if (grid_->dataMode_ == ssDataModeBound) {
         if (r >= static_cast<int>(grid_->bms_.size()) || field_ < 0 || !grid_->src_) return {};
-        return grid_->src_->ValueAt(grid_->bms_[r], field_).ToString();
+        return cellText(grid_->src_->ValueAt(grid_->bms_[r], field_));
     }
     const auto& cells = grid_->rows_[r].cells;
     return index_ < cells.size() ? cells[index_] : QString();
@@ -404,6 +407,11 @@ bool GridSelBookmarks::Contains(const rt::Variant& bm) const {
 void GridSelBookmarks::Add(const rt::Variant& bm) {
     const int r = grid_->RowIndex(bm);
     if (r < 0) textOf(bm); // error 94 for Null, before anything is kept
+    // A row is selected once: Select All over a selection counts it once.
+    if (!list_.isEmpty()) {
+        if (stale_) recount();
+        if (r >= 0 ? rowSelected(r) : others_.contains(textOf(bm))) return;
+    }
     list_.append(bm);
     if (!stale_) count(r, bm, 1);
     grid_->selectionRowChanged(r);
@@ -811,10 +819,7 @@ rt::Variant SSDBGrid::CellValueAt(int row, int col) const {
     return col < r.cells.size() ? rt::Variant(r.cells[col]) : rt::Variant(QString());
 }
 
-QString SSDBGrid::CellTextAt(int row, int col) const {
-    rt::Variant v = CellValueAt(row, col);
-    return v.IsNull() ? QString() : v.ToString();
-}
+QString SSDBGrid::CellTextAt(int row, int col) const { return cellText(CellValueAt(row, col)); }
 
 bool SSDBGrid::RowSelected(int row) const {
     if (sel_.Count() == 0) return false;

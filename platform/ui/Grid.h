@@ -137,6 +137,7 @@ class GridSelBookmarks {
 public:
     explicit GridSelBookmarks(SSDBGrid* g) : grid_(g) {}
     int Count() const { return static_cast<int>(list_.size()); }
+    // A bookmark already selected (its row, or its text) is not added again.
     void Add(const rt::Variant& bm);
     const rt::Variant& Item(int i) const; // error 9 out of range
     void Remove(int i);

@@ -42,6 +42,12 @@ TEST_F(Editor, NewActionsGetFreeNamesTheNextSortAndThePreviousValues) {
     EXPECT_EQ(Rows("SELECT * FROM Action WHERE Sort = 8"), QStringList({"Action_004|5|Jobs|8"}));
     EXPECT_EQ(Status(*f, "StatusRecord"), "Record 4 of 4");
     testkit::SaveScreenshot(f.get(), "Hobrisk_frmAction");
+    f->Unload();
+    // The main window takes the new action without a right type.
+    auto main = Open();
+    EXPECT_TRUE(main->Loaded());
+    ASSERT_NE(main->PropertiesList2->Model().Find("Action_001"), nullptr);
+    EXPECT_EQ(main->PropertiesList2->Model().Find("Action_001")->Choices().size(), 1u);
 }
 
 TEST_F(Editor, RestrictedModeShowsAndOffersOnlyAddIns) {

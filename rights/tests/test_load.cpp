@@ -91,13 +91,12 @@ TEST_F(Load, BadDatabasesLeaveEmptyListsAndNothingToSave) {
     const Case cases[] = {
         {"missing file", [&] { QFile::remove(Host(dbName)); }, false},
         {"missing table", [&] { Exec("DROP TABLE GroupRightsRelations"); }, true},
-        {"null in a name",
+        {"no database",
          [&] {
-             Sample();
-             Exec("INSERT INTO Action VALUES ('Stray', 1, NULL, 9)");
+             dao::CloseIdleConnections(); // no copy of the good file kept open
+             dir.Write("c/Data/Rights.mdb", "this is no database file at all");
          },
          true},
-        {"no database", [&] { dir.Write("c/Data/Rights.mdb", "this is no database file at all"); }, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -121,6 +120,49 @@ TEST_F(Load, BadDatabasesLeaveEmptyListsAndNothingToSave) {
         prompter->shown.clear();
         f->PropertiesListsSave();
         EXPECT_TRUE(prompter->shown.isEmpty());
+        f->Unload();
+    }
+}
+
+// Columns the schema lets be Null read as empty text (a number's text as 0):
+// the load goes through, as the editors store such rows themselves.
+TEST_F(Load, NullColumnsReadAsEmpty) {
+    struct Case {
+        const char* name;
+        const char* rows;
+        std::function<void(frmMain&)> check;
+    };
+    const Case cases[] = {
+        {"right type of a new action", "INSERT INTO Action VALUES ('Action_001', NULL, 'Jobs', 9)",
+         [](frmMain& f) {
+             ui::PropertyNode* a = f.PropertiesList2->Model().Find("Action_001");
+             ASSERT_NE(a, nullptr);
+             ASSERT_EQ(a->Choices().size(), 1u); // no right but "none"
+             EXPECT_EQ(a->ChildCount(), 0);
+         }},
+        {"category of an action", "INSERT INTO Action VALUES ('Stray', 1, NULL, 9)",
+         [](frmMain& f) {
+             EXPECT_EQ(f.PropertiesList2->Model().Find("Stray"), nullptr); // no category to stand under
+             EXPECT_NE(f.PropertiesList2->Model().Find("Open"), nullptr);
+         }},
+        {"a group's right", "UPDATE GroupRights SET ActionRight = NULL WHERE ActionName = 'Open'",
+         [](frmMain& f) { EXPECT_EQ(f.PropertyItemTagGroupValue("Open", "Shop"), 0); }},
+        {"sort orders", "UPDATE Category SET Sort = NULL WHERE CategoryName = 'AddIns'; UPDATE Action SET Sort = NULL",
+         [](frmMain& f) { EXPECT_EQ(Captions(f.PropertiesList2->Model()).first(), "AddIns"); }},
+        {"a password", "UPDATE GroupUsers SET UserPassword = NULL",
+         [](frmMain& f) { EXPECT_EQ(f.PropertiesList1->Model().Item(QString("root")).Value().ToString(), ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Host(dbName));
+        MakeDatabase(dbName);
+        Sample();
+        for (const QString& sql : QString::fromLatin1(c.rows).split("; ")) Exec(sql);
+        prompter->shown.clear();
+        auto f = Open();
+        EXPECT_TRUE(f->Loaded());
+        EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join('\n').toStdString();
+        c.check(*f);
         f->Unload();
     }
 }

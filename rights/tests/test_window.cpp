@@ -14,6 +14,11 @@
 #include "platform/rt/Prompter.h"
 #include "platform/ui/DockStudio.h"
 #include "platform/ui/Splitter.h"
+#include "lib/ExitCodes.h"
+#include "platform/ui/Grid.h"
+#include "rights/frmAction.h"
+#include "platform/ui/Controls.h"
+#include "rights/frmUser.h"
 
 using namespace rights;
 
@@ -25,6 +30,7 @@ TEST_F(Window, MainEndsSilentlyForASecondInstance) {
     Program p;
     EXPECT_FALSE(Main({}, p));
     EXPECT_EQ(p.form, nullptr);
+    EXPECT_EQ(p.exitCode, lib::exitRunning);
     EXPECT_TRUE(prompter->shown.isEmpty());
 }
 
@@ -36,6 +42,7 @@ TEST_F(Window, MainChecksTheLanguageFilesAndEmptiesTheLayoutFolder) {
         dir.Write("c/Users/Public/Documents/Marbrin/AddIns/Hobrisk/Layout/Layout_Hobrisk.ini", "x");
         Program p;
         ASSERT_TRUE(Main({"one", "/-L", "two"}, p));
+        EXPECT_EQ(p.exitCode, lib::exitDone);
         EXPECT_TRUE(rt::App().helpFile.endsWith("Hobrisk_044.chm"));
         EXPECT_EQ(p.form->Caption(), "Hobrisk - rights administration - [" + dbName + "]");
         EXPECT_FALSE(QFile::exists(Host(layoutDir + "\\frmMain.dsl")));
@@ -51,6 +58,7 @@ TEST_F(Window, MainChecksTheLanguageFilesAndEmptiesTheLayoutFolder) {
     EXPECT_EQ(prompter->shown[0].text, "Helpfile:' " + install + "\\Hobrisk_044.chm' does not exist!");
     EXPECT_EQ(prompter->shown[0].title, "Hobrisk /  / Main");
     EXPECT_EQ(p.form, nullptr);
+    EXPECT_EQ(p.exitCode, lib::exitMissing);
 }
 
 TEST_F(Window, MissingEditModeEndsTheLoadInItsErrorBox) {
@@ -171,4 +179,46 @@ TEST_F(Window, OpenAsksToSaveFirstAndWritesThePathAsChosen) {
     EXPECT_EQ(mdlIniFile::ReadIni(iniFile, "Configuration", "DbName"), other);
     EXPECT_EQ(Captions(f->PropertiesList1->Model()), QStringList({"Admin", "Gast"}));
     EXPECT_FALSE(f->Modified());
+}
+
+// Without resource texts every window still says what is what: names of the
+// window, its labels, buttons and grid columns, and keys in the lists.
+TEST_F(Window, AnEmptyResourceFileShowsNamesAndKeys) {
+    Sample();
+    dir.Write("c/Program Files/Marbrin/AddIns/Hobrisk/Hobrisk.044", "");
+    ASSERT_TRUE(clsResStrs::Shared().Load(GetResourceFile()));
+    auto f = Open();
+    EXPECT_EQ(f->Caption(), "frmMain - [" + dbName + "]");
+    for (ui::PropertyTreeList* l : {f->PropertiesList1, f->PropertiesList2}) EXPECT_EQ(l->ColumnHeaderText("name"), "name");
+    EXPECT_EQ(f->PropertiesList1->ColumnHeaderText("value"), "value");
+    EXPECT_EQ(f->PropertiesList2->ColumnHeaderText("value"), "value - [Admin]"); // the group whose rights show
+    struct Item {
+        ui::PropertyTreeList* list;
+        const char *key, *caption;
+    };
+    const Item items[] = {
+        {f->PropertiesList1, "[Admin]", "Admin"}, {f->PropertiesList1, "[Shop]", "Shop"},   {f->PropertiesList1, "b", "b"},
+        {f->PropertiesList2, "[Jobs]", "Jobs"},   {f->PropertiesList2, "Delete", "Delete"},
+    };
+    for (const Item& i : items) {
+        SCOPED_TRACE(i.key);
+        ui::PropertyNode* n = i.list->Model().Find(i.key);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->Caption(), i.caption); // the names the save writes back
+        EXPECT_EQ(n->Description(), i.key);
+    }
+    testkit::SaveScreenshot(f.get(), "Hobrisk_frmMain_untranslated");
+    f->Unload();
+
+    frmUser user;
+    user.Load();
+    EXPECT_EQ(user.Caption(), "frmUser");
+    EXPECT_EQ(user.Label1[1]->Caption(), "Label1");
+    EXPECT_EQ(user.Command1[0]->Caption(), "Command1");
+    user.Unload();
+    frmAction editor;
+    editor.Load();
+    EXPECT_EQ(editor.Caption(), "frmAction");
+    EXPECT_EQ(editor.SSDBGrid1->Columns().Item(QString("ActionRightType")).Caption(), "ActionRightType");
+    editor.Unload();
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "lib/ExitCodes.h"
 #include "lib/clsFso.h"
 #include "lib/mdlIniFile.h"
 #include "lib/mdlProperties.h"
@@ -213,13 +214,13 @@ struct Places {
 
 bool IsCopyPathAllowed(const QString& path) { return Places().Allowed(path); }
 
-void Main(const QString& commandLine) {
+int Main(const QString& commandLine) {
     dao::DatabasePtr db;
     try {
         const int options = GetOpenRecordsetOptions();
         const QString dbName = GetDbName();
         const QString line = commandLine.trimmed();
-        if (line.isEmpty()) return;
+        if (line.isEmpty()) return lib::exitUsage;
         const Switches sw = ParseCommandLine(line);
         QString missing;
         const QStringList& keys = SwitchKeys();
@@ -231,7 +232,7 @@ void Main(const QString& commandLine) {
                 if (sw.Missing(keys[i])) missing += kCrLf + QStringLiteral(" - ") + keys[i];
         if (!missing.isEmpty()) {
             info(QStringLiteral("Folgende Parameter fehlen:") + missing, QStringLiteral("Information"));
-            return;
+            return lib::exitUsage;
         }
         const QString fileName = sw.Value(QStringLiteral("Filename"));
         const QString rnr = sw.Value(QStringLiteral("RNR"));
@@ -243,13 +244,17 @@ void Main(const QString& commandLine) {
         db = dao::DBEngine().DefaultWorkspace().OpenDatabase(dbName);
         const int16_t state = readState(*db, fileName);
 
+        // Only the recorded move is a run that did its work.
+        int outcome = lib::exitFailed;
         if (cmd != 0) {
             if (type != kManual)
                 info(typeRefused(rnr));
             else if (state != 9 || !recordMove(*db, fileName, rnr, 9, 10, false, options))
                 info(stateRefused(false, rnr, state != 9 ? state : readState(*db, fileName), machine));
+            else
+                outcome = lib::exitDone;
             db->Close();
-            return;
+            return outcome;
         }
 
         if (type != kManual && type != kAuto) {
@@ -258,12 +263,14 @@ void Main(const QString& commandLine) {
             info(stateRefused(true, rnr, state, machine));
         } else {
             const bool automatic = type == kAuto;
-            const int answer = automatic ? rt::MsgBox(QStringLiteral("Die Fertigungstyp zur Rückmeldenummer '") + rnr +
-                                                          QStringLiteral(" ist '") + kAuto + QStringLiteral("'!") + kCrLf +
-                                                          kCrLf + QStringLiteral("Soll der Fertigungstyp in '") + kManual +
-                                                          QStringLiteral("' geändert werden?"),
-                                                      rt::vbOKCancel | rt::vbQuestion | rt::vbSystemModal, ProgramName())
-                                         : rt::vbOK;
+            // Changing the job's type takes a yes: unattended, the default declines.
+            const int answer =
+                automatic ? rt::MsgBox(QStringLiteral("Die Fertigungstyp zur Rückmeldenummer '") + rnr +
+                                           QStringLiteral(" ist '") + kAuto + QStringLiteral("'!") + kCrLf + kCrLf +
+                                           QStringLiteral("Soll der Fertigungstyp in '") + kManual +
+                                           QStringLiteral("' geändert werden?"),
+                                       rt::vbOKCancel | rt::vbQuestion | rt::vbDefaultButton2 | rt::vbSystemModal, ProgramName())
+                          : rt::vbOK;
             if (answer == rt::vbOK) {
                 const QString dir = sw.Value(QStringLiteral("Dir"));
                 const QString exp = sw.Value(QStringLiteral("Exp"));
@@ -300,21 +307,35 @@ void Main(const QString& commandLine) {
                          QStringLiteral("Information"));
                     record = false;
                 } else if (files.isEmpty()) {
-                    // Telling the ERP side that files went out takes a yes.
+                    // Telling the ERP side that files went out takes a yes: unattended, the default declines.
                     QString list;
                     for (const QString& p : patterns) list += kCrLf + QStringLiteral(" - ") + p;
                     record = rt::MsgBox(QStringLiteral("Keine NC-Dateien gefunden:") + list,
-                                        rt::vbOKCancel | rt::vbQuestion | rt::vbSystemModal, ProgramName()) == rt::vbOK;
+                                        rt::vbOKCancel | rt::vbQuestion | rt::vbDefaultButton2 | rt::vbSystemModal,
+                                        ProgramName()) == rt::vbOK;
                 }
-                if (record && !recordMove(*db, fileName, rnr, 5, 9, automatic, options))
-                    info(stateRefused(true, rnr, readState(*db, fileName), machine));
+                if (record) {
+                    if (recordMove(*db, fileName, rnr, 5, 9, automatic, options))
+                        outcome = lib::exitDone;
+                    else
+                        info(stateRefused(true, rnr, readState(*db, fileName), machine));
+                }
             }
         }
         db->Close();
+        return outcome;
     } catch (const rt::Error& e) {
         if (db) db->Close();
         rt::MsgBox(QString::number(e.Number()) + kCrLf + e.Description(), rt::vbCritical | rt::vbSystemModal,
                    ProgramName() + QStringLiteral(" / ") + e.Source() + QStringLiteral(" / Main"));
+        switch (e.Number()) {
+        case rt::errFileNotFound:     // the configuration
+        case rt::errPathNotFound:     // the export folder
+        case dao::errFileNotFound:    // the database
+        case dao::errNoCurrentRecord: // the job has no row
+            return lib::exitMissing;
+        default: return lib::exitFailed;
+        }
     }
 }
 

@@ -49,7 +49,9 @@ QList<QPair<QString, QString>> GetNcFiles(const QString& folder, const QString& 
 // whole components (the places through the drive table).
 bool IsCopyPathAllowed(const QString& path);
 
-// The whole run for a command line (the program's arguments joined by blanks).
-void Main(const QString& commandLine);
+// The whole run for a command line (the program's arguments joined by
+// blanks); its exit code (lib::ExitCode): 0 only when the command was
+// carried out.
+int Main(const QString& commandLine);
 
 } // namespace oskrev

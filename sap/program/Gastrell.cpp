@@ -2,6 +2,7 @@
 // Torvo program them and ends by itself.
 #include <QApplication>
 
+#include "lib/ExitCodes.h"
 #include "platform/ui/FormScript.h"
 #include "sap/frmMain.h"
 
@@ -14,8 +15,12 @@ int main(int argc, char** argv) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &QObject::destroyed, &app, &QApplication::quit);
     // Unloading only hides the window, which ends no event loop.
+    int status = lib::exitDone;
+    QObject::connect(form, &gastrell::frmMain::Ended, &app, [&status, form] { status = form->ExitCode(); });
     QObject::connect(form, &gastrell::frmMain::Ended, &app, &QApplication::quit, Qt::QueuedConnection);
     form->ShowModeless();
     const int code = ui::Exec();
-    return ui::ScriptExitCode(code);
+    // The script was meant for the instance that runs.
+    if (status == lib::exitRunning) return status;
+    return ui::ScriptExitCode(code != 0 ? code : status);
 }

@@ -67,6 +67,21 @@ TEST_F(SapImport, AnErrorOnOneMachineIsNotedAndTheNextMachineRunsWithCmd1) {
     EXPECT_TRUE(Log().contains("Filename: 2000Machine: M1\r\n[PARAMETER]\r\ncmd=0\r\nerr=boom\r\n")) << Log().toStdString();
 }
 
+TEST_F(SapImport, AMachineWithoutACallLineFailsToStartAndTheNextRuns) {
+    Settings(kValues);
+    Machine("M1", 1);
+    Machine("LASER", 2);
+    Exec("UPDATE MACHINE SET TorvoCall = NULL WHERE Machine = 'M1'");
+    Script("[LASER]\ncmd=1\n");
+    Order("A-1", "4711");
+    ASSERT_TRUE(RunImport());
+    const QList<QByteArray> cmds = CommandFiles();
+    ASSERT_EQ(cmds.size(), 1);
+    EXPECT_TRUE(cmds[0].endsWith("TmpMachine=LASER\r\n"));
+    EXPECT_TRUE(Log().contains(" / ShellAndWaitForTermination")) << Log().toStdString();
+    EXPECT_TRUE(Exists("c/Nc/LASER/2000.nc"));
+}
+
 TEST_F(SapImport, Cmd2OnTheFirstOrderLeavesTheSecondInItsFolder) {
     Settings(kValues);
     Machine("M1", 1);
@@ -229,4 +244,21 @@ TEST_F(SapImport, EmptyFolderPathsOpensNoDatabase) {
     QFile::remove(dir.File("c/Data/Jobs.mdb"));
     EXPECT_FALSE(RunImport());
     EXPECT_TRUE(Log().isEmpty());
+}
+
+// Nobody watches the run: a local call table the library cannot read is one
+// entry of the daily log, never a box, and the order is still programmed.
+TEST_F(SapImport, AnUnreadableMachineXmlIsOneLogEntryAndNoBox) {
+    Settings(kValues);
+    Machine("M1", 1);
+    Order("A-1", "4711");
+    dir.WriteAnsi(settingsRel + "/Machine.xml",
+                  "<Tables>Tables<Table>M1_LocalCalls<Row><TorvoCall>x</TorvoCall><Colour>red</Colour></Row></Table></Tables>");
+    ASSERT_TRUE(RunImport());
+    EXPECT_TRUE(prompter->shown.isEmpty()) << prompter->shown.value(0).title.toStdString();
+    const QString log = Log();
+    EXPECT_EQ(log.count("*** "), 1) << log.toStdString();
+    EXPECT_EQ(log.count(" / XmlReadTable\r\n"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("\r\nGastrell / ")) << log.toStdString();
+    EXPECT_EQ(Rows("SELECT Integer01 FROM Extra"), QStringList{"5"});
 }

@@ -94,7 +94,8 @@ TEST_F(SapRemove, AFileThatCannotBeDeletedIsLoggedAndTheNextJobGoesOn) {
     EXPECT_EQ(Rows4("2000").size(), 4);
     EXPECT_TRUE(Rows4("2001").isEmpty());
     for (const QString& f : second) EXPECT_FALSE(QFile::exists(f));
-    EXPECT_TRUE(Log().contains("\r\n70\r\nPermission denied\r\nGastrell / clsFso / DsRemoveSub / Filename: 2000\r\n"))
+    EXPECT_TRUE(Log().contains(
+        "\r\n70\r\nPermission denied: C:\\Nc\\M1\\2000.nc\r\nGastrell / clsFso / DsRemoveSub / Filename: 2000\r\n"))
         << Log().toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include "GastrellFixture.h"
+#include "lib/ExitCodes.h"
 #include "platform/process/Process.h"
 #include "platform/ui/Controls.h"
 #include "platform/testkit/BuildPaths.h"
@@ -40,6 +41,7 @@ TEST_F(SapWindow, ASecondInstanceTouchesNothing) {
     gastrell::frmMain form;
     form.Timer1_Timer();
     EXPECT_FALSE(form.RanImport());
+    EXPECT_EQ(form.ExitCode(), lib::exitRunning);
     EXPECT_TRUE(Exists("c/Sap/In/A-1.rdy"));
     EXPECT_TRUE(Rows("SELECT Filename FROM Data").isEmpty());
 }

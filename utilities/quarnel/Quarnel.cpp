@@ -65,7 +65,7 @@ void runOrRaise(const QString& commandLine) {
     // the key text is checked before anything starts
     const QList<KeyAction> openKeys = ParseKeys(keys);
     const int style = static_cast<int>(std::lround(styleText.toDouble()));
-    if (program.contains(u' ')) program = u'"' + program + u'"';
+    program = proc::QuoteProgram(program);
     const qint64 pid = proc::Shell(program, static_cast<proc::WindowStyle>(style));
     const win::Handle w = waitForWindow(pid);
     if (!w || !win::ActivateWindow(w))

@@ -35,9 +35,10 @@ bool isLayoutFile(const QFileInfo& f, const QString& prefix) {
 }
 
 // Layout files directly in the folder; a missing folder stops the run.
-QStringList layoutFiles(const QString& hostFolder, const QString& prefix) {
+// Messages name folders and files as the settings do (suite paths).
+QStringList layoutFiles(const QString& hostFolder, const QString& folder, const QString& prefix) {
     QDir dir(hostFolder);
-    if (!QFileInfo(hostFolder).isDir()) fail(rt::errPathNotFound, QStringLiteral("Path not found: ") + hostFolder);
+    if (!QFileInfo(hostFolder).isDir()) fail(rt::errPathNotFound, QStringLiteral("Path not found: ") + folder);
     QStringList names;
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         if (isLayoutFile(f, prefix)) names << f.fileName();
@@ -46,10 +47,10 @@ QStringList layoutFiles(const QString& hostFolder, const QString& prefix) {
 
 // The read-only attribute by the owner's write bit: the suite runs as
 // root in some set-ups, where access() would allow every write.
-void requireWritable(const QString& hostFile) {
+void requireWritable(const QString& hostFile, const QString& file) {
     const QFileInfo f(hostFile);
     if (f.exists() && !(f.permissions() & QFileDevice::WriteOwner))
-        fail(rt::errPermissionDenied, QStringLiteral("Permission denied: ") + hostFile);
+        fail(rt::errPermissionDenied, QStringLiteral("Permission denied: ") + file);
 }
 
 QString baseName(const QString& fileName) { return fileName.mid(fileName.lastIndexOf(u'_') + 1); }
@@ -109,24 +110,26 @@ private:
     // check runs before the first change, so a failure loses no file.
     void Transfer(const QString& from, const QString& fromPrefix, const QString& to, const QString& toPrefix, bool stamp) {
         const QString fromHost = hostOf(from), toHost = hostOf(to);
-        const QStringList sources = layoutFiles(fromHost, fromPrefix);
-        const QStringList existing = layoutFiles(toHost, toPrefix);
+        const QStringList sources = layoutFiles(fromHost, from, fromPrefix);
+        const QStringList existing = layoutFiles(toHost, to, toPrefix);
         QStringList targets;
         for (const QString& name : sources) {
             QString target = name;
             if (fromPrefix.compare(toPrefix, Qt::CaseInsensitive) != 0) target.replace(fromPrefix, toPrefix, Qt::CaseInsensitive);
             targets << target;
         }
-        for (const QString& name : existing) requireWritable(toHost + u'/' + name);
-        for (const QString& name : targets) requireWritable(toHost + u'/' + name);
+        for (const QString& name : existing) requireWritable(toHost + u'/' + name, fs::JoinPath(to, name));
+        for (const QString& name : targets) requireWritable(toHost + u'/' + name, fs::JoinPath(to, name));
         for (qsizetype i = 0; i < sources.size(); ++i) {
             const int st = fs::CopyFileAtomic(fromHost + u'/' + sources[i], toHost + u'/' + targets[i], true);
-            if (st != 0) fail(rt::errPathFileAccess, QStringLiteral("Path/File access error: ") + sources[i]);
+            if (st != 0)
+                fail(rt::errPathFileAccess, QStringLiteral("Path/File access error: %1 to %2")
+                                                .arg(fs::JoinPath(from, sources[i]), fs::JoinPath(to, targets[i])));
         }
         const QSet<QString> replaced(targets.begin(), targets.end());
         for (const QString& name : existing)
             if (!replaced.contains(name) && !QFile::remove(toHost + u'/' + name))
-                fail(rt::errPermissionDenied, QStringLiteral("Permission denied: ") + name);
+                fail(rt::errPermissionDenied, QStringLiteral("Permission denied: ") + fs::JoinPath(to, name));
         if (stamp)
             for (const QString& name : targets) Stamp(toHost + u'/' + name);
     }

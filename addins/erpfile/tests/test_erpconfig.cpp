@@ -111,6 +111,26 @@ TEST_F(ErpConfig, AFieldRowsButtonPicksFromTheFirstSampleFileAsTheListHoldsIt) {
     f.Unload();
 }
 
+// Only the row of the current mapping is marked (the first row when none
+// holds it), so the user sees which it is.
+TEST_F(ErpConfig, TheViewerMarksOnlyTheRowOfTheMapping) {
+    Order("s.ini", "[s]\na=1\nb=2\nc=3\nd=4\ne=5\n");
+    const std::pair<const char*, const char*> cases[] = {{"[s]c", "[s]c"}, {"[S]E", "[s]e"}, {"[s]x", "[s]a"}};
+    for (const auto& [mapping, marked] : cases) {
+        SCOPED_TRACE(mapping);
+        frmErpIni v;
+        v.SetFile("D:\\Erp\\Ini\\s.ini");
+        v.SetValue(mapping);
+        v.Load();
+        ui::SSDBGrid& g = *v.SSDBGrid1;
+        ASSERT_EQ(g.Rows(), 5);
+        ASSERT_EQ(g.SelBookmarks().Count(), 1);
+        EXPECT_EQ(g.Columns()["Key"].CellText(g.SelBookmarks().Item(0)), marked);
+        EXPECT_EQ(g.Columns()["Key"].Text(), marked); // and current
+        v.Unload();
+    }
+}
+
 TEST_F(ErpConfig, TheViewerOfNothingOrAnEmptyFileReturnsNothing) {
     Order("empty.ini", "");
     for (const char* pattern : {"D:\\Erp\\Ini\\*.ini", "D:\\Erp\\Ini\\*.none", "D:\\Missing\\*.ini"}) {

@@ -41,6 +41,12 @@ TEST(NorvikRun, ExportIntoBothSchemasFromWindowScripts) {
     QString out;
     ASSERT_EQ(runJobhost({}, {"init", inst}, &out), 0) << out.toStdString();
     const QString platform = inst + "/platform.ini";
+    // an OK check's box carries the add-in's name as its title
+    const QString unchosen = dir.Write("unchosen.ui", "answer 1\nclick Command1(0)\nclick Command1(1)\n");
+    const QString log = dir.File("unchosen.log");
+    EXPECT_EQ(runJobhost(platform, {"run", "Norvik.IFace", "--ui", unchosen, "--ui-log", log}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(testkit::ReadAll(log).contains("MsgBox [Norvik] Bitte Exportdatenbank angeben! -> 1"))
+        << testkit::ReadAll(log).toStdString();
     dir.Write("inst/D/src/x.nc", "x");
     dir.Write("inst/D/src/A100.bmp", "picture");
     const QString toOld = dir.Write("old.ui",

@@ -232,6 +232,7 @@ TEST_F(NewRecord, FailureAfterFirstSaveLeavesNoJob) {
     EXPECT_FALSE(f.RetVal);
     ASSERT_FALSE(prompter->shown.isEmpty());
     EXPECT_TRUE(prompter->shown.back().title.endsWith("DataAdd")) << prompter->shown.back().title.toStdString();
+    EXPECT_EQ(prompter->shown.back().text, "75\r\nPath/File access error: D:\\m2nc\\E5"); // the folder it could not make
     for (const char* t : {"DATA", "Extra", "Electrode", "Nest"})
         EXPECT_EQ(Count(QString("SELECT Count(*) FROM %1 WHERE Filename='E5'").arg(t)), 0) << t;
     EXPECT_FALSE(HostExists("m2/E5/E5.job"));

@@ -119,3 +119,43 @@ TEST_F(Replace, QuotesMatchAndStoreAsTypedEmptyMeansNull) {
     EXPECT_TRUE(f.RetVal);
     EXPECT_EQ(prompter->shown.size(), shown);
 }
+
+// The new value as the column's type takes it (Jet's conversion on
+// assignment); one the column cannot hold is refused with error 3421 before
+// the question, and no job changes.
+TEST_F(Replace, NewValuesAreConvertedByTheColumnTypeOrRefused) {
+    {
+        auto db = dao::DBEngine().OpenDatabase(dbName);
+        db->Execute(QStringLiteral("UPDATE DATA SET DataType = 1"));
+        db->Close();
+    }
+    OpenGrid("J1");
+    grid->SetCol(grid->ColumnIndex("DataType"));
+    struct Case {
+        const char *typed, *stored;
+        int error;
+    } const cases[] = {
+        {"3.5", "4", 0}, {"2.5", "2", 0}, {"abc", "2", 3421}, {"40000", "2", 3421}, {"7", "7", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frmReplace f;
+        f.ShowModeless();
+        ASSERT_EQ(f.SSDBCombo1[0]->Value(), "DataType");
+        f.Text1[0]->SetText("*");
+        f.Text1[1]->SetText(c.typed);
+        const size_t shown = prompter->shown.size();
+        prompter->QueueMsgBox(c.error ? rt::vbOK : rt::vbYes);
+        f.OKButton_Click();
+        ASSERT_EQ(prompter->shown.size(), shown + 1);
+        if (c.error)
+            EXPECT_TRUE(prompter->shown.back().text.startsWith(QString::number(c.error) + "\r\n"))
+                << prompter->shown.back().text.toStdString();
+        else
+            EXPECT_EQ(prompter->shown.back().title, "Replace");
+        EXPECT_EQ(f.RetVal, c.error == 0);
+        for (const char* job : {"J1", "J5"})
+            EXPECT_EQ(rt::CStr(mdlPublic::Nz(Value("DATA", job, "DataType"), "<null>")), c.stored) << job;
+        f.Unload();
+    }
+}

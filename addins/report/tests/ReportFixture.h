@@ -78,14 +78,16 @@ public:
     }
 
     QString Host(const QString& suitePath) const { return fs::HostPath(suitePath); }
-    void HostIni(const QString& current) {
+    // extraColumns: more [HostGrid] lines.
+    void HostIni(const QString& current, const QString& extraColumns = {}) {
         dir.WriteAnsi(
             QStringLiteral("d/Marbrin/Marbrin.ini"),
             QStringLiteral("[MARBRIN]\nDbName=%1\nDbNameCurrent=%2\nOpenRecordsetOptions=0\nUserId=tester\nCountry=044\n\n"
                            "[HostGrid]\nFilename=Datei;1;0\nProgramNumber=Programm;1;1\nMachine=Maschine;1;2\n"
                            "Name=Bezeichnung;1;3\nDataComment=Kommentar;1;3\nQuantity=Menge;1;5\n"
                            "Materialthickness=Dicke;1;6\nDataArchive=Archiv;0;7\n")
-                .arg(dbName, current));
+                    .arg(dbName, current) +
+                extraColumns);
     }
     // Wistral.ini: the standard [Config], [Databases] and [Report] and the given lines.
     void Settings(const QString& extra, const QString& databases = {}, const QString& report = {}, const QString& config = {}) {

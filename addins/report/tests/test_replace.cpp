@@ -40,35 +40,60 @@ TEST_F(Replace, OffersVisibleColumnsWithoutKeysAndPrefillsTheFirstSelected) {
               0);
 }
 
+// The typed text as the column's own type takes it (Jet's conversion on
+// assignment): whole numbers rounded half to even, a decimal comma read as
+// the point, and a text that is no number refused with error 3421 before any
+// record changes, the dialog staying open.
 TEST_F(Replace, ValuesAreWrittenByColumnTypeToEverySelectedRecord) {
+    HostIni(dbName, QStringLiteral("DataType=Datentyp;1;8\n"));
     struct Case {
-        int column;
-        const char *typed, *field, *stored;
+        const char* column;
+        const char *typed, *stored;
+        int error;
     } cases[] = {
-        {4, "12,7", "Quantity", "12"},
-        {4, "2.5", "Quantity", "2"},
-        {4, "3.5", "Quantity", "4"},
-        {4, "abc", "Quantity", "0"},
-        {3, "12,5", "Materialthickness", "12.5"},
-        {1, "say \"hi\"", "Name", "say \"hi\""},
-        {2, "   ", "DataComment", ""},
+        {"Quantity", "12,7", "13", 0},
+        {"Quantity", "2.5", "2", 0},
+        {"Quantity", "3.5", "4", 0},
+        {"Quantity", "abc", "4", 3421},
+        {"Materialthickness", "12,5", "12.5", 0},
+        {"Materialthickness", "x12", "12.5", 3421},
+        {"DataType", "3.5", "4", 0},
+        {"DataType", "abc", "4", 3421},
+        {"DataType", "40000", "4", 3421},
+        {"Name", "say \"hi\"", "say \"hi\"", 0},
+        {"DataComment", "   ", "", 0},
     };
     OpenHost(QStringLiteral("A100"));
     Select({QStringLiteral("A100"), QStringLiteral("A102")});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+        int column = -1;
+        if (c.error) prompter->QueueMsgBox(rt::vbOK);
         EXPECT_EQ(Show([&](Wistral::dlgReplace& d) {
-                      d.Combo1->SetListIndex(c.column);
+                      column = int(d.ColumnNames().indexOf(QString::fromLatin1(c.column)));
+                      ASSERT_GE(column, 0);
+                      d.Combo1->SetListIndex(column);
                       d.Text2->SetText(QString::fromUtf8(c.typed));
                       d.OKButton->click();
+                      if (c.error) {
+                          EXPECT_TRUE(d.isVisible());
+                          d.close();
+                      }
                   }),
-                  2);
+                  c.error ? 0 : 2);
         for (const QString& job : {QStringLiteral("A100"), QStringLiteral("A102")})
-            EXPECT_EQ(Field(QString::fromLatin1(c.field), job), QString::fromUtf8(c.stored));
+            EXPECT_EQ(Field(QString::fromLatin1(c.column), job), QString::fromUtf8(c.stored));
+        if (c.error) {
+            ASSERT_EQ(prompter->shown.size(), 1);
+            EXPECT_TRUE(prompter->shown[0].text.startsWith(QString::number(c.error) + "\r\n"))
+                << prompter->shown[0].text.toStdString();
+            prompter->shown.clear();
+        }
         EXPECT_EQ(mdlIniFile::ReadIni(ini, QStringLiteral("dlgReplace"), QStringLiteral("Combo1.ListIndex")),
-                  QString::number(c.column));
+                  QString::number(column));
     }
     EXPECT_EQ(Field(QStringLiteral("Quantity"), QStringLiteral("A101")), QStringLiteral("2"));
+    EXPECT_EQ(Field(QStringLiteral("DataType"), QStringLiteral("A101")), QStringLiteral("3"));
     EXPECT_EQ(Value(dbName, QStringLiteral("SELECT Count(*) FROM NCDATA WHERE DataComment Is Null")), QStringLiteral("3"));
 }
 

@@ -99,7 +99,7 @@ TEST_F(ReportRun, ValuesWithQuotesSelectTheirRecords) {
 TEST_F(ReportRun, LockPrependsEntriesAndSetsArchiveOutsideTheCurrentDatabase) {
     HostIni(QStringLiteral("d:\\MARBRIN\\jobs.MDB"));
     OpenHost(QStringLiteral("A100"));
-    for (const char* text : {"first", "  x  "}) {
+    for (const char* text : {"first\r\nline", "  x  "}) {
         OnWindow(QStringLiteral("dlgLock"), [text](ui::Form& f) {
             auto& dlg = static_cast<Wistral::dlgComment&>(f);
             EXPECT_EQ(dlg.Label1->Caption(), QStringLiteral("Machine='M1'"));
@@ -113,9 +113,11 @@ TEST_F(ReportRun, LockPrependsEntriesAndSetsArchiveOutsideTheCurrentDatabase) {
     }
     const QString comment = Value(dbName, QStringLiteral("SELECT DataComment FROM NCDATA WHERE Filename='A100'"));
     const QStringList entries = comment.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(entries.size(), 2) << comment.toStdString();
+    // a comment of two lines keeps its CR LF break
+    ASSERT_EQ(entries.size(), 3) << comment.toStdString();
     EXPECT_TRUE(entries[0].endsWith(QStringLiteral(" LOCK tester x"))) << comment.toStdString();
     EXPECT_TRUE(entries[1].endsWith(QStringLiteral(" LOCK tester first")));
+    EXPECT_EQ(entries[2], QStringLiteral("line"));
     EXPECT_EQ(Value(dbName, QStringLiteral("SELECT DataArchive FROM NCDATA WHERE Filename='A100'")), QStringLiteral("0"));
     EXPECT_EQ(Value(dbName, QStringLiteral("SELECT DataComment FROM NCDATA WHERE Filename='A101'")), QString());
     const QString oldComment = Value(oldDb, QStringLiteral("SELECT comment FROM NC_DATA WHERE filename='A100'"));

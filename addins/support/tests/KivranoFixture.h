@@ -127,7 +127,7 @@ protected:
         f.SSDBCombo1_Click(6);
         f.SSDBCombo1[7]->SetValue(QStringLiteral("3"));
         f.SSDBCombo1[10]->SetValue(QStringLiteral("Linux"));
-        f.Text1[15]->SetText(QStringLiteral("Machine stops"));
+        f.Text1[15]->SetText(QStringLiteral("Machine stops\r\nat tool 3"));
     }
 
     testkit::TempDir dir_;

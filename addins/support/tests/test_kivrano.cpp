@@ -3,6 +3,8 @@
 // case window offscreen.
 #include "KivranoFixture.h"
 
+#include <QApplication>
+
 #include "addins/support/frmOther.h"
 #include "lib/mdlIniFile.h"
 #include "platform/testkit/SmtpReceiver.h"
@@ -121,6 +123,59 @@ TEST_F(KivranoTest, LookUpsFillTheBoxesCellByCellAndKeepTheListOnErrors) {
     testkit::SaveScreenshot(&f, QStringLiteral("Kivrano_frmMain"));
 }
 
+// Four lines part the field groups: ids, customer, product, environment
+// and, below the last, the comment.
+TEST_F(KivranoTest, LinesSeparateTheFieldGroups) {
+    testkit::ScriptedPrompterScope prompter;
+    prompter->AllowUnexpected(true);
+    Kivrano::frmMain f;
+    f.Load();
+    f.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.Line1.keys(), (QList<int>{0, 1, 2, 3}));
+    QWidget* frame = f.Frame1[0];
+    auto top = [frame](QWidget* w) { return w->mapTo(frame, QPoint(0, 0)).y(); };
+    auto bottom = [&](QWidget* w) { return top(w) + w->height(); };
+    struct Case {
+        int line;
+        QWidget* above;
+        QWidget* below; // nullptr: the frame's end
+    } cases[] = {
+        {0, f.Text1[1], f.Text1[2]},
+        {1, f.SSDBCombo1[4], f.SSDBCombo1[5]},
+        {2, f.SSDBCombo1[7], f.SSDBCombo1[10]},
+        {3, f.SSDBCombo1[14], nullptr},
+    };
+    const QImage shot = frame->grab().toImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ui::Line* line = f.Line1[c.line];
+        EXPECT_EQ(ui::Control::FromObject(line)->Name(), QStringLiteral("Line1"));
+        EXPECT_EQ(ui::Control::FromObject(line)->Index(), c.line);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->Orientation(), Qt::Horizontal);
+        EXPECT_GE(top(line), bottom(c.above));
+        EXPECT_LE(bottom(line), c.below ? top(c.below) : frame->height());
+        // from the labels' left edge to the boxes' right edge
+        EXPECT_LE(line->mapTo(frame, QPoint(0, 0)).x(), f.Label1[0]->mapTo(frame, QPoint(0, 0)).x());
+        EXPECT_GE(line->mapTo(frame, QPoint(line->width(), 0)).x(),
+                  f.SSDBCombo1[14]->mapTo(frame, QPoint(f.SSDBCombo1[14]->width(), 0)).x());
+        // drawn in its colour across its middle
+        const int32_t rgb = line->BorderColor();
+        const QPoint mid = line->mapTo(frame, QPoint(line->width() / 2, (line->height() - line->BorderWidth()) / 2));
+        const QColor drawn = shot.pixelColor(mid * shot.devicePixelRatio());
+        EXPECT_EQ(drawn.rgb() & 0xFFFFFF, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF).rgb() & 0xFFFFFF);
+    }
+    // a width and colour of its own
+    ui::Line& l = *f.Line1[0];
+    l.SetBorderColor(ui::RGB(0, 0, 128));
+    l.SetBorderWidth(2);
+    EXPECT_EQ(l.BorderColor(), ui::RGB(0, 0, 128));
+    EXPECT_EQ(testkit::ErrorOf([&] { l.SetBorderWidth(0); }), 380);
+    EXPECT_EQ(testkit::ErrorOf([&] { l.SetBorderStyle(7); }), 380);
+    EXPECT_EQ(l.BorderWidth(), 2);
+}
+
 TEST_F(KivranoTest, SaveWritesTheCaseRowAndRemovesOldBookingsOnlyWhenItSucceeds) {
     testkit::ScriptedPrompterScope prompter;
     prompter->AllowUnexpected(true);
@@ -175,8 +230,8 @@ TEST_F(KivranoTest, SaveWritesTheCaseRowAndRemovesOldBookingsOnlyWhenItSucceeds)
     EXPECT_EQ(v("Integer01"), QStringLiteral("3"));
     EXPECT_EQ(v("MaterialFormat"), QStringLiteral("Heidenhain"));
     EXPECT_EQ(v("OrderNumber"), QStringLiteral("Linux"));
-    EXPECT_EQ(v("PartNumber"), QString()); // box 11 left empty
-    EXPECT_EQ(v("DataComment"), QStringLiteral("Machine stops"));
+    EXPECT_EQ(v("PartNumber"), QString());                                     // box 11 left empty
+    EXPECT_EQ(v("DataComment"), QStringLiteral("Machine stops\r\nat tool 3")); // as the Windows box gives it
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^> \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d mb$")).match(v("Memo01")).hasMatch())
         << v("Memo01").toStdString();
 }

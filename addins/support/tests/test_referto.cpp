@@ -67,7 +67,7 @@ TEST_F(ReferTo, SearchFillsTheListAndTheMailTextFromTheTemplate) {
     // One match: chosen, and the mail text at once (placeholders without regard to case).
     f.FillEmail(QStringLiteral("doe"));
     EXPECT_EQ(f.SSDBCombo1[2]->Value(), QStringLiteral("jdoe"));
-    EXPECT_EQ(f.Text1[3]->Text(), QStringLiteral("Hello Jane,\nplease take over 4711. $(Nope) mb"));
+    EXPECT_EQ(f.Text1[3]->Text(), QStringLiteral("Hello Jane,\r\nplease take over 4711. $(Nope) mb"));
     // Every user of the mail domain in Username order.
     f.FillEmail(QString());
     ASSERT_EQ(f.SSDBCombo1[2]->Rows(), 2);

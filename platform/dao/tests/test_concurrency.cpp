@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -318,3 +319,191 @@ TEST(DaoRecordsAffected, CountsTheRowsOfTheTargetAlsoThroughAView) {
 }
 
 } // namespace
+
+// ---- transactions that read before they write ----------------------------------
+
+namespace {
+
+void makeJobs(const QString& path) {
+    auto db = dao::DBEngine().CreateDatabase(path);
+    db->Execute(
+        QStringLiteral("CREATE TABLE Jobs (Filename VARCHAR(20) COLLATE NOCASE PRIMARY KEY, Machine VARCHAR(10), "
+                       "Runs INTEGER)"));
+    db->Execute(QStringLiteral("CREATE TABLE Counter (Id INTEGER PRIMARY KEY, N INTEGER)"));
+    db->Execute(QStringLiteral("INSERT INTO Counter VALUES (1, 0)"));
+    db->Close();
+}
+
+// The ERP import's shape: BeginTrans, a read, an insert or an edit, an edit
+// of a row every writer shares, CommitTrans.
+void importOnce(dao::Database& db, const QString& file) {
+    int count = 0;
+    {
+        auto rs =
+            db.OpenRecordset(QStringLiteral("SELECT Count(*) FROM Jobs WHERE Filename = ?"), {file}, dao::dbOpenForwardOnly);
+        count = rs->Fields(0).Value().ToLong();
+        rs->Close();
+    }
+    if (count == 0) db.Execute(QStringLiteral("INSERT INTO Jobs (Filename, Machine, Runs) VALUES (?, 'M1', 0)"), {file});
+    auto job = db.OpenRecordset(QStringLiteral("SELECT * FROM Jobs WHERE Filename = ?"), {file}, dao::dbOpenDynaset);
+    job->Edit();
+    job->Fields(QStringLiteral("Runs")).SetValue(job->Fields(QStringLiteral("Runs")).Value().ToLong() + 1);
+    job->Update();
+    job->Close();
+    auto shared = db.OpenRecordset(QStringLiteral("SELECT * FROM Counter WHERE Id = 1"), dao::dbOpenDynaset);
+    shared->Edit();
+    shared->Fields(QStringLiteral("N")).SetValue(shared->Fields(QStringLiteral("N")).Value().ToLong() + 1);
+    shared->Update();
+    shared->Close();
+}
+
+int scalar(dao::Database& db, const QString& sql) {
+    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
+    return rt::CLng(rt::Nz(rs->Fields(0).Value(), 0));
+}
+
+} // namespace
+
+// Each writer runs its transactions and says how many committed and how many
+// failed (with the first error).
+TESTKIT_CHILD(DaoImporter) {
+    auto db = dao::DBEngine().OpenDatabase(args.value(0));
+    const QString me = args.value(1);
+    const int count = args.value(2).toInt();
+    testkit::Tell(QStringLiteral("ready"));
+    if (testkit::Hear() != QStringLiteral("go")) return 2;
+    int commits = 0, failures = 0;
+    QString first;
+    for (int i = 0; i < count; ++i) {
+        dao::DBEngine().BeginTrans();
+        try {
+            importOnce(*db, QStringLiteral("%1-%2").arg(me).arg(i % 10));
+            dao::DBEngine().CommitTrans();
+            ++commits;
+        } catch (const rt::Error& e) {
+            dao::DBEngine().Rollback();
+            if (!failures++) first = QStringLiteral("%1 %2").arg(e.Number()).arg(e.Description());
+        }
+    }
+    db->Close();
+    const QString said = QStringLiteral("commits=%1 failures=%2 %3").arg(commits).arg(failures).arg(first);
+    std::fprintf(stderr, "%s\n", qPrintable(said)); // for the parent's failure message
+    testkit::Tell(said);
+    return 0;
+}
+
+TEST(DaoTransactions, FourWritersThatReadBeforeTheyWriteCommitEveryTransaction) {
+    testkit::TempDir dir;
+    const QString path = dir.File(QStringLiteral("jobs.db"));
+    makeJobs(path);
+    const int kWriters = 4, kEach = 100;
+    std::vector<std::unique_ptr<testkit::Child>> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.push_back(std::make_unique<testkit::Child>(
+            QStringLiteral("DaoImporter"), QStringList{path, QStringLiteral("W%1").arg(w), QString::number(kEach)}));
+    for (auto& w : writers) ASSERT_TRUE(w->WaitFor(QStringLiteral("ready"))) << w->Errors().toStdString();
+    for (auto& w : writers) w->Send(QStringLiteral("go"));
+    const QString all = QStringLiteral("commits=%1 failures=0 ").arg(kEach);
+    for (auto& w : writers) {
+        EXPECT_TRUE(w->WaitFor(all, 120000)) << "a transaction failed; " << w->Errors().toStdString();
+        EXPECT_EQ(w->Wait(), 0);
+    }
+    auto db = dao::DBEngine().OpenDatabase(path);
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT N FROM Counter")), kWriters * kEach);
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM Jobs")), kWriters * 10);
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Sum(Runs) FROM Jobs")), kWriters * kEach);
+    db->Close();
+}
+
+// Another connection commits a write after the transaction read: the
+// transaction's write still goes through (it reads the rows as they are now,
+// as Jet does), in each of the writes a transaction can begin with.
+TEST(DaoTransactions, AWriteAfterAnotherWritersCommitGoesOnInTheTransaction) {
+    testkit::TempDir dir;
+    const QString path = dir.File(QStringLiteral("jobs.db"));
+    makeJobs(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    auto db = dao::DBEngine().OpenDatabase(path);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } const cases[] = {
+        {"Execute", [&] { db->Execute(QStringLiteral("UPDATE Counter SET N = N + 100")); }},
+        {"Edit and Update",
+         [&] {
+             auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Counter"), dao::dbOpenDynaset);
+             rs->Edit();
+             rs->Fields(QStringLiteral("N")).SetValue(rs->Fields(QStringLiteral("N")).Value().ToLong() + 100);
+             rs->Update();
+         }},
+        {"AddNew and Update",
+         [&] {
+             auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Jobs"), dao::dbOpenDynaset);
+             rs->AddNew();
+             rs->Fields(QStringLiteral("Filename")).SetValue(QStringLiteral("New"));
+             rs->Update();
+             db->Execute(QStringLiteral("DELETE FROM Jobs"));
+             db->Execute(QStringLiteral("UPDATE Counter SET N = N + 100"));
+         }},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        dao::DBEngine().BeginTrans();
+        dao::DBEngine().BeginTrans(); // nested levels stay
+        EXPECT_EQ(scalar(*db, QStringLiteral("SELECT N FROM Counter")), expected) << c.what;
+        ASSERT_EQ(sqlite3_exec(other, "UPDATE Counter SET N = N + 1", nullptr, nullptr, nullptr), SQLITE_OK);
+        ++expected;
+        EXPECT_EQ(testkit::ErrorOf(c.write), 0) << c.what;
+        expected += 100;
+        dao::DBEngine().CommitTrans();
+        EXPECT_EQ(dao::DBEngine().DefaultWorkspace().TransactionLevel(), 1);
+        dao::DBEngine().CommitTrans();
+        EXPECT_EQ(scalar(*db, QStringLiteral("SELECT N FROM Counter")), expected) << c.what;
+        // Committed for the other connection too.
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(other, "SELECT N FROM Counter", -1, &s, nullptr);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), expected) << c.what;
+        sqlite3_finalize(s);
+    }
+    // A rolled back transaction that wrote leaves nothing.
+    dao::DBEngine().BeginTrans();
+    scalar(*db, QStringLiteral("SELECT N FROM Counter"));
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE Counter SET N = N + 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    ++expected;
+    db->Execute(QStringLiteral("UPDATE Counter SET N = 0"));
+    dao::DBEngine().Rollback();
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT N FROM Counter")), expected);
+    db->Close();
+    sqlite3_close(other);
+}
+
+// Another writer holds the lock: the transaction's first write waits the busy
+// time-out of the platform settings, then fails with 3218 and the transaction
+// stays open; once the lock is free it commits.
+TEST(DaoTransactions, AWriteWaitsTheBusyTimeOutForAnotherWriter) {
+    testkit::TempDir dir;
+    const QString path = dir.File(QStringLiteral("jobs.db"));
+    makeJobs(path);
+    dao::DBEngine().SetBusyTimeout(-1);
+    testkit::PlatformSettings settings(dir, QStringLiteral("[Database]\nBusyTimeout=250\n"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    auto db = dao::DBEngine().OpenDatabase(path);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Counter SET N = 50;", nullptr, nullptr, nullptr), SQLITE_OK);
+    dao::DBEngine().BeginTrans();
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT N FROM Counter")), 0);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(testkit::ErrorOf([&] { db->Execute(QStringLiteral("UPDATE Counter SET N = N + 1")); }), dao::errLocked);
+    EXPECT_GE(t.elapsed(), 200);
+    EXPECT_EQ(dao::DBEngine().DefaultWorkspace().TransactionLevel(), 1);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    db->Execute(QStringLiteral("UPDATE Counter SET N = N + 1"));
+    dao::DBEngine().CommitTrans();
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT N FROM Counter")), 51);
+    db->Close();
+    sqlite3_close(other);
+    dao::DBEngine().SetBusyTimeout(2000);
+}

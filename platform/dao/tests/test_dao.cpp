@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/xattr.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
 #include <iterator>
 
 #include "platform/dao/Dao.h"
@@ -568,4 +572,212 @@ TEST_F(DaoTest, HeldRowsReadAsTheStatementGaveThemAcrossChunksAndReuse) {
     EXPECT_EQ(rs->Fields("T").Value().RawString(), QStringLiteral("changed"));
     rs->MoveNext();
     EXPECT_EQ(rs->Fields("T").Value().RawString(), QStringLiteral("row 2004 Ä"));
+}
+
+// ---- values assigned to fields -------------------------------------------------
+
+namespace {
+
+// One row per value assigned to a column of each type, as Jet converts on
+// assignment: what the field then holds (type and text), or the error, in
+// which case the row keeps what it held.
+struct Assignment {
+    const char* column;
+    Variant value;
+    rt::VarType type; // of the value read back
+    const char* stored;
+    int error;
+};
+
+const QString kTypesTable = QStringLiteral(
+    "CREATE TABLE Types (Id INTEGER PRIMARY KEY, B TINYINT, I SMALLINT, L INTEGER, D DOUBLE, T VARCHAR(5), M LONGTEXT, "
+    "Dt DATETIME, Bo BOOLEAN, Raw)");
+const QString kTypesRow =
+    QStringLiteral("INSERT INTO Types VALUES (1, 9, 9, 9, 9, 'nine', 'nine', '2000-01-09 00:00:00', 0, 'raw')");
+
+std::vector<Assignment> assignments() {
+    using T = rt::VarType;
+    return {
+        {"I", Variant(QStringLiteral("3.5")), T::Integer, "4", 0},
+        {"I", Variant(2.5), T::Integer, "2", 0},
+        {"I", Variant(QStringLiteral("2.5")), T::Integer, "2", 0},
+        {"I", Variant(QStringLiteral("-0.5")), T::Integer, "0", 0},
+        {"I", Variant(QStringLiteral(" 12 ")), T::Integer, "12", 0},
+        {"I", Variant(true), T::Integer, "-1", 0},
+        {"I", Variant(QStringLiteral("abc")), T::Null, "", dao::errConversion},
+        {"I", Variant(QStringLiteral("12,7")), T::Null, "", dao::errConversion},
+        {"I", Variant(QString()), T::Null, "", dao::errConversion},
+        {"I", Variant(40000), T::Null, "", dao::errConversion},
+        {"I", Variant(), T::Null, "", 0},
+        {"I", Variant::Null(), T::Null, "", 0},
+        {"B", Variant(QStringLiteral("254.5")), T::Byte, "254", 0},
+        {"B", Variant(255.5), T::Null, "", dao::errConversion},
+        {"B", Variant(-1), T::Null, "", dao::errConversion},
+        {"L", Variant(QStringLiteral("123456.5")), T::Long, "123456", 0},
+        {"L", Variant(QStringLiteral("1e3")), T::Long, "1000", 0},
+        {"L", Variant(3e10), T::Null, "", dao::errConversion},
+        {"L", Variant(QStringLiteral("x1")), T::Null, "", dao::errConversion},
+        {"D", Variant(QStringLiteral("3.25")), T::Double, "3.25", 0},
+        {"D", Variant(QStringLiteral("3,25")), T::Null, "", dao::errConversion},
+        {"D", Variant(7), T::Double, "7", 0},
+        {"T", Variant(12.5), T::String, "12.5", 0},
+        {"T", Variant(QStringLiteral("abcde")), T::String, "abcde", 0},
+        {"T", Variant(QStringLiteral("abcdef")), T::Null, "", dao::errFieldTooSmall},
+        {"M", Variant(QString(300, u'm')), T::String, nullptr, 0},
+        {"Dt", Variant(QStringLiteral("2024-03-05 06:07:08")), T::Date, "2024-03-05 06:07:08", 0},
+        {"Dt", Variant(QStringLiteral("abc")), T::Null, "", dao::errConversion},
+        {"Bo", Variant(QStringLiteral("True")), T::Boolean, "True", 0},
+        {"Bo", Variant(2), T::Boolean, "True", 0},
+        {"Bo", Variant(QStringLiteral("yes")), T::Null, "", dao::errConversion},
+        {"Raw", Variant(QStringLiteral("3.5")), T::String, "3.5", 0},
+    };
+}
+
+QString storedText(const Variant& v) {
+    if (v.IsDate()) return dao::DateToStorage(v.RawDouble());
+    return rt::CStr(rt::Nz(v));
+}
+
+} // namespace
+
+TEST(DaoValues, AssignedValuesAreConvertedByTheColumnTypeAsJetConverts) {
+    testkit::TempDir dir;
+    auto db = dao::DBEngine().CreateDatabase(dir.File(QStringLiteral("v.db")));
+    db->Execute(kTypesTable);
+    // The two writers: a recordset's field, and a statement that binds the
+    // value Database::ColumnValue gives for the column.
+    struct Writer {
+        const char* name;
+        std::function<void(const QString&, const Variant&)> write;
+    } const writers[] = {
+        {"Field::SetValue",
+         [&](const QString& col, const Variant& v) {
+             auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Types WHERE Id = 1"), dao::dbOpenDynaset);
+             rs->Edit();
+             try {
+                 rs->Fields(col).SetValue(v);
+             } catch (...) {
+                 rs->CancelUpdate();
+                 throw;
+             }
+             rs->Update();
+         }},
+        {"ColumnValue and UPDATE",
+         [&](const QString& col, const Variant& v) {
+             db->Execute(QStringLiteral("UPDATE Types SET [%1] = ? WHERE Id = 1").arg(col),
+                         Params{db->ColumnValue(QStringLiteral("Types"), col, v)});
+         }},
+    };
+    for (const Writer& w : writers) {
+        for (const Assignment& a : assignments()) {
+            db->Execute(QStringLiteral("DELETE FROM Types"));
+            db->Execute(kTypesRow);
+            const QString col = QString::fromLatin1(a.column);
+            auto read = [&] {
+                auto rs = db->OpenRecordset(QStringLiteral("SELECT [%1] FROM Types").arg(col), dao::dbOpenSnapshot);
+                return rs->Fields(0).Value();
+            };
+            const Variant before = read();
+            const QString what = QStringLiteral("%1: %2 = %3 (%4)")
+                                     .arg(QString::fromLatin1(w.name), col,
+                                          a.value.IsObject() ? QString() : rt::CStr(rt::Nz(a.value, QStringLiteral("Null"))))
+                                     .arg(int(a.value.Type()));
+            EXPECT_EQ(testkit::ErrorOf([&] { w.write(col, a.value); }), a.error) << what.toStdString();
+            const Variant after = read();
+            if (a.error) {
+                EXPECT_EQ(storedText(after), storedText(before)) << what.toStdString() << ": the row is unchanged";
+                continue;
+            }
+            EXPECT_EQ(after.Type(), a.type) << what.toStdString();
+            if (a.stored)
+                EXPECT_EQ(storedText(after), QString::fromLatin1(a.stored)) << what.toStdString();
+            else
+                EXPECT_EQ(storedText(after), rt::CStr(a.value)) << what.toStdString();
+        }
+    }
+    EXPECT_EQ(testkit::ErrorOf([&] { db->ColumnValue(QStringLiteral("Types"), QStringLiteral("Nothing"), Variant(1)); }),
+              dao::errParameters);
+    db->Close();
+}
+
+// An empty file is no database: Jet's error names it, and the file stays empty.
+TEST(DaoOpen, AnEmptyFileIsAnUnrecognizedFormatAndStaysEmpty) {
+    testkit::TempDir dir;
+    const QString file = dir.Write(QStringLiteral("Jobs.mdb"), QByteArray());
+    for (bool readOnly : {false, true}) {
+        try {
+            dao::DBEngine().OpenDatabase(file, false, readOnly);
+            ADD_FAILURE() << "opened";
+        } catch (const rt::Error& e) {
+            EXPECT_EQ(e.Number(), dao::errUnrecognizedFormat);
+            EXPECT_TRUE(e.Description().contains(file)) << e.Description().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(file).size(), 0);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("Jobs.mdb")});
+    }
+}
+
+// A file without write permission (or with the DOS read-only attribute) is
+// read-only for every user, root too, as the file rewrites treat it: reads go
+// on, every write is Jet's read-only error, and the file is unchanged.
+TEST(DaoOpen, AWriteProtectedDatabaseRefusesWritesAlsoForRoot) {
+    testkit::TempDir dir;
+    const QString file = dir.File(QStringLiteral("Jobs.mdb"));
+    {
+        auto db = dao::DBEngine().CreateDatabase(file);
+        db->Execute(QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, N INTEGER)"));
+        db->Execute(QStringLiteral("INSERT INTO T VALUES (1, 5)"));
+        db->Close();
+    }
+    dao::CloseIdleConnections();
+    const QByteArray bytes = testkit::ReadAll(file);
+    struct Protection {
+        const char* what;
+        std::function<void()> apply, undo;
+    } const protections[] = {
+        {"mode 0444", [&] { ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)); },
+         [&] { QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther); }},
+        {"DOS read-only attribute",
+         [&] { ASSERT_EQ(::setxattr(QFile::encodeName(file).constData(), "user.DOSATTRIB", "0x1", 3, 0), 0) << errno; },
+         [&] { ::removexattr(QFile::encodeName(file).constData(), "user.DOSATTRIB"); }},
+    };
+    for (const Protection& p : protections) {
+        p.apply();
+        auto db = dao::DBEngine().OpenDatabase(file);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT N FROM T"), dao::dbOpenDynaset);
+        EXPECT_EQ(rs->Fields(0).Value().ToLong(), 5) << p.what;
+        EXPECT_FALSE(rs->Updatable()) << p.what;
+        const std::function<void()> writes[] = {
+            [&] { db->Execute(QStringLiteral("UPDATE T SET N = 6")); },
+            [&] { rs->Edit(); },
+            [&] { rs->AddNew(); },
+            [&] {
+                dao::TableDef def;
+                def.name = QStringLiteral("U");
+                def.CreateField(QStringLiteral("A"), dao::dbLong);
+                db->GetTableDefs().Append(def);
+            },
+            [&] {
+                dao::DBEngine().BeginTrans();
+                try {
+                    db->Execute(QStringLiteral("DELETE FROM T"));
+                } catch (...) {
+                    dao::DBEngine().Rollback();
+                    throw;
+                }
+                dao::DBEngine().CommitTrans();
+            },
+        };
+        for (const auto& w : writes) EXPECT_EQ(testkit::ErrorOf(w), dao::errReadOnly) << p.what;
+        rs->Close();
+        db->Close();
+        dao::CloseIdleConnections();
+        EXPECT_EQ(testkit::ReadAll(file), bytes) << p.what;
+        p.undo();
+        // Writable again: writes go through.
+        auto again = dao::DBEngine().OpenDatabase(file);
+        again->Execute(QStringLiteral("UPDATE T SET N = 5"));
+        again->Close();
+        dao::CloseIdleConnections();
+    }
 }

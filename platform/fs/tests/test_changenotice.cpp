@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/fs/ChangeNotice.h"
+#include "platform/fs/Platform.h"
+#include "platform/fs/Rewrite.h"
 #include "platform/testkit/TestKit.h"
 
 namespace {
@@ -166,5 +171,76 @@ TEST(FindEntryNoCase, KeptNamesFollowEveryChangeOfTheFolder) {
     for (const Case& c : cases) {
         c.act();
         EXPECT_EQ(fs::FindEntryNoCase(dir, QString::fromUtf8(c.ask)), QString::fromUtf8(c.want)) << c.what;
+    }
+}
+
+// ---- the platform settings read while another process rewrites them ---------
+
+TESTKIT_CHILD(SettingsCounter) {
+    const QString file = fs::PlatformSettingsFile();
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    for (int i = 1, n = args.value(0).toInt(); i <= n; ++i)
+        if (fs::RewriteFile(file, QStringLiteral("[Test]\nN=%1\n").arg(i).toUtf8()) != 0) return 3;
+    return 0;
+}
+
+// Reads [Test] N until it is the last value; it must never go back.
+TESTKIT_CHILD(SettingsCounterReader) {
+    const int last = args.value(0).toInt();
+    auto read = [] { return fs::PlatformValue(QStringLiteral("Test"), QStringLiteral("N")).toInt(); };
+    int seen = read();
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    while (seen != last) {
+        const int now = read();
+        if (now < seen) {
+            testkit::Tell(QStringLiteral("back %1 %2").arg(seen).arg(now));
+            return 1;
+        }
+        seen = now;
+    }
+    testkit::Tell("last");
+    return 0;
+}
+
+TEST(ChangeNotice, SettingsReadersInOtherProcessesNeverGoBackAndSeeTheLastWriteWithinASecond) {
+    testkit::TempDir t;
+    testkit::PlatformSettings ps(t, QStringLiteral("[Test]\nN=0\n"));
+    const int kLast = 600;
+    testkit::Child writer("SettingsCounter", {QString::number(kLast)});
+    std::vector<std::unique_ptr<testkit::Child>> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.push_back(std::make_unique<testkit::Child>("SettingsCounterReader", QStringList{QString::number(kLast)}));
+    ASSERT_TRUE(writer.WaitFor("ready"));
+    for (auto& r : readers) ASSERT_TRUE(r->WaitFor("ready"));
+    for (auto& r : readers) r->Send("go");
+    writer.Send("go");
+    ASSERT_EQ(writer.Wait(), 0) << writer.Errors().toStdString();
+    QElapsedTimer sinceLastWrite;
+    sinceLastWrite.start();
+    for (auto& r : readers) {
+        const qint64 left = std::max<qint64>(1, 1000 - sinceLastWrite.elapsed());
+        EXPECT_TRUE(r->WaitFor("last", int(left))) << "a reader still had an older value a second after the last write";
+        EXPECT_EQ(r->Wait(), 0) << r->Errors().toStdString();
+    }
+}
+
+// A settings file changed in place twice within one tick of the file
+// system's clock keeps its stamp (same size, times and inode): the second
+// text must still be read, now and on every later read.
+TEST(ChangeNotice, SettingsChangedTwiceWithinOneClockTickAreReadAgain) {
+    testkit::TempDir t;
+    testkit::PlatformSettings ps(t, QStringLiteral("[Test]\nN=00\n"));
+    const QString file = ps.File();
+    for (int round = 1; round <= 30; ++round) {
+        const QByteArray before = QStringLiteral("[Test]\nN=%1\n").arg(2 * round, 2, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray after = QStringLiteral("[Test]\nN=%1\n").arg(2 * round + 1, 2, 10, QLatin1Char('0')).toUtf8();
+        Overwrite(file, before);
+        ASSERT_EQ(fs::PlatformValue(QStringLiteral("Test"), QStringLiteral("N")), QString::fromUtf8(before.mid(9, 2)));
+        Overwrite(file, after);
+        for (int again = 0; again < 2; ++again)
+            ASSERT_EQ(fs::PlatformValue(QStringLiteral("Test"), QStringLiteral("N")), QString::fromUtf8(after.mid(9, 2)))
+                << "round " << round;
     }
 }

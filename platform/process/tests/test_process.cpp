@@ -33,6 +33,39 @@ TEST(Process, SplitsByWindowsRules) {
     EXPECT_EQ(proc::SplitCommandLine(proc::JoinCommandLine(argv)), argv);
 }
 
+// A command line built from a program and arguments parses back into them,
+// whatever the program name holds that the rules can write.
+TEST(Process, CommandLinesBuiltParseBackByTheWindowsRules) {
+    struct Case {
+        const char* program;
+        const char* line; // the line built with the argument "a b"
+    };
+    const Case cases[] = {
+        {"C:\\x\\prog.exe", "C:\\x\\prog.exe \"a b\""},
+        {"C:\\Program Files\\x.exe", "\"C:\\Program Files\\x.exe\" \"a b\""},
+        {"C:\\tab\there\\x.exe", "\"C:\\tab\there\\x.exe\" \"a b\""},
+        {"C:\\dir\\", "C:\\dir\\ \"a b\""},
+        {"C:\\my dir\\", "\"C:\\my dir\\\" \"a b\""}, // no escape before the closing quote
+        {"C:\\tab\tdir\\", "\"C:\\tab\tdir\\\" \"a b\""},
+        {" lead", "\" lead\" \"a b\""},
+        {"", "\"\" \"a b\""},
+    };
+    const QStringList args = {"a b", "", "trail\\", "tab\there", "q\"uote", "both \\\" x", "\\\\server\\share\\"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const QString program = QString::fromLatin1(c.program);
+        EXPECT_EQ(proc::JoinCommandLine({program, "a b"}), QString::fromLatin1(c.line));
+        QStringList argv = {program};
+        argv += args;
+        const QString line = proc::JoinCommandLine(argv);
+        EXPECT_EQ(proc::SplitCommandLine(line), argv) << line.toStdString();
+        int end = -1;
+        EXPECT_EQ(proc::CommandLineProgram(line, &end), program);
+        EXPECT_EQ(line.mid(end, 1), " ");
+    }
+    EXPECT_EQ(testkit::ErrorOf([] { proc::QuoteProgram("C:\\a\"b.exe"); }), 52);
+}
+
 TEST(Process, StartsWithoutShellAndWaits) {
     testkit::TempDir dir;
     testkit::PlatformSettings ps(dir);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -239,7 +240,7 @@ TEST(Registry, AStaleCopyIsNotSavedOverAnotherWrite) {
     Hive copy = LoadRegistry();
     copy.SetValue(Root::CurrentUser, "A", "mine", DwordValue(2));
     SetValue(Root::CurrentUser, "A", "theirs", DwordValue(3)); // another writer meanwhile
-    EXPECT_EQ(testkit::ErrorOf([&] { SaveRegistry(copy); }), rt::errFileExists);
+    EXPECT_EQ(testkit::ErrorOf([&] { SaveRegistry(copy); }), rt::errPathFileAccess); // 75, as documented
     EXPECT_TRUE(GetValue(Root::CurrentUser, "A", "theirs"));
     EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "mine"));
     UpdateRegistry([](Hive& h) { h.SetValue(Root::CurrentUser, "A", "mine", DwordValue(2)); });
@@ -294,4 +295,100 @@ TEST(Registry, ValuesOfAKeyAtOnceAsSingleReadsGiveThem) {
     const auto after = GetValues(Root::LocalMachine, "SOFTWARE\\Shop\\Apps");
     ASSERT_EQ(after.size(), 9);
     EXPECT_EQ(ValueText(after.last().second), "x");
+}
+
+// ---- readers of a value another process keeps changing -------------------------
+
+TESTKIT_CHILD(RegistryCounter) {
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    for (int i = 1, n = args.value(0).toInt(); i <= n; ++i) SetValue(Root::CurrentUser, "Shop", "N", DwordValue(i));
+    return 0;
+}
+
+// Reads the value again and again until it is the last one; it must never go
+// back. Says "back <before> <now>" and fails when it does.
+TESTKIT_CHILD(RegistryCounterReader) {
+    const int last = args.value(0).toInt();
+    auto read = [] {
+        const auto v = GetValue(Root::CurrentUser, "Shop", "N");
+        return v ? ValueDword(*v) : 0;
+    };
+    int seen = read();
+    testkit::Tell("ready");
+    if (testkit::Hear() != "go") return 2;
+    while (seen != last) {
+        const int now = read();
+        if (now < seen) {
+            testkit::Tell(QString("back %1 %2").arg(seen).arg(now));
+            return 1;
+        }
+        seen = now;
+    }
+    testkit::Tell("last");
+    return 0;
+}
+
+TEST(Registry, ReadersInOtherProcessesNeverGoBackAndSeeTheLastWriteWithinASecond) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    SetValue(Root::CurrentUser, "Shop", "N", DwordValue(0));
+    const int kLast = 600;
+    testkit::Child writer("RegistryCounter", {QString::number(kLast)});
+    std::vector<std::unique_ptr<testkit::Child>> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.push_back(std::make_unique<testkit::Child>("RegistryCounterReader", QStringList{QString::number(kLast)}));
+    ASSERT_TRUE(writer.WaitFor("ready"));
+    for (auto& r : readers) ASSERT_TRUE(r->WaitFor("ready"));
+    for (auto& r : readers) r->Send("go");
+    writer.Send("go");
+    ASSERT_EQ(writer.Wait(), 0) << writer.Errors().toStdString();
+    QElapsedTimer sinceLastWrite;
+    sinceLastWrite.start();
+    ASSERT_EQ(ValueDword(*GetValue(Root::CurrentUser, "Shop", "N")), kLast);
+    for (auto& r : readers) {
+        const qint64 left = std::max<qint64>(1, 1000 - sinceLastWrite.elapsed());
+        EXPECT_TRUE(r->WaitFor("last", int(left))) << "a reader still had an older value a second after the last write";
+        EXPECT_EQ(r->Wait(), 0) << r->Errors().toStdString();
+    }
+}
+
+// A line break in a key or value name would end its line of the file and
+// leave a file that no program reads: refused, and the file stays as it was.
+TEST(Registry, NamesWithLineBreaksAreRefusedAndTheFileStaysAsItWas) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir);
+    SetValue(Root::CurrentUser, "Shop", "Kept", StringValue("yes"));
+    const QByteArray before = testkit::ReadAll(RegistryFile());
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } const cases[] = {
+        {"value name with LF", [] { SetValue(Root::CurrentUser, "Shop", "a\nb", StringValue("x")); }},
+        {"value name with CR", [] { SetValue(Root::CurrentUser, "Shop", "a\rb", DwordValue(1)); }},
+        {"value name with CR LF", [] { SetValue(Root::CurrentUser, "Shop", "a\r\nb", DwordValue(1)); }},
+        {"key name with LF", [] { SetValue(Root::CurrentUser, "Shop\\a\nb", "v", DwordValue(1)); }},
+        {"key name with CR at the end", [] { SetValue(Root::CurrentUser, "Shop\\ab\r", "v", DwordValue(1)); }},
+        {"key made through UpdateRegistry",
+         [] { UpdateRegistry([](Hive& h) { h.CreateKey(Root::LocalMachine, "SOFTWARE\\x\ny"); }); }},
+        {"value of a loaded copy",
+         [] {
+             Hive h = LoadRegistry();
+             h.SetValue(Root::CurrentUser, "Shop", "line\nbreak", StringValue("x"));
+             SaveRegistry(h);
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(testkit::ErrorOf(c.write), rt::errInvalidCall) << c.what;
+        EXPECT_EQ(testkit::ReadAll(RegistryFile()), before) << c.what;
+        EXPECT_EQ(ValueText(*GetValue(Root::CurrentUser, "Shop", "Kept")), "yes") << c.what;
+    }
+    // Later writes go on working.
+    SetValue(Root::CurrentUser, "Shop", "Later", DwordValue(7));
+    EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "Shop", "Later")), 7);
+    // A name a file gives in the escaped form goes back in that form.
+    dir.Write("registry.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Shop]\r\n\"two\\nlines\"=\"v\"\r\n");
+    SetValue(Root::CurrentUser, "Shop", "Other", DwordValue(1));
+    EXPECT_EQ(ValueText(*GetValue(Root::CurrentUser, "Shop", "two\nlines")), "v");
+    EXPECT_TRUE(testkit::ReadAll(RegistryFile()).contains("\"two\\nlines\"=\"v\"\r\n"));
 }

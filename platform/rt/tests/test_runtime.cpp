@@ -10,6 +10,7 @@
 
 #include "platform/rt/Collection.h"
 #include "platform/rt/Error.h"
+#include "platform/rt/App.h"
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
 #include "platform/rt/TextBlock.h"
@@ -255,6 +256,29 @@ TEST(Prompter, ScriptedAnswersAndRecords) {
     EXPECT_EQ(p->shown[0].text, "Delete?");
     EXPECT_EQ(p->shown[0].style, vbYesNo | vbQuestion);
     EXPECT_EQ(p->unexpected.size(), 1);
+}
+
+// A box without a title of its own carries the program's.
+TEST(Prompter, AnEmptyTitleIsTheProgramsTitle) {
+    auto p = std::make_shared<ScriptedPrompter>();
+    auto prev = GetPrompter();
+    SetPrompter(p);
+    p->AllowUnexpected(true);
+    const QString before = App().title;
+    App().title.clear();
+    MsgBox("unnamed program");
+    App().title = QStringLiteral("Norvik");
+    MsgBox("named program");
+    InputBox("asked", {}, "x");
+    MsgBox("own title", vbOKOnly, "Mine");
+    App().title = before;
+    SetPrompter(prev);
+    ASSERT_EQ(p->shown.size(), 4);
+    EXPECT_EQ(p->shown[0].title, QCoreApplication::applicationName());
+    EXPECT_FALSE(p->shown[0].title.isEmpty());
+    EXPECT_EQ(p->shown[1].title, "Norvik");
+    EXPECT_EQ(p->shown[2].title, "Norvik");
+    EXPECT_EQ(p->shown[3].title, "Mine");
 }
 
 namespace {

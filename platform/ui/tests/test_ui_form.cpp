@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTest>
@@ -117,6 +118,38 @@ TEST(FormBase, PlacementInTwipsAndWindowStates) {
     EXPECT_EQ(TwipsToPixels(-15), -1);
 }
 
+// A placement set before the window is shown (a saved one, in Form_Load) is
+// the frame's: shown, and saved again, it reads back as it was set.
+TEST(FormBase, APlacementSetBeforeTheShowIsTheFramesAndStays) {
+    struct Case {
+        double left, top, width, height;
+    } cases[] = {{1500, 900, 6000, 4500}, {0, 0, 9855, 13710}, {300, 4500, 14520, 8520}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        double width = c.width, height = c.height;
+        for (int start = 0; start < 3; ++start) {
+            frmTest f;
+            f.SetLeft(c.left);
+            f.SetTop(c.top);
+            f.SetWidth(width);
+            f.SetHeight(height);
+            f.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+            QElapsedTimer clock; // the frame comes with the window system's placement
+            clock.start();
+            while (f.frameGeometry().size() == f.size() && clock.elapsed() < 60000) QTest::qWait(10);
+            ASSERT_NE(f.frameGeometry().size(), f.size());
+            EXPECT_EQ(f.Width(), c.width);
+            EXPECT_EQ(f.Height(), c.height);
+            EXPECT_EQ(f.Left(), c.left);
+            EXPECT_EQ(f.Top(), c.top);
+            width = f.Width(); // what the next start reads back
+            height = f.Height();
+            f.hide();
+        }
+    }
+}
+
 TEST(FormBase, ControlsKeepDesignNamesIndicesAndOrder) {
     frmTest f;
     auto* frame = new Frame(&f, QStringLiteral("Frame1"));
@@ -153,13 +186,55 @@ TEST(FormBase, OneShotTimerFiresOnceAndHourglass) {
     EXPECT_EQ(f.MousePointer(), vbDefault);
 }
 
-TEST(FormBase, StandardControlsValues) {
+// A multi-line box is the Windows control: CR LF breaks in Text, two
+// characters each in the selection, whatever break the text was set with.
+TEST(FormBase, MultiLineTextBoxGivesCrLfBreaks) {
+    struct Case {
+        const char* set;
+        const char* text;
+        int selStart, selLength;
+        const char* selText;
+    };
+    const Case cases[] = {
+        {"Line one\r\nLine two", "Line one\r\nLine two", 10, 4, "Line"},
+        {"Line one\nLine two", "Line one\r\nLine two", 8, 3, "\r\nL"},
+        {"a\rb", "a\r\nb", 0, 4, "a\r\nb"},
+        {"a\r\n\r\nb", "a\r\n\r\nb", 3, 3, "\r\nb"},
+        {"no break", "no break", 3, 5, "break"},
+        {"a\r\nb", "a\r\nb", 2, 9, "\r\nb"}, // between CR and LF: the line's end
+        {"", "", 0, 0, ""},
+    };
     frmTest f;
     TextBox multi(&f, QStringLiteral("Text1"), 3, true);
-    multi.SetText(QStringLiteral("abc\ndef"));
-    multi.SetSelStart(4);
-    multi.SetSelLength(3);
-    EXPECT_EQ(multi.SelText(), "def");
+    TextBox single(&f, QStringLiteral("Text2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        multi.SetText(QString::fromLatin1(c.set));
+        EXPECT_EQ(multi.Text(), QString::fromLatin1(c.text));
+        multi.SetSelStart(c.selStart);
+        multi.SetSelLength(c.selLength);
+        EXPECT_EQ(multi.SelText(), QString::fromLatin1(c.selText));
+        // A single-line box keeps what it was given.
+        single.SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(single.Text(), QString::fromLatin1(c.text));
+    }
+    // Typed breaks, and text put in at the selection.
+    multi.SetText(QString());
+    multi.Editor()->setFocus();
+    QTest::keyClicks(multi.Editor(), QStringLiteral("Hello"));
+    QTest::keyClick(multi.Editor(), Qt::Key_Return);
+    QTest::keyClicks(multi.Editor(), QStringLiteral("Jane"));
+    EXPECT_EQ(multi.Text(), "Hello\r\nJane");
+    EXPECT_EQ(multi.SelStart(), 11);
+    multi.SetSelStart(5);
+    multi.SetSelLength(2);
+    multi.SetSelText(QStringLiteral(",\r\ndear "));
+    EXPECT_EQ(multi.Text(), "Hello,\r\ndear Jane");
+    EXPECT_EQ(multi.SelStart(), 13);
+}
+
+TEST(FormBase, StandardControlsValues) {
+    frmTest f;
     ComboBox list(&f, QStringLiteral("Combo1"), -1, vbComboDropdownList);
     list.AddItem(QStringLiteral("A"));
     list.AddItem(QStringLiteral("B"));

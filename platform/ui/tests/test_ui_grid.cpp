@@ -114,8 +114,11 @@ TEST_F(GridFixture, SelectionStaysOnItsRowsWhenRowsMoveAndMatchesBookmarksByText
     const rt::Variant k1 = grid->AddItemBookmark(1), k4 = grid->AddItemBookmark(4);
     grid->SelBookmarks().Add(k4);
     grid->SelBookmarks().Add(k1);
-    grid->SelBookmarks().Add(k1);                    // twice: one removal leaves it selected
+    grid->SelBookmarks().Add(k1);                    // twice: selected once
     grid->SelBookmarks().Add(rt::Variant(987654LL)); // names no row
+    grid->SelBookmarks().Add(rt::Variant(QStringLiteral("987654")));
+    grid->SelBookmarks().Add(rt::Variant(k1.ToString())); // the text of a bookmark is the bookmark
+    ASSERT_EQ(grid->SelBookmarks().Count(), 3);
     auto selected = [&] {
         QStringList keys;
         for (int r = 0; r < grid->Rows(); ++r)
@@ -129,14 +132,16 @@ TEST_F(GridFixture, SelectionStaysOnItsRowsWhenRowsMoveAndMatchesBookmarksByText
     EXPECT_TRUE(grid->SelBookmarks().Contains(rt::Variant(k4.ToString()))); // the text of a bookmark is the bookmark
     EXPECT_TRUE(grid->SelBookmarks().Contains(rt::Variant(QStringLiteral("987654"))));
     grid->SelBookmarks().Remove(1);
-    EXPECT_EQ(selected(), (QStringList{"K1", "K4"}));
-    grid->SelBookmarks().Remove(1);
     EXPECT_EQ(selected(), QStringList{"K4"});
     EXPECT_TRUE(grid->SelBookmarks().Contains(rt::Variant(987654LL)));
     grid->SelBookmarks().Remove(1);
     EXPECT_FALSE(grid->SelBookmarks().Contains(rt::Variant(987654LL)));
     ASSERT_EQ(grid->SelBookmarks().Count(), 1);
     EXPECT_THROW(grid->SelBookmarks().Add(rt::Variant::Null()), rt::Error);
+    EXPECT_EQ(grid->SelBookmarks().Count(), 1);
+    // After rows moved, a row selected is still found before a second add.
+    grid->AddItem(QStringLiteral("TOP\tt\tt"), 0);
+    grid->SelBookmarks().Add(k4);
     EXPECT_EQ(grid->SelBookmarks().Count(), 1);
     grid->RemoveAll();
     EXPECT_EQ(grid->SelBookmarks().Count(), 0);
@@ -369,6 +374,30 @@ TEST(GridBound, RowsComeFromTheRecordSourceAndEditsGoBack) {
     EXPECT_EQ(rs.RecordCount(), 5);
     EXPECT_EQ(grid.Rows(), 5);
     EXPECT_EQ(grid.Columns()[0].CellText(grid.Bookmark()), "F4");
+}
+
+// A Null column of a bound row: its value stays Null, every text of it is "".
+TEST(GridBound, NullCellsReadAsEmptyText) {
+    Form form(QStringLiteral("frmBound"));
+    SSDBGrid grid(&form, QStringLiteral("SSDBGrid1"));
+    MemoryRecordSource rs({QStringLiteral("ActionName"), QStringLiteral("ActionRightType")});
+    rs.AppendRow({QStringLiteral("Action_001"), rt::Variant::Null()});
+    rs.MoveFirst();
+    grid.SetRecordSource(&rs);
+    grid.SetRow(0);
+    grid.SetCol(1);
+    Column& c = grid.Columns()[1];
+    const rt::Variant bm = grid.RowBookmark(0);
+    EXPECT_TRUE(c.Value().IsNull());
+    EXPECT_TRUE(c.CellValue(bm).IsNull());
+    const std::pair<const char*, std::function<QString()>> texts[] = {
+        {"Text", [&] { return c.Text(); }},
+        {"CellText", [&] { return c.CellText(bm); }},
+        {"StoredText", [&] { return c.StoredText(bm); }},
+        {"grid Text", [&] { return grid.Text(); }},
+        {"CellTextAt", [&] { return grid.CellTextAt(0, 1); }},
+    };
+    for (const auto& [what, text] : texts) EXPECT_EQ(text(), QString()) << what;
 }
 
 // A record source whose delete of one record fails, as a locked row does.

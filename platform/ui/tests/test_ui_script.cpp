@@ -604,6 +604,14 @@ TEST(FormScript, StepsSeeTheWindowAfterItsTimerWork) {
     EXPECT_EQ(log.value(10), "PropertiesList1:Kind=");
 }
 
+TEST(FormScript, TheEndClosesTheWindowAfterItsTimerWork) {
+    ScriptRun none(QStringLiteral("# no steps\n"));
+    frmTimed f;
+    ScriptRun::ShowModal(f);
+    EXPECT_EQ(ScriptExitCode(0), 0);
+    EXPECT_EQ(f.Label1->Caption(), "loaded");
+}
+
 TEST(FormScript, AFailedScriptEndsTheMainLoop) {
     struct Case {
         const char* script;

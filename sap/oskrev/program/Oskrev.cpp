@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
     mdlProperties::GetOptions().createSettingsFolder = false;
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    oskrev::Main(args.join(u' '));
-    return exitCode ? exitCode(0) : 0;
+    const int status = oskrev::Main(args.join(u' '));
+    return exitCode ? exitCode(status) : status;
 }

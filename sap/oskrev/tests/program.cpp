@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "OskrevFixture.h"
+#include "lib/ExitCodes.h"
 #include "platform/fs/HostPath.h"
 #include "platform/ui/FormScript.h"
 #include "platform/testkit/BuildPaths.h"
@@ -43,13 +44,17 @@ TEST_F(OskrevProgram, ReleasesAndCompletesFromItsArguments) {
     EXPECT_EQ(Status(), QStringList{"4711|9|MARBRIN"});
 
     r = Run({"/Cmd", "1", "/Filename", "2000", "/RNR", "4711", "/FTYP", "MANUELL"});
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(State(), "10");
 
     r = Run({"/cmd", "0", "/Filename", "2000"});
+    EXPECT_EQ(r.code, lib::exitUsage);
     EXPECT_TRUE(r.err.contains("[Information] Folgende Parameter fehlen:")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(" - Filter")) << r.err.toStdString();
-    EXPECT_EQ(Run({}).err, "");
+    r = Run({});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, lib::exitUsage);
 }
 
 TEST_F(OskrevProgram, StartsWithoutTheWidgetLibraries) {
@@ -119,7 +124,7 @@ TEST_F(OskrevProgram, AWindowScriptAnswersItsBoxesThroughTheDialogModule) {
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitCode();
     };
-    EXPECT_EQ(run("answer 1\n"), 0);
+    EXPECT_EQ(run("answer 1\n"), lib::exitUsage);
     EXPECT_TRUE(testkit::ReadAnsi(log).contains("Folgende Parameter fehlen:")) << testkit::ReadAnsi(log).toStdString();
     // an answer left untaken fails the run, as the script's exit code says
     EXPECT_EQ(run("answer 1\nanswer 1\n"), ui::exitScriptFailed);

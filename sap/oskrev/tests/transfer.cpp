@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "OskrevFixture.h"
+#include "lib/ExitCodes.h"
 #include "platform/fs/HostPath.h"
 #include "platform/rt/Prompter.h"
 
@@ -10,7 +11,7 @@ class OskrevRun : public OskrevFixture {};
 
 TEST_F(OskrevRun, TransferThenCompletion) {
     dir.WriteAnsi("c/Export/2000.nc", "old");
-    oskrev::Main(transfer);
+    EXPECT_EQ(oskrev::Main(transfer), lib::exitDone);
     EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join("\n").toStdString();
     EXPECT_EQ(Exported(), (QStringList{"2000.h", "2000.nc"}));
     EXPECT_EQ(testkit::ReadAnsi(dir.File("c/Export/2000.nc")), "2000.nc");
@@ -18,13 +19,13 @@ TEST_F(OskrevRun, TransferThenCompletion) {
     EXPECT_EQ(State(), "9");
     EXPECT_EQ(Rows("SELECT ElecId FROM Electrode"), QStringList{"AUTO"});
 
-    oskrev::Main(complete);
+    EXPECT_EQ(oskrev::Main(complete), lib::exitDone);
     EXPECT_TRUE(Boxes().isEmpty());
     EXPECT_EQ(Status(), (QStringList{"4711|9|MARBRIN", "4711|10|MARBRIN"}));
     EXPECT_EQ(State(), "10");
 
     // a second transfer or completion is refused by the state
-    oskrev::Main(complete);
+    EXPECT_EQ(oskrev::Main(complete), lib::exitFailed);
     ASSERT_EQ(prompter->shown.size(), 1);
     EXPECT_EQ(Boxes()[0],
               "Oskrev|Die Fertigung zur Rückmeldenummer '4711' (Status = 10) kann nicht abgeschlossen werden!\r\n"
@@ -39,16 +40,17 @@ TEST_F(OskrevRun, AutoJobsAskBeforeTheyBecomeManual) {
         "Oskrev|Die Fertigungstyp zur Rückmeldenummer '4711 ist 'AUTO'!\r\n\r\n"
         "Soll der Fertigungstyp in 'MANUELL' geändert werden?";
     prompter->QueueMsgBox(rt::vbCancel);
-    oskrev::Main(autoTransfer);
+    EXPECT_EQ(oskrev::Main(autoTransfer), lib::exitFailed);
     EXPECT_EQ(Boxes(), QStringList{question});
-    EXPECT_EQ(Style(0), rt::vbOKCancel | rt::vbQuestion | rt::vbSystemModal);
+    // no one there to answer: the default keeps the job as it is
+    EXPECT_EQ(Style(0), rt::vbOKCancel | rt::vbQuestion | rt::vbDefaultButton2 | rt::vbSystemModal);
     EXPECT_TRUE(Exported().isEmpty());
     EXPECT_TRUE(Status().isEmpty());
     EXPECT_EQ(State(), "5");
 
     prompter->shown.clear();
     prompter->QueueMsgBox(rt::vbOK);
-    oskrev::Main(autoTransfer);
+    EXPECT_EQ(oskrev::Main(autoTransfer), lib::exitDone);
     EXPECT_EQ(Boxes(), QStringList{question});
     EXPECT_EQ(Exported().size(), 2);
     EXPECT_EQ(Status(), QStringList{"4711|9|MARBRIN"});
@@ -56,7 +58,7 @@ TEST_F(OskrevRun, AutoJobsAskBeforeTheyBecomeManual) {
 
     // a completion takes MANUELL only
     prompter->shown.clear();
-    oskrev::Main("/Cmd 1 /Filename 2000 /RNR 4711 /FTYP AUTO");
+    EXPECT_EQ(oskrev::Main("/Cmd 1 /Filename 2000 /RNR 4711 /FTYP AUTO"), lib::exitFailed);
     EXPECT_EQ(Boxes(), QStringList{"Oskrev|Die Fertigungstyp zur Rückmeldenummer '4711 ist nicht 'MANUELL'!"});
     EXPECT_EQ(State(), "9");
     // blanks and letter case of the type do not matter
@@ -79,7 +81,7 @@ TEST_F(OskrevRun, MissingKeysAreListedAndNothingIsOpened) {
     };
     for (const Case& t : cases) {
         prompter->shown.clear();
-        oskrev::Main(t.line);
+        EXPECT_EQ(oskrev::Main(t.line), lib::exitUsage) << t.line;
         QString want;
         for (const QString& k : QString(t.missing).split(' ', Qt::SkipEmptyParts)) want += "\r\n - " + k;
         if (want.isEmpty()) {
@@ -113,7 +115,7 @@ TEST_F(OskrevRun, StateAndTypeRefusals) {
     for (const Case& t : cases) {
         Exec("UPDATE Extra SET Integer01 = ?", {t.state < 0 ? rt::Variant::Null() : rt::Variant::Integer(int16_t(t.state))});
         prompter->shown.clear();
-        oskrev::Main(*t.line ? QString(t.line) : transfer);
+        EXPECT_EQ(oskrev::Main(*t.line ? QString(t.line) : transfer), lib::exitFailed) << t.line;
         EXPECT_EQ(Boxes(), QStringList{QString("Oskrev|") + t.box}) << t.line;
         EXPECT_TRUE(Status().isEmpty());
         EXPECT_TRUE(Exported().isEmpty());
@@ -124,12 +126,13 @@ TEST_F(OskrevRun, AFilterThatFindsNothingAsksBeforeRecording) {
     const QString line = QString(transfer).replace(".nc;.h", ".cnc;;_*.x");
     const QString question = "Oskrev|Keine NC-Dateien gefunden:\r\n - C:\\NC\\M1\\2000.cnc\r\n - C:\\NC\\M1\\2000_*.x";
     prompter->QueueMsgBox(rt::vbCancel);
-    oskrev::Main(line);
+    EXPECT_EQ(oskrev::Main(line), lib::exitFailed);
     EXPECT_EQ(Boxes(), QStringList{question});
+    EXPECT_EQ(Style(0), rt::vbOKCancel | rt::vbQuestion | rt::vbDefaultButton2 | rt::vbSystemModal);
     EXPECT_TRUE(Status().isEmpty());
     EXPECT_EQ(State(), "5");
     prompter->QueueMsgBox(rt::vbOK);
-    oskrev::Main(line);
+    EXPECT_EQ(oskrev::Main(line), lib::exitDone);
     EXPECT_EQ(Status(), QStringList{"4711|9|MARBRIN"});
     EXPECT_EQ(State(), "9");
 }
@@ -152,8 +155,10 @@ TEST_F(OskrevRun, ProtectedPlacesAndEscapingNamesAreRefused) {
         prompter->shown.clear();
         QDir(dir.File("c/Export")).removeRecursively();
         dir.Mkdir("c/Export");
-        oskrev::Main(QString("/Cmd 0 /Filename 2000 /RNR 4711 /FTYP MANUELL /Machine M1 /Dir C:\\NC /Exp %1 /Filter %2")
-                         .arg(t.exp, t.filter));
+        EXPECT_EQ(oskrev::Main(QString("/Cmd 0 /Filename 2000 /RNR 4711 /FTYP MANUELL /Machine M1 /Dir C:\\NC /Exp %1 /Filter %2")
+                                   .arg(t.exp, t.filter)),
+                  lib::exitFailed)
+            << t.exp;
         QString want = "Information|Folgende Dateien konnten nicht kopiert werden:";
         for (const QString& r : QString(t.refused).split(';')) want += "\r\n - " + r;
         EXPECT_EQ(Boxes(), QStringList{want}) << t.exp;
@@ -206,9 +211,9 @@ TEST_F(OskrevRun, NcFilesInFilterOrderEachOnce) {
 }
 
 TEST_F(OskrevRun, BadInputShowsTheErrorBoxAndChangesNothing) {
-    auto errorBox = [&](const QString& line) {
+    auto errorBox = [&](const QString& line, int code = lib::exitFailed) {
         prompter->shown.clear();
-        oskrev::Main(line);
+        EXPECT_EQ(oskrev::Main(line), code) << line.toStdString();
         EXPECT_EQ(prompter->shown.size(), 1) << line.toStdString();
         const QString box = Boxes().value(0);
         EXPECT_TRUE(box.startsWith("Oskrev / ") && box.contains(" / Main|")) << box.toStdString();
@@ -218,11 +223,11 @@ TEST_F(OskrevRun, BadInputShowsTheErrorBoxAndChangesNothing) {
         return box;
     };
     EXPECT_TRUE(errorBox(QString(transfer).replace("/Cmd 0", "/Cmd 70000")).contains("|6\r\n"));
-    EXPECT_TRUE(errorBox(QString(transfer).replace("C:\\Export", "C:\\NoExport")).contains("|76\r\n"));
+    EXPECT_TRUE(errorBox(QString(transfer).replace("C:\\Export", "C:\\NoExport"), lib::exitMissing).contains("|76\r\n"));
     EXPECT_TRUE(Exported().isEmpty());
     // a job without Extra row
     Exec("INSERT INTO DATA (Filename) VALUES ('2001')");
-    EXPECT_TRUE(errorBox(QString(transfer).replace("2000", "2001")).contains("|3021\r\n"));
+    EXPECT_TRUE(errorBox(QString(transfer).replace("2000", "2001"), lib::exitMissing).contains("|3021\r\n"));
     // a locked database
     {
         sqlite3* lock = nullptr;
@@ -239,8 +244,8 @@ TEST_F(OskrevRun, BadInputShowsTheErrorBoxAndChangesNothing) {
     }
     // a DbName naming no file, then no configuration at all
     Config("[MARBRIN]\nDbName=C:\\none.mdb\n");
-    errorBox(transfer);
+    errorBox(transfer, lib::exitMissing);
     EXPECT_FALSE(QFile::exists(dir.File("c/none.mdb")));
     QFile::remove(dir.File("c/Users/Public/Documents/Marbrin/marbrin.cfg"));
-    EXPECT_TRUE(errorBox(transfer).contains("|53\r\n"));
+    EXPECT_TRUE(errorBox(transfer, lib::exitMissing).contains("|53\r\n"));
 }

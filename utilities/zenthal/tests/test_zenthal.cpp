@@ -19,7 +19,10 @@ namespace {
 
 class Zenthal : public ::testing::Test {
 protected:
-    Zenthal() : settings(dir, QStringLiteral("[Folders]\nCommonDocuments=") + dir.Path() + QStringLiteral("/Docs\n")) {
+    // The documents folder on drive D:, so messages show suite paths.
+    Zenthal()
+        : settings(dir, QStringLiteral("[Drives]\nD=") + dir.Path() + QStringLiteral("\nE=") + dir.Mkdir("E") +
+                            QStringLiteral("\n[Folders]\nCommonDocuments=D:\\Docs\n")) {
         mdlProperties::GetOptions().createSettingsFolder = false;
         mdlProperties::SetAddInPathOverride(dir.Path() + QStringLiteral("/inst/Marbrin/AddIns/Zenthal"));
         docs = dir.Mkdir(QStringLiteral("Docs/Marbrin"));
@@ -120,7 +123,6 @@ TEST_F(Zenthal, SharedSetIsMadeAndGivenBackUnderTheUsersName) {
 TEST_F(Zenthal, BackupFolderFromTheSwitchIsCreated) {
     Put("Layout/bob_Tavrel.ini", "mine");
     // values cannot hold "/" and are lower-cased: a drive of the suite's form
-    settings.Append(QStringLiteral("[Drives]\nE=") + dir.Mkdir("E") + u'\n');
     EXPECT_EQ(Run(QStringLiteral("/s /d \"E:\\Far\\Away\"")), 0);
     EXPECT_TRUE(QFileInfo::exists(dir.File("E/far/away/bob_Tavrel.ini")));
 }
@@ -141,17 +143,21 @@ TEST_F(Zenthal, FailuresShowTheBoxAndLoseNoUserFile) {
         std::function<void()> arrange;
         QString line;
         QString survivor; // a user file that must still be there
+        QString says;     // the box's text
     };
     const QList<Case> cases{
-        {"restore without a backup folder", [] {}, "/r", "Layout/bob_Tavrel.ini"},
+        {"restore without a backup folder", [] {}, "/r", "Layout/bob_Tavrel.ini",
+         "76\r\nPath not found: D:\\Docs\\Marbrin\\LayoutBackup"},
         {"restore over a read-only layout file",
          [this] {
              Put("LayoutBackup/bob_Tavrel.ini", "saved");
              QFile::setPermissions(P("Layout/bob_Other.ini"), QFileDevice::ReadOwner);
          },
-         "/r", "Layout/bob_Tavrel.ini"},
-        {"give the shared set without a backup folder", [] {}, "/rAllUsers", "Layout/bob_Tavrel.ini"},
-        {"relative backup folder", [] {}, "/s /d relative\\back", "Layout/bob_Tavrel.ini"},
+         "/r", "Layout/bob_Tavrel.ini", "70\r\nPermission denied: D:\\Docs\\Marbrin\\Layout\\bob_Other.ini"},
+        {"give the shared set without a backup folder", [] {}, "/rAllUsers", "Layout/bob_Tavrel.ini",
+         "76\r\nPath not found: D:\\Docs\\Marbrin\\LayoutBackup"},
+        {"relative backup folder", [] {}, "/s /d relative\\back", "Layout/bob_Tavrel.ini",
+         "76\r\nPath not found: relative\\back"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +171,7 @@ TEST_F(Zenthal, FailuresShowTheBoxAndLoseNoUserFile) {
         EXPECT_EQ(Run(c.line), 1);
         ASSERT_EQ(prompter->shown.size(), 1);
         EXPECT_EQ(prompter->shown[0].title, "Zenthal / Zenthal / Main");
+        EXPECT_EQ(prompter->shown[0].text, c.says);
         EXPECT_EQ(prompter->shown[0].style & 16, 16);
         EXPECT_EQ(testkit::ReadAll(P(c.survivor)), "mine");
         EXPECT_EQ(testkit::ReadAll(P("Layout/bob_Other.ini")), "other");
