@@ -69,10 +69,12 @@ const char* kInitHelp =
     "  marbrin.cfg and AddIns.xml, the host settings file Marbrin.ini with\n"
     "  Machine.xml beside it, a job database with machines and jobs, job and NC\n"
     "  folders with files, job A100's office documents in D:\\Docs, export targets of\n"
-    "  both record schemas in D:\\Export, two ERP exchange orders in D:\\Exchange.\n"
-    "  The add-ins found\n"
-    "  beside jobhost and the office stand-ins of Servers/ are registered, with their\n"
-    "  logs and states in FOLDER/Servers.\n"
+    "  both record schemas in D:\\Export, two ERP exchange orders in D:\\Exchange, the\n"
+    "  settings and data every program and add-in starts on (Hobrisk's rights database\n"
+    "  D:\\Rights.mdb, Wistral's report settings, the layout folders Zenthal saves and\n"
+    "  restores, a SAP job S100 ready for Oskrev, ...). The add-ins found beside\n"
+    "  jobhost and the office stand-ins of Servers/ are registered, with their logs\n"
+    "  and states in FOLDER/Servers.\n"
     "  FOLDER must be new or empty; --force lays the sample into a folder that holds\n"
     "  files, replacing only the files init writes. A failure leaves FOLDER as it was.\n"
     "  Then: export NCSUITE_PLATFORM=FOLDER/platform.ini\n";
@@ -478,6 +480,20 @@ void writeOrFail(const QString& hostPath, const QByteArray& bytes) {
     if (!writeFile(hostPath, bytes)) initFails(QStringLiteral("Cannot write %1").arg(hostPath));
 }
 
+// A SQLite file made afresh from a schema and its sample rows.
+void makeSqliteFile(const QString& hostPath, const QByteArray& sql) {
+    QDir().mkpath(QFileInfo(hostPath).absolutePath());
+    QFile::remove(hostPath);
+    sqlite3* db = nullptr;
+    char* err = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(hostPath).constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) == SQLITE_OK;
+    const QString why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (!ok) initFails(QStringLiteral("Cannot make %1: %2").arg(hostPath, why));
+}
+
 // The DNC programs' part of the sample: M1's call line starts Yorvane (its
 // target CNC1 is the controller share \\CNC1\Prog of the drive table), M2's
 // starts Lisbrand, and M1 is marked for the batch renaming of its optimised
@@ -576,7 +592,15 @@ void layOutSapSample(const QString& dbName, const QString& managerDocs) {
                 {QStringLiteral("D:\\Sap\\Jobs"), QStringLiteral("D:\\Sap\\Nc\\SAP1"),
                  QStringLiteral("\"$(AppPath)\\AddIns\\Oskrev\\Oskrev.exe\" /Cmd 0 /Filename $(FileName) /RNR $(OrderNumber) "
                                 "/FTYP MANUELL /Machine $(Machine) /Dir D:\\Sap\\Nc /Exp D:\\Sap\\Export /Filter .nc")});
+    // A job of order 4710 whose NC file is ready for its release (state 5):
+    // Oskrev's start line works on it before any order was imported.
+    db->Execute(
+        QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, Machine, Name, OrderNumber, DataType, CreateDate, "
+                       "DataArchive, Released, Version, NestStatus, Integer01) VALUES (?, ?, ?, ?, ?, 0, Now(), 0, 0, 1, 0, 5)"),
+        {QStringLiteral("S100"), QStringLiteral("S100"), QStringLiteral("SAP1"), QStringLiteral("Flange (order 4710)"),
+         QStringLiteral("4710")});
     db->Close();
+    writeOrFail(hostFile(QStringLiteral("D:\\Sap\\Nc\\SAP1\\S100.nc")), ansi(QStringLiteral("%\nO100 (FLANGE)\nM30\n")));
     writeOrFail(
         hostFile(managerDocs + QStringLiteral("/AddIns/Gastrell/Gastrell.ini")),
         ansi(QStringLiteral("[MARBRIN]\nDbName=%1\nCountry=044\nOpenRecordsetOptions=0\nOrvClearTimeVal=1\n\n"
@@ -691,17 +715,7 @@ void layOutSupportSample(const QString& folder, const QString& finalFolder, cons
             return QString();
         }
         const QString file = hostFile(dosPath);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile::remove(file);
-        sqlite3* db = nullptr;
-        const QByteArray sql = f.readAll() + QByteArray(rows);
-        char* err = nullptr;
-        const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK &&
-                        sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) == SQLITE_OK;
-        const QString why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_free(err);
-        sqlite3_close(db);
-        if (!ok) initFails(QStringLiteral("Cannot make %1: %2").arg(file, why));
+        makeSqliteFile(file, f.readAll() + QByteArray(rows));
         return finalFolder + file.mid(folder.size());
     };
     const QString support = make(QStringLiteral("D:\\Support\\Support.db"), QStringLiteral("support_sqlite.sql"),
@@ -736,21 +750,11 @@ void layOutSupportSample(const QString& folder, const QString& finalFolder, cons
 // configuration Parts linking its table Parts into the job database.
 void layOutOdbcSample(const QString& folder, const QString& finalFolder, const QString& managerDocs) {
     const QString file = hostFile(QStringLiteral("D:\\Odbc\\Parts.db"));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile::remove(file);
-    sqlite3* db = nullptr;
-    char* err = nullptr;
-    const bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db,
-                                 "CREATE TABLE Parts (ID INTEGER PRIMARY KEY, Name VARCHAR(50), Material VARCHAR(30));"
-                                 "INSERT INTO Parts VALUES (1, 'Flange', 'Steel');"
-                                 "INSERT INTO Parts VALUES (2, 'Shaft', 'Steel');"
-                                 "INSERT INTO Parts VALUES (3, 'Cover', 'Aluminium');",
-                                 nullptr, nullptr, &err) == SQLITE_OK;
-    const QString why = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_free(err);
-    sqlite3_close(db);
-    if (!ok) initFails(QStringLiteral("Cannot make %1: %2").arg(file, why));
+    makeSqliteFile(file,
+                   "CREATE TABLE Parts (ID INTEGER PRIMARY KEY, Name VARCHAR(50), Material VARCHAR(30));"
+                   "INSERT INTO Parts VALUES (1, 'Flange', 'Steel');"
+                   "INSERT INTO Parts VALUES (2, 'Shaft', 'Steel');"
+                   "INSERT INTO Parts VALUES (3, 'Cover', 'Aluminium');");
     writeOrFail(hostFile(QStringLiteral("D:\\Odbc\\odbc.ini")),
                 QStringLiteral("[PartsSrc]\nDriver=SQLite3\nDatabase=%1\n").arg(finalFolder + file.mid(folder.size())).toUtf8());
     writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Mobrelle/Mobrelle.ini")),
@@ -761,6 +765,68 @@ void layOutOdbcSample(const QString& folder, const QString& finalFolder, const Q
                                     "6=DSN\n7=User\n8=Password\n9=Database\n10=Target file\n11=...\n12=OK\n13=Cancel\n"
                                     "14=Key fields\n15=Help\n20=Removing the old definitions of %1\n21=Linking %1\n"
                                     "30=Databases (*.mdb;*.db)|*.mdb;*.db|All files (*.*)|*.*\n")));
+}
+
+// Hobrisk's rights database D:\Rights.mdb, made from the schema laid beside
+// the program, with categories, actions, three groups, a user and rights,
+// and its Hobrisk.ini naming it.
+void layOutRightsSample(const QString& binDir, const QString& managerDocs, QStringList* notes) {
+    QFile schema(binDir + QStringLiteral("/AddIns/Hobrisk/rights.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        notes->append(QStringLiteral("No rights sample: %1 is missing").arg(schema.fileName()));
+        return;
+    }
+    makeSqliteFile(
+        hostFile(QStringLiteral("D:\\Rights.mdb")),
+        schema.readAll() +
+            "INSERT INTO Category VALUES ('Jobs', 1), ('AddIns', 2);"
+            "INSERT INTO Action VALUES ('JobOpen', 1, 'Jobs', 1), ('JobDelete', 9, 'Jobs', 2), ('Export', 6, 'AddIns', 1);"
+            "INSERT INTO [Group] VALUES ('Admin'), ('Gast'), ('Shop');"
+            "INSERT INTO GroupUsers VALUES ('Shop', 'anna', 'changeme');"
+            "INSERT INTO GroupRights VALUES ('Admin', 'JobDelete', 8), ('Shop', 'JobOpen', 1);");
+    writeOrFail(
+        hostFile(managerDocs + QStringLiteral("/AddIns/Hobrisk/Hobrisk.ini")),
+        ansi(QStringLiteral("[Configuration]\nDbName=D:\\Rights.mdb\nEditMode=1\nCountry=044\nOpenRecordsetOptions=0\n")));
+}
+
+// Wistral's settings: the jobs of the current job's machine, reported from
+// the job database and from the job database of the manager's previous
+// version (old record schema, D:\Marbrin35\Jobs.mdb, one record of A100).
+void layOutReportSample(const QString& managerDocs) {
+    const QString old = QStringLiteral("D:\\Marbrin35\\Jobs.mdb");
+    QDir().mkpath(QFileInfo(hostFile(old)).absolutePath());
+    CreateOldJobDatabase(old);
+    {
+        auto db = dao::DBEngine().OpenDatabase(old);
+        db->Execute(QStringLiteral("INSERT INTO NC_DATA (filename, machine, name, archive) VALUES (?, ?, ?, 0)"),
+                    {QStringLiteral("A100"), QStringLiteral("M1"), QStringLiteral("Bracket (old records)")});
+        db->Close();
+    }
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Wistral/Wistral.ini")),
+                ansi(QStringLiteral("[Config]\nOpenRecordsetOptions=0\nWhereField=Filename\nOrderByField=Filename\n"
+                                    "CaptionFormat=0\n\n[Filter]\n$(Machine)='@(Machine)'\n\n[Databases]\n"
+                                    "Jobs=D:\\Marbrin\\Jobs.mdb\nOld=%1\n\n[Report]\nFilename=10;|\nMachine=8;|\nName=24;\n")
+                         .arg(old)));
+}
+
+// The layout folders of the manager documents folder that Zenthal saves and
+// restores: user demo's layout in Layout, a saved copy of it and a shared set
+// in LayoutBackup, and the reference layout in ResLayout.
+void layOutLayoutFolders(const QString& managerDocs) {
+    const QString layout = QStringLiteral("[frmMain]\nWindowState=0\nLeft=1200\nTop=900\nWidth=14400\nHeight=9600\n");
+    for (const char* file : {"Layout\\demo_Marbrin.ini", "LayoutBackup\\demo_Marbrin.ini", "LayoutBackup\\AllUsers_Marbrin.ini",
+                             "ResLayout\\Marbrin.ini"})
+        writeOrFail(hostFile(managerDocs + u'\\' + QLatin1String(file)), ansi(layout));
+}
+
+// Quarnel's settings: no program is named until the user names one, so the
+// sample's start opens nothing.
+void layOutQuarnelSettings(const QString& managerDocs) {
+    writeOrFail(hostFile(managerDocs + QStringLiteral("/AddIns/Quarnel/Quarnel.ini")),
+                ansi(QStringLiteral("; ShellPathName: the program that opens the file (path macros allowed);\n"
+                                    "; ShellWindowStyle: 0 hidden, 1 normal, 2 minimised, 3 maximised, 4 and 6 without "
+                                    "activation;\n; SendKeyFileOpen: the keys of its open dialog (^o: Ctrl+O).\n"
+                                    "[Quarnel]\nShellPathName=\nShellWindowStyle=1\nSendKeyFileOpen=^o\n")));
 }
 
 // Lays the sample out in folder, which is empty and only this process's.
@@ -801,18 +867,19 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     CreateSampleJobDatabase(dbName, QStringLiteral("D:\\Shop"));
     mdlProperties::SetHostIniFile(hostIni);
     layOutMachinesSample(dbName, mdlProperties::GetComDocsAppPath());
-    QStringList jobs;
-    {
+    const auto listJobs = [&] {
+        QStringList out;
         auto db = dao::DBEngine().OpenDatabase(dbName);
         auto rs = db->OpenRecordset(QStringLiteral("SELECT Filename FROM NCDATA ORDER BY Filename"), dao::dbOpenSnapshot);
         while (!rs->EOF_()) {
-            jobs << rt::CStr(rs->Fields(0).Value());
+            out << rt::CStr(rs->Fields(0).Value());
             rs->MoveNext();
         }
         rs->Close();
         db->Close();
-    }
-    for (const QString& j : jobs) {
+        return out;
+    };
+    for (const QString& j : listJobs()) {
         JobFiles f = jobFiles(dbName, j);
         if (!f.fullFileJob.isEmpty()) writeOrFail(hostFile(f.fullFileJob), ansi(QStringLiteral("job %1\n").arg(j)));
         if (!f.fullFileNc.isEmpty()) writeOrFail(hostFile(f.fullFileNc), ansi(QStringLiteral("%\nO%1\nM30\n").arg(j)));
@@ -866,11 +933,15 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     layOutExchangeSample(binDir, managerDocs);
     layOutSupportSample(folder, finalFolder, binDir, managerDocs, notes);
     layOutOdbcSample(folder, finalFolder, managerDocs);
+    layOutRightsSample(binDir, managerDocs, notes);
+    layOutReportSample(managerDocs);
+    layOutLayoutFolders(managerDocs);
+    layOutQuarnelSettings(managerDocs);
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
     layOutOffice(folder, finalFolder, binDir, &registered, notes);
-    *jobsOut = jobs;
+    *jobsOut = listJobs();
     *registeredOut = registered;
 }
 
@@ -1038,6 +1109,13 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  ODBC source:         " << hostFile(QStringLiteral("D:\\Odbc\\Parts.db"))
         << "  (data source PartsSrc; export ODBCINI=" << hostFile(QStringLiteral("D:\\Odbc\\odbc.ini")) << ", Mobrelle.ini in "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Mobrelle")) << ")\n";
+    out << "  rights database:     " << hostFile(QStringLiteral("D:\\Rights.mdb")) << "  (Hobrisk.ini in "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Hobrisk")) << ")\n";
+    out << "  report settings:     "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Wistral/Wistral.ini"))
+        << "  (old-schema database " << hostFile(QStringLiteral("D:\\Marbrin35\\Jobs.mdb")) << ")\n";
+    out << "  layout folders:      " << hostFile(mdlProperties::GetComDocsAppPath())
+        << "/{Layout,LayoutBackup,ResLayout}  (Zenthal /s, /r, /sAllUsers, /rAllUsers)\n";
     out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";
     out << "  add-ins registered:  " << (registered.isEmpty() ? QStringLiteral("none") : registered.join(QStringLiteral(", ")))
         << "\n";

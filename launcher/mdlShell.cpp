@@ -12,7 +12,8 @@ namespace mdlShell {
 
 namespace {
 
-// The Part's quoted form of a text with a blank, as callers get it back.
+// Callers get the parameters back as a command line would carry them:
+// in double quotes when they hold a blank.
 QString quotedOnBlank(const QString& s) { return s.contains(u' ') ? u'"' + s + u'"' : s; }
 
 QString messageKey(int32_t result) {

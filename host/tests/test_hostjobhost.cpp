@@ -152,10 +152,10 @@ TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {
     EXPECT_EQ(m["IniFile"], "D:\\Marbrin\\Marbrin.ini");
     EXPECT_EQ(m["FileName"], "A101");
     EXPECT_EQ(m["Parameter"], "/Status=2");
-    EXPECT_EQ(m["Rows"], "6"); // A100 to A104 and T200
+    EXPECT_EQ(m["Rows"], "7"); // A100 to A104, T200 and S100
     EXPECT_EQ(m["Current"], "A101");
     EXPECT_EQ(m["Selected"], "A101|A103");
-    EXPECT_EQ(m["RecordCount"], "6");
+    EXPECT_EQ(m["RecordCount"], "7");
     EXPECT_EQ(m["Machine"], "M1");
     EXPECT_TRUE(m["FullFile"].endsWith("A101.job")) << m["FullFile"].toStdString();
     EXPECT_TRUE(m["SelFiles"].contains("A101.job")) << m["SelFiles"].toStdString();

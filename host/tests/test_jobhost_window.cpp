@@ -87,9 +87,10 @@ TEST_F(JobHostWindow, ListsTheJobsInTheLayoutsColumnsUnderTheManagersCaption) {
     }
     // one row per job, in the database's order
     auto d = dao::DBEngine().OpenDatabase(db, false, true);
-    auto rs = d->OpenRecordset("SELECT Filename FROM NCDATA", dao::dbOpenSnapshot);
+    // all columns, as the grid reads them: a query of Filename alone may take its index's order
+    auto rs = d->OpenRecordset("SELECT * FROM NCDATA", dao::dbOpenSnapshot);
     QStringList jobs;
-    for (; !rs->EOF_(); rs->MoveNext()) jobs << rs->Fields(0).Value().ToString();
+    for (; !rs->EOF_(); rs->MoveNext()) jobs << rs->Fields("Filename").Value().ToString();
     rs->Close();
     d->Close();
     ASSERT_EQ(g.Rows(), jobs.size());
@@ -106,7 +107,7 @@ TEST_F(JobHostWindow, TheCommandShowsTheWindowUntilItIsClosed) {
     Result r = jobhost({"window", "--ui", script, "--ui-log", log}, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Window: MARBRIN 3.1 - Jobs.mdb")) << r.out.toStdString();
-    EXPECT_TRUE(testkit::ReadAll(log).contains("StatusBar1=6 jobs in ")) << testkit::ReadAll(log).toStdString();
+    EXPECT_TRUE(testkit::ReadAll(log).contains("StatusBar1=7 jobs in ")) << testkit::ReadAll(log).toStdString();
 
     // a step the window cannot play fails the run
     const QString bad = dir.Write("bad.ui", "click NoSuchButton\n");

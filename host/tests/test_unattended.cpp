@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
 
 #include "Unattended.h"
@@ -265,4 +267,101 @@ TEST(Unattended, ExitCodesSayWhatTheRunCameTo) {
     // what the runs that did their work left
     EXPECT_TRUE(QFile::exists(s.D("Sap\\Export\\A100.nc")));
     EXPECT_TRUE(QFile::exists(s.Install() + "/CNC1/1234.nc"));
+}
+
+// The start line of every program and add-in as the README gives it, on a
+// fresh sample: the program finds the settings and data `jobhost init` laid
+// out, shows no error box, and a script that prints from its window and
+// closes it (no script for the programs without a window) ends it with 0.
+TEST(UnattendedStartLines, EveryProgramStartsOnAFreshSample) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    // A desktop's opener for the report pages, which notes what it was given.
+    const QString opener = s.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env;
+    env.insert("PATH", QFileInfo(opener).absolutePath() + ":" + qEnvironmentVariable("PATH"));
+    env.insert("ODBCINI", s.D("Odbc/odbc.ini"));
+    const QString jobhost = Exe(JOBHOST_EXE);
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        const char* script;  // nullptr: a program without a window
+        const char* printed; // a line of the script's log
+        QString made;        // a file the run leaves, if any
+        int code = 0;        // an add-in's status
+    } cases[] = {
+        {"Tavrel /c",
+         Exe(TAVREL_EXE),
+         {"/c"},
+         "print DockStudio1:StatusRecordSelected\nclose\n",
+         "DockStudio1:StatusRecordSelected=0 selected"},
+        {"Ulvenor", Exe(ULVENOR_EXE), {}, "print DockStudio1:Status\nclose\n", "DockStudio1:Status="},
+        {"Hobrisk", Exe(HOBRISK_EXE), {}, "print PropertiesList1:[Shop]\nclose\n", "PropertiesList1:[Shop]="},
+        {"Yorvane", Exe(YORVANE_EXE), {"/fn", "A100"}, "print SSDBGrid1\nclose\n", "SSDBGrid1=CNC1|"},
+        {"Dostwin", Exe(DOSTWIN_EXE), {s.D("Shop/Nc/A100.nc"), s.D("Shop/Nc/1/A101.nc")}, "print Text1\nclose\n", "Text1="},
+        {"Mobrelle", Exe(MOBRELLE_EXE), {}, "print Combo1(0)\nclose\n", "Combo1(0)=Parts"},
+        {"Gastrell", Exe(GASTRELL_EXE), {}, "", nullptr}, // ends its window itself
+        {"Zenthal /s", Exe(ZENTHAL_EXE), {"/s"}, nullptr, nullptr, s.D("../Documents/bin/LayoutBackup/demo_Marbrin.ini")},
+        {"Zenthal /r", Exe(ZENTHAL_EXE), {"/r"}, nullptr, nullptr, s.D("../Documents/bin/Layout/demo_Marbrin.ini")},
+        {"Zenthal /sAllUsers",
+         Exe(ZENTHAL_EXE),
+         {"/sAllUsers"},
+         nullptr,
+         nullptr,
+         s.D("../Documents/bin/LayoutBackup/AllUsers_Marbrin.ini")},
+        {"Zenthal /rAllUsers",
+         Exe(ZENTHAL_EXE),
+         {"/rAllUsers"},
+         nullptr,
+         nullptr,
+         s.D("../Documents/bin/Layout/demo_Marbrin.ini")},
+        {"Quarnel", Exe(QUARNEL_EXE), {"D:\\Docs\\A100.doc"}, nullptr, nullptr},
+        {"Oskrev /Cmd 0",
+         Exe(OSKREV_EXE),
+         {"/Cmd", "0", "/Filename", "S100", "/RNR", "4710", "/FTYP", "MANUELL", "/Machine", "SAP1", "/Dir", "D:\\Sap\\Nc", "/Exp",
+          "D:\\Sap\\Export", "/Filter", ".nc"},
+         nullptr,
+         nullptr,
+         s.D("Sap/Export/S100.nc")},
+        {"Oskrev /Cmd 1",
+         Exe(OSKREV_EXE),
+         {"/Cmd", "1", "/Filename", "S100", "/RNR", "4710", "/FTYP", "MANUELL"},
+         nullptr,
+         nullptr},
+        {"Dornik", jobhost, {"run", "Dornik.IFace"}, "print SSDBGrid1\nclose\n", "SSDBGrid1="},
+        {"Pramwell", jobhost, {"run", "Pramwell.IFace", "--job", "A100"}, "print Text1(0)\nclose\n", "Text1(0)="},
+        {"Brekkon", jobhost, {"run", "Brekkon.IFace", "--select", "A100,A102"}, "print Text1(1)\nclose\n", "Text1(1)="},
+        {"Norvik",
+         jobhost,
+         {"run", "Norvik.IFace", "--job", "A100"},
+         "print PropertiesList1:database\nclose\n",
+         "PropertiesList1:database="},
+        {"Ferrant",
+         jobhost,
+         {"run", "Ferrant.IFace", "--fullfile", "D:\\Parts\\P1.sldprt"},
+         "print Check1(2)\nclose\n",
+         "Check1(2)="},
+        {"Wistral", jobhost, {"run", "Wistral.IFace", "--job", "A100"}, "", nullptr, opener + ".log"},
+        {"Kivrano", jobhost, {"run", "Kivrano.IFace", "--job", "A101"}, "print Text1(0)\nclose\n", "Text1(0)="},
+        {"Selvath", jobhost, {"run", "Selvath.IFace", "--job", "A100"}, "print SSDBGrid1\nclose\n", "SSDBGrid1="},
+        {"Selvath /Ready", jobhost, {"run", "Selvath.IFace", "--job", "A100", "--parameter", "/Ready"}, "", nullptr, {}, 2},
+        {"Bellek", jobhost, {"run", "Bellek.IFace", "--job", "A100"}, "print Text1(0)\nclose\n", "Text1(0)="},
+    };
+    // An error box: the script's log names every box; without a script a
+    // box goes to standard error as "[title] text".
+    const QRegularExpression box("^\\[[^\\]\\n]+\\] ", QRegularExpression::MultilineOption);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unattended::Run r = RunProgram(s, c.exe, c.args, c.script ? QString::fromLatin1(c.script) : QString(), env);
+        const std::string why = r.output.toStdString() + r.log.toStdString();
+        EXPECT_EQ(r.code, c.code) << why;
+        EXPECT_FALSE(r.log.contains("MsgBox")) << why;
+        EXPECT_FALSE(r.output.contains(box)) << why;
+        if (c.printed) EXPECT_TRUE(r.log.contains(QString::fromLatin1(c.printed))) << why;
+        // the opener of a page runs on by itself
+        if (!c.made.isEmpty())
+            EXPECT_TRUE(testkit::WaitUntil([&] { return QFileInfo::exists(c.made); })) << c.made.toStdString() << "\n" << why;
+    }
 }

@@ -1,7 +1,11 @@
 #include "platform/help/Help.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QList>
 #include <QPointer>
 #include <QProcess>
@@ -18,6 +22,28 @@ QList<QPointer<QProcess>>& viewers() {
     return list;
 }
 
+// The help files are HTML documents under the Windows help file's name. A
+// desktop picks the program for a file by its name, and one named ".chm"
+// goes to a help viewer that cannot read it: without a viewer of its own
+// the suite hands over a copy named as what it is.
+bool defaultViewer() { return fs::PlatformValue(QStringLiteral("Help"), QStringLiteral("Viewer")).trimmed().isEmpty(); }
+
+bool isHtml(const QString& hostPath) {
+    const QString ext = QFileInfo(hostPath).suffix().toLower();
+    return ext == u"html" || ext == u"htm";
+}
+
+// Written whole and renamed into place, so a viewer never reads half of it.
+bool writeHtmlCopy(const QString& from, const QString& to) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = in.readAll();
+    return out.write(bytes) == bytes.size() && out.commit();
+}
+
 void prune() {
     auto& l = viewers();
     for (int i = static_cast<int>(l.size()) - 1; i >= 0; --i)
@@ -28,12 +54,20 @@ void prune() {
 }
 } // namespace
 
+QString HtmlDocument(const QString& helpFile) {
+    const QString host = fs::HostPath(helpFile);
+    if (host.isEmpty() || isHtml(host)) return host;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/ncsuite/help/") +
+           QFileInfo(host).completeBaseName() + QStringLiteral(".html");
+}
+
 QStringList ViewerArguments(const QString& helpFile, const QString& topic) {
     if (helpFile.isEmpty()) return {};
     QString cmd = fs::PlatformValue(QStringLiteral("Help"), QStringLiteral("Viewer")).trimmed();
-    if (cmd.isEmpty()) cmd = QStringLiteral("xdg-open %1");
+    const bool asHtml = cmd.isEmpty();
+    if (asHtml) cmd = QStringLiteral("xdg-open %1");
     QStringList args = QProcess::splitCommand(cmd);
-    const QString file = fs::HostPath(helpFile);
+    const QString file = asHtml ? HtmlDocument(helpFile) : fs::HostPath(helpFile);
     bool hadFile = false;
     QStringList out;
     for (QString a : args) {
@@ -60,6 +94,10 @@ bool ShowTopic(const QString& helpFile, const QString& topic) {
     if (helpFile.isEmpty() || !QFileInfo::exists(fs::HostPath(helpFile))) return false;
     QStringList args = ViewerArguments(helpFile, topic);
     if (args.isEmpty()) return false;
+    if (defaultViewer()) {
+        const QString host = fs::HostPath(helpFile), html = HtmlDocument(helpFile);
+        if (html != host && !writeHtmlCopy(host, html)) return false;
+    }
     prune();
     auto* p = new QProcess(QCoreApplication::instance());
     QString program = args.takeFirst();

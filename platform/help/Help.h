@@ -1,9 +1,11 @@
 #pragma once
 // Help-file viewer stand-in. The viewer is the command line of the platform
-// settings, [Help] Viewer, e.g.  Viewer=xdg-open %1  or
+// settings, [Help] Viewer, e.g.  Viewer=firefox %1  or
 // Viewer=/opt/chmview --topic %2 %1 : %1 becomes the help file (host path),
 // %2 the topic or context number. Each placeholder stays inside its own
-// argument; the viewer is started without a shell.
+// argument; the viewer is started without a shell. Without a viewer set the
+// help file (HTML under a ".chm" name) opens as an HTML document: xdg-open
+// gets a copy named ".html" in the user's cache folder.
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,8 @@ enum HelpCommand : int {
 // The argument vector the viewer gets (empty when no viewer is set or the
 // file is empty). Exposed for tests.
 QStringList ViewerArguments(const QString& helpFile, const QString& topic);
+// The HTML document the default viewer is given for a help file (host path).
+QString HtmlDocument(const QString& helpFile);
 
 // Starts the viewer on a topic of the help file; false when there is no
 // file, no viewer or the viewer did not start.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +27,17 @@ int ErrorOf(const std::function<void()>& f) {
         f();
     } catch (const rt::Error& e) { return e.Number(); }
     return 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return done();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>()) {}

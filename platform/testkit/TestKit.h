@@ -40,6 +40,11 @@ private:
 QByteArray ReadAll(const QString& hostPath);
 QString ReadAnsi(const QString& hostPath);
 
+// Waits until the condition holds, letting Qt events run; its last value.
+// The deadline is for a machine busy with other work: a test waits for what
+// it expects (a process's exit, a file renamed into place), never for a time.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
+
 // Points the platform settings (NCSUITE_PLATFORM) at a fresh file inside the
 // given folder for the life of the object (written as UTF-8, as the suite
 // writes it); restores the previous value.

@@ -12,11 +12,54 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace win {
 
 namespace {
+
+// Whether the manager lists the window among its clients.
+bool listedClient(Display* dpy, ::Window w) {
+    const Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), list, 0, 0x4000, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) found = ids[i] == w;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// openbox names itself on the root window before it has taken over, and a
+// window mapped in those moments is left unmapped for good. A probe window
+// that it lists shows that it manages new windows; the probe asks again while
+// it has no answer, since a request dropped then is never answered.
+bool managesNewWindows(const QString& name) {
+    Display* dpy = XOpenDisplay(name.toLocal8Bit().constData());
+    if (!dpy) return false;
+    const ::Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, 0, 0);
+    QElapsedTimer t;
+    t.start();
+    bool listed = false;
+    while (!listed && t.elapsed() < 60000) {
+        XMapWindow(dpy, probe);
+        XSync(dpy, False);
+        listed = WaitFor([&] { return listedClient(dpy, probe); }, 1000);
+    }
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    // the tests start on a display without windows
+    const bool gone = listed && WaitFor([&] { return !listedClient(dpy, probe); });
+    XCloseDisplay(dpy);
+    return gone;
+}
 
 void endProcess(QProcess& p) {
     if (p.state() == QProcess::NotRunning) return;
@@ -51,14 +94,14 @@ TestDisplay::TestDisplay(bool windowManager) {
     xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
     xvfb_.setStandardErrorFile(QProcess::nullDevice());
     xvfb_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
-    if (!xvfb_.waitForStarted(10000)) {
+    if (!xvfb_.waitForStarted(60000)) {
         error_ = QStringLiteral("Xvfb did not start: ") + xvfb_.errorString();
         return;
     }
     QByteArray number;
     QElapsedTimer t;
     t.start();
-    while (!number.contains('\n') && t.elapsed() < 15000 && xvfb_.state() == QProcess::Running) {
+    while (!number.contains('\n') && t.elapsed() < 60000 && xvfb_.state() == QProcess::Running) {
         xvfb_.waitForReadyRead(200);
         number += xvfb_.readAllStandardOutput();
     }
@@ -85,7 +128,7 @@ TestDisplay::TestDisplay(bool windowManager) {
         wm_.setStandardOutputFile(QProcess::nullDevice());
         wm_.setStandardErrorFile(QProcess::nullDevice());
         wm_.start(QStringLiteral("openbox"), {"--sm-disable"});
-        if (!wm_.waitForStarted(10000) || !WaitFor([&] { return backend_->HasWindowManager(); }, 15000)) {
+        if (!wm_.waitForStarted(60000) || !WaitFor([&] { return backend_->HasWindowManager(); }) || !managesNewWindows(name_)) {
             error_ = QStringLiteral("openbox did not come up on %1").arg(name_);
             return;
         }
@@ -146,7 +189,7 @@ bool TestWindowProgram::Start(const TestDisplay& display, const QString& program
     p_.setProcessEnvironment(env);
     p_.setStandardOutputFile(QProcess::nullDevice());
     p_.start(program, args);
-    return p_.waitForStarted(10000);
+    return p_.waitForStarted(60000);
 }
 
 QStringList TestWindowProgram::Log() const {

@@ -59,7 +59,7 @@ public:
     // The log lines so far.
     QStringList Log() const;
     // Waits until a log line equals line.
-    bool WaitLog(const QString& line, int ms = 20000) const;
+    bool WaitLog(const QString& line, int ms = 60000) const;
     void Send(const QString& command); // a line on its standard input
     qint64 Pid() const { return p_.processId(); }
     QString LogFile() const { return log_; }
@@ -71,6 +71,7 @@ private:
 };
 
 // Waits up to ms for the condition, letting Qt events run; its last value.
-bool WaitFor(const std::function<bool()>& done, int ms = 20000);
+// The deadline is for a machine that is busy with other work too.
+bool WaitFor(const std::function<bool()>& done, int ms = 60000);
 
 } // namespace win

@@ -90,8 +90,11 @@ private:
     int saved_;
 };
 
-constexpr int kWaitMs = 2000;
-constexpr int kDropWaitMs = 3000;
+// What the window manager or a drop target confirms comes in milliseconds,
+// but a busy machine can hold either back for many seconds; the waits end at
+// the confirmation, so a long deadline costs nothing when it is met.
+constexpr int kWaitMs = 60000;
+constexpr int kDropWaitMs = 60000;
 
 } // namespace
 
@@ -452,6 +455,17 @@ bool X11Windows::Restore(Handle h) {
     if (d->dead || !h) return false;
     Trap trap(d->dpy);
     if (!d->minimized(h)) return trap.Ok();
+    // The manager marks a window minimised before it unmaps it, and a map
+    // request for a window still mapped is no request at all: wait until the
+    // minimising is done.
+    d->waitUntil(
+        [&] {
+            XWindowAttributes a{};
+            return !XGetWindowAttributes(d->dpy, h, &a) || a.map_state != IsViewable || !d->minimized(h);
+        },
+        kWaitMs);
+    if (!trap.Ok()) return false;
+    if (!d->minimized(h)) return true;
     // ICCCM: a client leaves the iconic state by mapping its window again.
     XMapWindow(d->dpy, h);
     if (!trap.Synced()) return false;

@@ -6,7 +6,7 @@
 namespace quarnel {
 
 // How long the started application gets to show its window (ms).
-constexpr int kWindowWaitMs = 15000;
+constexpr int kWindowWaitMs = 60000;
 
 // One run for the command line (the file to open). 0 when nothing failed;
 // an error shows the system-modal "Quarnel / <source> / Main" box and gives 1.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QThread>
+#include <QFileInfo>
 
 #include "platform/help/Help.h"
 #include "platform/testkit/TestKit.h"
@@ -22,14 +22,14 @@ TEST(HelpViewer, ArgumentsKeepFileAndTopicInOwnArguments) {
 TEST(HelpViewer, ShowsAndClosesTheViewersItStarted) {
     testkit::TempDir dir;
     // A viewer that stays open and records the arguments it got.
-    QString viewer = dir.Write("viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexec sleep 30\n");
+    QString viewer =
+        dir.Write("viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.new\" && mv \"$0.new\" \"$0.args\"\nexec sleep 600\n");
     QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     testkit::PlatformSettings ps(dir, QStringLiteral("[Help]\nViewer=\"") + viewer + QStringLiteral("\" %2 %1\n"));
     QString file = dir.Write("Tool_044.chm", "x");
     ASSERT_TRUE(help::HtmlHelp(file, help::HH_HELP_CONTEXT, QStringLiteral("1010")));
     EXPECT_EQ(help::RunningViewers(), 1);
-    for (int i = 0; i < 100 && !QFile::exists(viewer + ".args"); ++i) QThread::msleep(20);
-    QThread::msleep(50);
+    EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(viewer + ".args"); }));
     EXPECT_EQ(testkit::ReadAll(viewer + ".args"), QByteArray("1010\n") + file.toUtf8() + "\n");
     EXPECT_FALSE(help::ShowTopic(dir.File("missing.chm"))); // no file, no viewer
     EXPECT_TRUE(help::HtmlHelp(QString(), help::HH_CLOSE_ALL));
@@ -42,6 +42,37 @@ TEST(HelpViewer, ViewerThatCannotStartReportsFalse) {
     QString file = dir.Write("a.chm", "x");
     EXPECT_FALSE(help::ShowTopic(file));
     EXPECT_EQ(help::RunningViewers(), 0);
+}
+
+// The help files are HTML named as Windows help files: with no viewer set, a
+// desktop's opener gets the help as an HTML document, refreshed at each show.
+TEST(HelpViewer, WithoutAViewerTheHelpOpensAsAnHtmlDocument) {
+    testkit::TempDir dir;
+    testkit::PlatformSettings ps(dir, "[Drives]\nD=" + dir.Mkdir("d") + "\n");
+    // the desktop's opener: records what it was given, renamed into place whole
+    const QString opener =
+        dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.new\" && mv \"$0.new\" \"$0.args\"\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFileInfo(opener).absolutePath().toUtf8() + ":" + path);
+    const QString chm = dir.Write("d/ResHelp/Tool_044.chm", "<html><body>first</body></html>");
+    const QString html = help::HtmlDocument("D:\\ResHelp\\Tool_044.chm");
+    EXPECT_TRUE(html.endsWith("/ncsuite/help/Tool_044.html")) << html.toStdString();
+    EXPECT_EQ(help::ViewerArguments("D:\\ResHelp\\Tool_044.chm", "1010"), (QStringList{"xdg-open", html}));
+    for (const char* text : {"<html><body>first</body></html>", "<html><body>second</body></html>"}) {
+        dir.Write("d/ResHelp/Tool_044.chm", text);
+        QFile::remove(opener + ".args");
+        ASSERT_TRUE(help::HtmlHelp("D:\\ResHelp\\Tool_044.chm", help::HH_HELP_CONTEXT, "1010"));
+        EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(opener + ".args"); }));
+        EXPECT_EQ(testkit::ReadAll(opener + ".args"), html.toUtf8() + "\n");
+        EXPECT_EQ(testkit::ReadAll(html), QByteArray(text));
+    }
+    help::CloseAll();
+    // an HTML help file is given as it is
+    const QString page = dir.Write("d/ResHelp/Page.html", "<html></html>");
+    EXPECT_EQ(help::ViewerArguments(page, {}), (QStringList{"xdg-open", page}));
+    EXPECT_EQ(testkit::ReadAll(chm), QByteArray("<html><body>second</body></html>"));
+    qputenv("PATH", path);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QThread>
 
 #include "platform/process/Process.h"
 #include "platform/rt/Error.h"
@@ -76,16 +75,16 @@ TEST(Process, StartsWithoutShellAndWaits) {
     ASSERT_TRUE(p.Start(
         "/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; echo $NCSUITE_WINDOW_STYLE >> \"$0\"", out, "a;b", "$(x) `y`", "c d"},
         proc::vbHide));
-    ASSERT_TRUE(p.Wait(5000));
+    ASSERT_TRUE(p.Wait(60000));
     EXPECT_EQ(p.ExitCode(), 0);
     EXPECT_EQ(testkit::ReadAll(out), "a;b|$(x) `y`|c d|0\n");
 
     bool timedOut = false;
-    EXPECT_EQ(proc::ShellAndWait("/bin/sh -c \"exit 7\"", proc::vbNormalFocus, 5000, &timedOut), 7);
+    EXPECT_EQ(proc::ShellAndWait("/bin/sh -c \"exit 7\"", proc::vbNormalFocus, 60000, &timedOut), 7);
     EXPECT_FALSE(timedOut);
 
     proc::Process slow;
-    ASSERT_TRUE(slow.StartCommandLine("/bin/sleep 5"));
+    ASSERT_TRUE(slow.StartCommandLine("/bin/sleep 600"));
     EXPECT_FALSE(slow.Wait(100));
     EXPECT_TRUE(slow.Running());
     slow.Kill();
@@ -102,18 +101,20 @@ TEST(Process, StartsWithoutShellAndWaits) {
     // "x.exe" falls back to "x"
     QString tool = dir.Write("bin/tool", "#!/bin/sh\nexit 3\n");
     QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
-    EXPECT_EQ(proc::ShellAndWait(tool + ".exe", proc::vbHide, 5000), 3);
+    EXPECT_EQ(proc::ShellAndWait(tool + ".exe", proc::vbHide, 60000), 3);
 }
 
 TEST(Process, OpenWithAssociatedProgram) {
     testkit::TempDir dir;
     QString out = dir.File("opened.txt");
-    QString opener = dir.Write("bin/opener", ("#!/bin/sh\necho \"$1\" > " + out + "\n").toUtf8());
+    // written whole, then renamed into place: once it is there, it is complete
+    QString opener =
+        dir.Write("bin/opener", ("#!/bin/sh\necho \"$1\" > " + out + ".new && mv " + out + ".new " + out + "\n").toUtf8());
     QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
     testkit::PlatformSettings ps(dir, "[Associations]\n.pdf=" + opener + " \"%1\"\n");
     QString doc = dir.Write("docs/a b.pdf", "x");
     EXPECT_GT(proc::OpenWithAssociated(doc), 32);
-    for (int i = 0; i < 100 && !QFile::exists(out); ++i) QThread::msleep(20);
+    EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(out); }));
     EXPECT_EQ(testkit::ReadAll(out), (doc + "\n").toUtf8());
     EXPECT_EQ(proc::OpenWithAssociated(dir.File("docs/missing.pdf")), 2);
     EXPECT_EQ(proc::OpenWithAssociated(dir.File("nodir/missing.pdf")), 3);
@@ -121,7 +122,7 @@ TEST(Process, OpenWithAssociatedProgram) {
 
 TEST(Process, ProcessListAndSingleInstance) {
     proc::Process p;
-    ASSERT_TRUE(p.Start("/bin/sleep", {"5"}));
+    ASSERT_TRUE(p.Start("/bin/sleep", {"600"}));
     EXPECT_TRUE(proc::ProcessExists(p.Pid()));
     bool found = false;
     for (const auto& i : proc::FindProcesses("SLEEP.exe")) found = found || i.pid == p.Pid();
@@ -136,15 +137,16 @@ TEST(Process, ProcessListAndSingleInstance) {
 TEST(Process, ShellExecuteStartsProgramsAndOpensDocuments) {
     testkit::TempDir dir;
     const QString log = dir.File("log.txt");
-    // records its arguments and the window-style hint, one per line
+    // records its arguments and the window-style hint, one per line, and
+    // renames the whole record into place
     const QString recorder = dir.Write("bin dir/rec", ("#!/bin/sh\n{ for a in \"$@\"; do echo \"[$a]\"; done; "
                                                        "echo \"style $NCSUITE_WINDOW_STYLE\"; } > '" +
-                                                       log + "'\n")
+                                                       log + ".new' && mv '" + log + ".new' '" + log + "'\n")
                                                           .toUtf8());
     QFile::setPermissions(recorder, QFile::permissions(recorder) | QFileDevice::ExeOwner);
     testkit::PlatformSettings ps(dir, "[Drives]\nC=" + dir.Path() + "\n[Associations]\n.dwg=\"" + recorder + "\" --doc %1\n");
     auto waitLog = [&] {
-        for (int i = 0; i < 200 && !testkit::ReadAll(log).contains("style"); ++i) QThread::msleep(10);
+        EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(log); }));
         const QByteArray text = testkit::ReadAll(log);
         QFile::remove(log);
         return text;
@@ -187,7 +189,7 @@ TEST(Process, DetachedStartsAreReapedAndFailuresReported) {
     };
     const qint64 first = proc::StartDetached("/bin/true", {"a b"}, proc::vbHide);
     ASSERT_GT(first, 0);
-    for (int i = 0; i < 300 && state(first) != "Z" && state(first) != "gone"; ++i) QThread::msleep(10);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return state(first) == "Z" || state(first) == "gone"; }));
     // the next start reaps the one that ended
     const qint64 second = proc::StartDetached("/bin/sleep", {"0.2"});
     EXPECT_EQ(state(first), "gone");

@@ -214,7 +214,9 @@ TESTKIT_CHILD(RegistryWriter) {
 
 TEST(Registry, WritersInSeveralProcessesLoseNoValue) {
     testkit::TempDir dir;
-    testkit::PlatformSettings ps(dir);
+    // Each writer waits for the others' writes; on a busy machine they queue
+    // for far longer than a user's program would wait.
+    testkit::PlatformSettings ps(dir, "[Files]\nWriteLockTimeout=120000\n");
     const int kWriters = 3, kValues = 40;
     std::vector<std::unique_ptr<testkit::Child>> kids;
     for (int w = 0; w < kWriters; ++w)
@@ -261,6 +263,8 @@ TEST(Registry, AKeptParseFollowsChangesOfTheFile) {
         f.seek(0);
         f.write(b);
     }
+    // too young to be kept, and read again before the next change
+    EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 2);
     EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "A", "v")), 2);
     QFile::remove(file);
     EXPECT_FALSE(GetValue(Root::CurrentUser, "A", "v"));

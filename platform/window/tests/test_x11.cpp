@@ -164,7 +164,8 @@ TEST_F(X11, VanishedWindowsFailEveryCall) {
         EXPECT_FALSE(display->Backend().DropFiles(h, {"/tmp"}, QPoint(1, 1)));
         EXPECT_FALSE(display->Backend().PostText(h, "a"));
     }
-    EXPECT_TRUE(win::Windows().isEmpty());
+    // the manager drops it from its list once it has seen it go
+    EXPECT_TRUE(win::WaitFor([] { return win::Windows().isEmpty(); }));
 }
 
 TEST_F(X11, ALostDisplayFindsNothingAndTheProgramGoesOn) {

@@ -72,7 +72,7 @@ TEST_F(Quarnel, TypesTheShortcutTheFileNameAndEnter) {
     ASSERT_EQ(quarnel::Run(R"( "D:\Docs\x y.txt" )"), 0);
     EXPECT_TRUE(prompter->shown.isEmpty());
     const QString file = R"(D:\Docs\x y.txt)";
-    EXPECT_TRUE(win::WaitFor([&] { return Keys().size() >= 2 + file.size(); }, 10000));
+    EXPECT_TRUE(win::WaitFor([&] { return Keys().size() >= 2 + file.size(); }));
     const QStringList keys = Keys();
     ASSERT_EQ(keys.size(), 2 + file.size()) << Log().join("\n").toStdString();
     EXPECT_TRUE(keys.first().startsWith("79 67108864")) << keys.first().toStdString(); // Ctrl+O
