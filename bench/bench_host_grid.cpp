@@ -1,14 +1,22 @@
-// The host grid against the same work through the SQLite C API, both sides
-// alternately (bench/BenchTiming.h):
-//  1. the grid's load of NCDATA (every row and column kept as values) against
-//     the same SELECT stepped by the C API into rows of values: at most 2x;
+// The host grid against the plain work through the SQLite C API, in
+// processor time, the sides in turns (bench/BenchTiming.h):
+//  1. the grid's load of NCDATA (every row and column kept) against the same
+//     SELECT stepped into nothing, each column's value read once: at most 2x;
 //  2. CellValue of 10,000 selected rows, late-bound as an add-in reads it,
 //     against the same rows and column by one SELECT: at most 2x;
 //  3. size: the load of 4x the jobs at most 4.5x the time;
-//  4. `jobhost run` of the test add-in on 100,000 jobs within 3 s, and 4x the
-//     jobs at most 5x the time.
+//  4. `jobhost run` of the test add-in on 100,000 jobs (the whole program:
+//     start, grid load, add-in, end) at most 1.5x the processor time of
+//     `sqlite3 -readonly <db> 'SELECT * FROM NCDATA'` into /dev/null; 4x the
+//     jobs at most 4.5x; its peak memory at most 1 KB a job above that of the
+//     run on the sample's six jobs.
 // Prints the times and ratios; exits non-zero when a limit is missed.
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +24,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -67,33 +78,122 @@ QString makeDb(const QString& dir, int jobs) {
     return path;
 }
 
-// The plain work: the same SELECT, each row's values kept in memory.
+// The plain work: the same SELECT stepped into nothing, each column's value
+// read once as its storage class gives it.
 size_t rawLoad(const QString& path, const QString& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
     const int n = sqlite3_column_count(s);
-    std::vector<std::vector<rt::Variant>> rows;
+    size_t rows = 0;
+    volatile int64_t seen = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<rt::Variant> r(n);
+        int64_t sum = 0;
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: r[c] = rt::Variant(static_cast<long long>(sqlite3_column_int64(s, c))); break;
-            case SQLITE_FLOAT: r[c] = rt::Variant(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT:
-                r[c] = rt::Variant(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
-                break;
-            default: r[c] = rt::Variant::Null(); break;
+            case SQLITE_INTEGER: sum += sqlite3_column_int64(s, c); break;
+            case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT: sum += sqlite3_column_text(s, c)[0] + sqlite3_column_bytes(s, c); break;
+            default: break;
             }
         }
-        rows.push_back(std::move(r));
+        seen = seen + sum;
+        ++rows;
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
-    return rows.size();
+    return rows;
 }
+
+// A program run to its end: processor time of the whole process (user and
+// system) and its peak resident memory.
+struct Run {
+    double cpuMs = 0;
+    double peakKb = 0;
+};
+
+// Starts the programs from a helper forked while this process is small: a
+// program's peak memory counts the memory of the process it was started
+// from until its exec, and this one holds grids of 400,000 jobs.
+class Starter {
+public:
+    Starter() {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) std::exit(3);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(down[1]);
+            ::close(up[0]);
+            serve(down[0], up[1]);
+            ::_exit(0);
+        }
+        ::close(down[0]);
+        ::close(up[1]);
+        to_ = down[1];
+        from_ = up[0];
+    }
+    ~Starter() {
+        ::close(to_);
+        ::close(from_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    // args[0] the program; withoutPlatform: NCSUITE_PLATFORM is not passed on.
+    Run run(const QStringList& args, bool withoutPlatform) {
+        QByteArray req = withoutPlatform ? "1" : "0";
+        for (const QString& a : args) req += '\0' + QFile::encodeName(a);
+        const uint32_t n = uint32_t(req.size());
+        if (::write(to_, &n, 4) != 4 || ::write(to_, req.constData(), n) != ssize_t(n)) std::exit(3);
+        Run r;
+        int ok = 0;
+        if (::read(from_, &r, sizeof r) != ssize_t(sizeof r) || ::read(from_, &ok, sizeof ok) != ssize_t(sizeof ok) || !ok) {
+            std::fprintf(stderr, "%s failed\n", qPrintable(args.value(0)));
+            std::exit(3);
+        }
+        return r;
+    }
+
+private:
+    static void serve(int in, int out) {
+        for (;;) {
+            uint32_t n = 0;
+            if (::read(in, &n, 4) != 4) return;
+            QByteArray req(int(n), '\0');
+            for (uint32_t got = 0; got < n;) {
+                const ssize_t k = ::read(in, req.data() + got, n - got);
+                if (k <= 0) return;
+                got += uint32_t(k);
+            }
+            QList<QByteArray> parts = req.split('\0');
+            const bool withoutPlatform = parts.takeFirst() == "1";
+            std::vector<char*> argv;
+            for (QByteArray& x : parts) argv.push_back(x.data());
+            argv.push_back(nullptr);
+            std::vector<char*> envp;
+            for (char** env = environ; *env; ++env)
+                if (!withoutPlatform || std::strncmp(*env, "NCSUITE_PLATFORM=", 17) != 0) envp.push_back(*env);
+            envp.push_back(nullptr);
+            posix_spawn_file_actions_t fa;
+            posix_spawn_file_actions_init(&fa);
+            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            int ok = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
+            posix_spawn_file_actions_destroy(&fa);
+            int status = 0;
+            struct rusage ru {};
+            ok = ok && ::wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            Run r;
+            r.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+            r.peakKb = static_cast<double>(ru.ru_maxrss);
+            if (::write(out, &r, sizeof r) != ssize_t(sizeof r) || ::write(out, &ok, sizeof ok) != ssize_t(sizeof ok)) return;
+        }
+    }
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+Starter* starter = nullptr;
 
 int gridLoad(const QString& path) {
     auto db = dao::DBEngine().OpenDatabase(path);
@@ -133,34 +233,28 @@ qint64 rawRead(sqlite3* db, int first, int count) {
 }
 
 // `jobhost run` of the test add-in on an installation whose job database
-// holds the given file; milliseconds of the whole process.
-double jobhostRun(const QString& install, const QString& db) {
+// holds the given file (the sample's own when db is empty).
+Run jobhostRun(const QString& install, const QString& db) {
     const QString target = install + QStringLiteral("/D/Marbrin/Jobs.mdb");
     QFile::remove(target);
     QFile::remove(target + QStringLiteral("-wal"));
     QFile::remove(target + QStringLiteral("-shm"));
-    QFile::copy(db, target);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("NCSUITE_PLATFORM"));
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(testkit::Built(JOBHOST_EXE),
-            {QStringLiteral("--install"), install, QStringLiteral("run"), QStringLiteral("TestAddIn.IFace"),
-             QStringLiteral("--parameter"), QStringLiteral("/Status=0")});
-    p.waitForFinished(600000);
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "jobhost run failed (%d): %s\n", p.exitCode(), p.readAllStandardError().constData());
-        std::exit(3);
-    }
-    return ms;
+    QFile::copy(db.isEmpty() ? install + QStringLiteral("/Jobs.sample.mdb") : db, target);
+    return starter->run({testkit::Built(JOBHOST_EXE), QStringLiteral("--install"), install, QStringLiteral("run"),
+                         QStringLiteral("TestAddIn.IFace"), QStringLiteral("--parameter"), QStringLiteral("/Status=0")},
+                        true);
+}
+
+Run sqliteRun(const QString& db) {
+    return starter->run(
+        {QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("-readonly"), db, QStringLiteral("SELECT * FROM NCDATA")}, false);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    Starter start;
+    starter = &start;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const int kJobs = 100000, kSelected = 10000;
@@ -174,15 +268,19 @@ int main(int argc, char** argv) {
     const QString select = QStringLiteral("SELECT * FROM [NCDATA]");
 
     // 1. Load.
-    auto load = bench::PairedMedianMs(
-        [&] {
-            if (gridLoad(base) != kJobs) std::exit(4);
-        },
-        [&] {
-            if (rawLoad(base, select) != static_cast<size_t>(kJobs)) std::exit(4);
-        },
-        5);
-    ok &= bench::Report("grid load of 100,000 jobs", load, 2.0);
+    const std::vector<double> load = bench::TakeTurns({[&] {
+                                                           return bench::CpuMs([&] {
+                                                               if (gridLoad(base) != kJobs) std::exit(4);
+                                                           });
+                                                       },
+                                                       [&] {
+                                                           return bench::CpuMs([&] {
+                                                               if (rawLoad(base, select) != static_cast<size_t>(kJobs))
+                                                                   std::exit(4);
+                                                           });
+                                                       }},
+                                                      5);
+    ok &= bench::Report("grid load of 100,000 jobs vs the SELECT", {load[0], load[1]}, 2.0);
 
     // 2. CellValue of selected rows.
     {
@@ -192,7 +290,11 @@ int main(int argc, char** argv) {
         sqlite3_open_v2(QFile::encodeName(base).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         qint64 gs = 0, rs = 0;
         selectRows(grid, 20000, kSelected);
-        auto reads = bench::PairedMedianMs([&] { gs = gridRead(grid); }, [&] { rs = rawRead(raw, 20000, kSelected); }, 7);
+        const std::vector<double> r =
+            bench::TakeTurns({[&] { return bench::CpuMs([&] { gs = gridRead(grid); }); },
+                              [&] { return bench::CpuMs([&] { rs = rawRead(raw, 20000, kSelected); }); }},
+                             7);
+        const bench::Paired reads{r[0], r[1]};
         sqlite3_close(raw);
         if (gs != rs) {
             std::printf("FAIL: the grid read other values than the SELECT (%lld against %lld)\n", static_cast<long long>(gs),
@@ -206,12 +308,14 @@ int main(int argc, char** argv) {
 
     // 3. Size: the load of 4x the jobs, against 1x, alternately.
     {
-        auto size = bench::PairedMedianMs([&] { gridLoad(big); }, [&] { gridLoad(base); }, 3);
-        ok &= bench::Report("grid load of 400,000 against 100,000 jobs", size, 4.5);
-        auto sizeSmall = bench::PairedMedianMs([&] { gridLoad(base); }, [&] { gridLoad(small); }, 3);
-        ok &= bench::Report("grid load of 100,000 against 25,000 jobs", sizeSmall, 4.5);
-        auto raw = bench::PairedMedianMs([&] { rawLoad(big, select); }, [&] { rawLoad(base, select); }, 3);
-        bench::Report("(for comparison) C API load, 400,000 against 100,000", raw, 1e9);
+        auto cpu = [](const std::function<void()>& f) { return [f] { return bench::CpuMs(f); }; };
+        const std::vector<double> t =
+            bench::TakeTurns({cpu([&] { gridLoad(big); }), cpu([&] { gridLoad(base); }), cpu([&] { gridLoad(small); }),
+                              cpu([&] { rawLoad(big, select); }), cpu([&] { rawLoad(base, select); })},
+                             5);
+        ok &= bench::Report("grid load of 400,000 against 100,000 jobs", {t[0], t[1]}, 4.5);
+        ok &= bench::Report("grid load of 100,000 against 25,000 jobs", {t[1], t[2]}, 4.5);
+        bench::Report("(for comparison) the SELECT, 400,000 against 100,000", {t[3], t[4]}, 1e9);
     }
 
     // 4. The add-in run of the job manager on the whole database.
@@ -227,13 +331,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "jobhost init failed: %s\n", init.readAllStandardError().constData());
             return 3;
         }
-        const std::vector<double> runs =
-            bench::TakeTurns({[&] { return jobhostRun(install, base); }, [&] { return jobhostRun(install, big); }}, 3);
-        const double m1 = runs[0], m4 = runs[1];
-        const bool within = m1 <= 3000;
-        std::printf("%-44s %9.0f ms  (limit 3000 ms) %s\n", "jobhost run on 100,000 jobs", m1, within ? "ok" : "MISSED");
-        ok &= within;
-        ok &= bench::Report("jobhost run on 400,000 against 100,000 jobs", {m4, m1}, 5.0);
+        QFile::copy(install + QStringLiteral("/D/Marbrin/Jobs.mdb"), install + QStringLiteral("/Jobs.sample.mdb"));
+        std::vector<double> peaks(3);
+        auto cpuOf = [&](int k, const std::function<Run()>& f) {
+            return [&peaks, k, f] {
+                const Run r = f();
+                if (k >= 0) peaks[size_t(k)] = std::max(peaks[size_t(k)], r.peakKb);
+                return r.cpuMs;
+            };
+        };
+        const std::vector<double> runs = bench::TakeTurns(
+            {cpuOf(0, [&] { return jobhostRun(install, base); }), cpuOf(1, [&] { return jobhostRun(install, big); }),
+             cpuOf(-1, [&] { return sqliteRun(base); }), cpuOf(2, [&] { return jobhostRun(install, QString()); })},
+            3);
+        ok &= bench::Report("jobhost run on 100,000 jobs vs sqlite3", {runs[0], runs[2]}, 1.5);
+        ok &= bench::Report("jobhost run on 400,000 against 100,000 jobs", {runs[1], runs[0]}, 4.5);
+        const double perJob = (peaks[0] - peaks[2]) / kJobs;
+        std::printf("%-44s %9.0f KB  sample %9.0f KB  %5.2f KB a job  (limit 1.0) %s\n", "jobhost peak memory, 100,000 jobs",
+                    peaks[0], peaks[2], perJob, perJob <= 1.0 ? "ok" : "MISSED");
+        std::printf("%-44s %9.0f KB  %5.2f KB a job\n", "jobhost peak memory, 400,000 jobs", peaks[1],
+                    (peaks[1] - peaks[2]) / (4 * kJobs));
+        ok &= perJob <= 1.0;
     }
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
