@@ -11,12 +11,7 @@
 //     jobs at most 4.5x; its peak memory at most 1 KB a job above that of the
 //     run on the sample's six jobs.
 // Prints the times and ratios; exits non-zero when a limit is missed.
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchProcess.h"
 #include "bench/BenchTiming.h"
 #include "host/HostGrid.h"
 #include "host/jobdb.h"
@@ -106,94 +102,7 @@ size_t rawLoad(const QString& path, const QString& sql) {
     return rows;
 }
 
-// A program run to its end: processor time of the whole process (user and
-// system) and its peak resident memory.
-struct Run {
-    double cpuMs = 0;
-    double peakKb = 0;
-};
-
-// Starts the programs from a helper forked while this process is small: a
-// program's peak memory counts the memory of the process it was started
-// from until its exec, and this one holds grids of 400,000 jobs.
-class Starter {
-public:
-    Starter() {
-        int down[2], up[2];
-        if (::pipe(down) != 0 || ::pipe(up) != 0) std::exit(3);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(down[1]);
-            ::close(up[0]);
-            serve(down[0], up[1]);
-            ::_exit(0);
-        }
-        ::close(down[0]);
-        ::close(up[1]);
-        to_ = down[1];
-        from_ = up[0];
-    }
-    ~Starter() {
-        ::close(to_);
-        ::close(from_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    // args[0] the program; withoutPlatform: NCSUITE_PLATFORM is not passed on.
-    Run run(const QStringList& args, bool withoutPlatform) {
-        QByteArray req = withoutPlatform ? "1" : "0";
-        for (const QString& a : args) req += '\0' + QFile::encodeName(a);
-        const uint32_t n = uint32_t(req.size());
-        if (::write(to_, &n, 4) != 4 || ::write(to_, req.constData(), n) != ssize_t(n)) std::exit(3);
-        Run r;
-        int ok = 0;
-        if (::read(from_, &r, sizeof r) != ssize_t(sizeof r) || ::read(from_, &ok, sizeof ok) != ssize_t(sizeof ok) || !ok) {
-            std::fprintf(stderr, "%s failed\n", qPrintable(args.value(0)));
-            std::exit(3);
-        }
-        return r;
-    }
-
-private:
-    static void serve(int in, int out) {
-        for (;;) {
-            uint32_t n = 0;
-            if (::read(in, &n, 4) != 4) return;
-            QByteArray req(int(n), '\0');
-            for (uint32_t got = 0; got < n;) {
-                const ssize_t k = ::read(in, req.data() + got, n - got);
-                if (k <= 0) return;
-                got += uint32_t(k);
-            }
-            QList<QByteArray> parts = req.split('\0');
-            const bool withoutPlatform = parts.takeFirst() == "1";
-            std::vector<char*> argv;
-            for (QByteArray& x : parts) argv.push_back(x.data());
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (char** env = environ; *env; ++env)
-                if (!withoutPlatform || std::strncmp(*env, "NCSUITE_PLATFORM=", 17) != 0) envp.push_back(*env);
-            envp.push_back(nullptr);
-            posix_spawn_file_actions_t fa;
-            posix_spawn_file_actions_init(&fa);
-            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            int ok = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
-            posix_spawn_file_actions_destroy(&fa);
-            int status = 0;
-            struct rusage ru {};
-            ok = ok && ::wait4(pid, &status, 0, &ru) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            Run r;
-            r.cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-            r.peakKb = static_cast<double>(ru.ru_maxrss);
-            if (::write(out, &r, sizeof r) != ssize_t(sizeof r) || ::write(out, &ok, sizeof ok) != ssize_t(sizeof ok)) return;
-        }
-    }
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-};
-
-Starter* starter = nullptr;
+bench::Starter* starter = nullptr;
 
 int gridLoad(const QString& path) {
     auto db = dao::DBEngine().OpenDatabase(path);
@@ -234,26 +143,26 @@ qint64 rawRead(sqlite3* db, int first, int count) {
 
 // `jobhost run` of the test add-in on an installation whose job database
 // holds the given file (the sample's own when db is empty).
-Run jobhostRun(const QString& install, const QString& db) {
+bench::ProcessRun jobhostRun(const QString& install, const QString& db) {
     const QString target = install + QStringLiteral("/D/Marbrin/Jobs.mdb");
     QFile::remove(target);
     QFile::remove(target + QStringLiteral("-wal"));
     QFile::remove(target + QStringLiteral("-shm"));
     QFile::copy(db.isEmpty() ? install + QStringLiteral("/Jobs.sample.mdb") : db, target);
-    return starter->run({testkit::Built(JOBHOST_EXE), QStringLiteral("--install"), install, QStringLiteral("run"),
+    return starter->Run({testkit::Built(JOBHOST_EXE), QStringLiteral("--install"), install, QStringLiteral("run"),
                          QStringLiteral("TestAddIn.IFace"), QStringLiteral("--parameter"), QStringLiteral("/Status=0")},
-                        true);
+                        {QStringLiteral("NCSUITE_PLATFORM")});
 }
 
-Run sqliteRun(const QString& db) {
-    return starter->run(
-        {QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("-readonly"), db, QStringLiteral("SELECT * FROM NCDATA")}, false);
+bench::ProcessRun sqliteRun(const QString& db) {
+    return starter->Run(
+        {QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("-readonly"), db, QStringLiteral("SELECT * FROM NCDATA")});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    Starter start;
+    bench::Starter start;
     starter = &start;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
@@ -333,9 +242,9 @@ int main(int argc, char** argv) {
         }
         QFile::copy(install + QStringLiteral("/D/Marbrin/Jobs.mdb"), install + QStringLiteral("/Jobs.sample.mdb"));
         std::vector<double> peaks(3);
-        auto cpuOf = [&](int k, const std::function<Run()>& f) {
+        auto cpuOf = [&](int k, const std::function<bench::ProcessRun()>& f) {
             return [&peaks, k, f] {
-                const Run r = f();
+                const bench::ProcessRun r = f();
                 if (k >= 0) peaks[size_t(k)] = std::max(peaks[size_t(k)], r.peakKb);
                 return r.cpuMs;
             };
