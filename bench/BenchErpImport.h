@@ -1,7 +1,7 @@
 #pragma once
 // An import add-in's form as the job manager opens it, on the host grid of
-// D:\Marbrin\Jobs.mdb: the time of ErpImport alone. The Dornik and Selvath
-// benchmarks share it.
+// D:\Marbrin\Jobs.mdb: the processor time of ErpImport alone. The Dornik
+// and Selvath benchmarks share it.
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -31,7 +31,7 @@ double TimedErpImport(int rows, dao::DatabasePtr& (*jobDatabase)(), const std::f
     Form f;
     f.Load();
     if (f.SSDBGrid1->Rows() != rows) std::printf("%d rows listed\n", f.SSDBGrid1->Rows());
-    const double ms = Ms([&] {
+    const double ms = CpuMs([&] {
         if (!f.ErpImport()) std::printf("ErpImport failed\n");
     });
     f.Unload();
@@ -41,6 +41,14 @@ double TimedErpImport(int rows, dao::DatabasePtr& (*jobDatabase)(), const std::f
     if (jobDatabase()) jobDatabase()->Close();
     jobDatabase().reset();
     return ms;
+}
+
+// A job database made outside the layer, opened once through it: its
+// journal mode and text indexes become the suite's, so that the plain side
+// works on the same kind of file as ours.
+inline void AsTheSuiteKeepsIt(const QString& hostFile) {
+    dao::DBEngine().OpenDatabase(hostFile)->Close();
+    dao::CloseIdleConnections();
 }
 
 } // namespace bench

@@ -1,5 +1,13 @@
 // Dostwin's comparison against GNU diff on the same generated NC programs,
-// and the filling of both panes against a plain setPlainText.
+// each as a whole program (`Dostwin --results DIR a b` against `diff a b`
+// into a file), in processor time, with their peak memory, for three shapes
+// of 200,000 lines: 1% of the lines edited here and there, a block of 5%
+// inserted in the middle, and files with no line in common. Each at most 2x
+// diff's time (the block 6x: diff skips the common head and tail and writes
+// the block, while the two result files hold both files whole, 24 MB, and
+// the program's start alone costs what diff does) and 3x its peak memory;
+// 800,000 lines at most 4.5x the time of 200,000. Then the filling of both
+// panes against a plain setPlainText.
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -7,9 +15,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "bench/BenchProcess.h"
 #include "bench/BenchTiming.h"
 #include "compare/CompareEngine.h"
 #include "compare/Settings.h"
+#include "platform/testkit/BuildPaths.h"
 #include "platform/ui/RichTextBox.h"
 
 using namespace dostwin;
@@ -26,13 +36,20 @@ QString ncLine(int i, QRandomGenerator& r) {
         .arg(100 + r.bounded(900));
 }
 
+enum class Shape { Scattered, Block, Nothing };
+
 // Two programs of n lines; `edits` lines of the second changed, added or removed.
-void makePair(const QString& a, const QString& b, int n, int edits, bool common = true) {
+void makePair(const QString& a, const QString& b, int n, int edits, bool common = true, Shape shape = Shape::Scattered) {
     QRandomGenerator r(n + edits);
     QStringList la, lb;
     for (int i = 0; i < n; ++i) la << ncLine(i, r);
-    if (!common) {
+    if (!common || shape == Shape::Nothing) {
         for (int i = 0; i < n; ++i) lb << QStringLiteral("M%1 S%2").arg(i).arg(r.bounded(100000));
+    } else if (shape == Shape::Block) {
+        lb = la;
+        QStringList block;
+        for (int i = 0; i < n / 20; ++i) block << QStringLiteral("G02 X%1 Y%2 I%3").arg(r.bounded(500)).arg(i).arg(r.bounded(90));
+        for (int i = 0; i < block.size(); ++i) lb.insert(n / 2 + i, block[i]);
     } else {
         lb = la;
         for (int e = 0; e < edits; ++e) {
@@ -57,50 +74,60 @@ QByteArray readAll(const QString& f) {
     return i.readAll();
 }
 
-// What --results does after the settings: read, compare, write both result files.
-void ours(const QString& a, const QString& b, const QString& dir) {
-    const CompareResult r = CompareTexts(DecodeText(readAll(a)), DecodeText(readAll(b)), CompareOptions());
-    for (int p = 0; p < 2; ++p)
-        WriteFileReplacing(dir + QStringLiteral("/dostwin_%1.txt").arg(p + 1),
-                           [&](const auto& sink) { return WriteRtfResult(r.pane[p], FontOptions(), sink); });
-}
-
-void gnuDiff(const QString& a, const QString& b, const QString& out) {
-    QProcess p;
-    p.setStandardOutputFile(out);
-    p.start(QStringLiteral("diff"), {a, b});
-    p.waitForFinished(-1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::Starter starter;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString d = tmp.path();
+    // Dostwin's settings folder lies in the benchmark's own folders.
+    {
+        QFile f(d + QStringLiteral("/platform.ini"));
+        if (f.open(QIODevice::WriteOnly)) f.write(QStringLiteral("[Folders]\nCommonDocuments=%1/Docs\n").arg(d).toUtf8());
+    }
+    qputenv("NCSUITE_PLATFORM", QFile::encodeName(d + QStringLiteral("/platform.ini")));
     bool ok = true;
+    const QString dostwin = testkit::Built(DOSTWIN_EXE);
+    const QString diff = QStringLiteral("/usr/bin/diff");
     struct S {
         const char* what;
-        int n, edits;
+        Shape shape;
+        double limit;
     };
-    const S sizes[] = {{"200,000 lines, 1% edited", 200000, 2000}, {"100,000 lines, 50 edited", 100000, 50}};
-    for (const S& s : sizes) {
-        const QString a = d + QStringLiteral("/a.nc"), b = d + QStringLiteral("/b.nc");
-        makePair(a, b, s.n, s.edits);
-        const bench::Paired t =
-            bench::PairedMedianMs([&] { ours(a, b, d); }, [&] { gnuDiff(a, b, d + QStringLiteral("/out")); }, 5);
-        ok = bench::Report(s.what, t, 1.0) && ok;
-    }
-    // Twice the lines, at most 2.3 times the time; also without a common line.
-    for (bool common : {true, false}) {
-        const int n = common ? 100000 : 25000;
-        const QString a = d + QStringLiteral("/a.nc"), b = d + QStringLiteral("/b.nc");
-        const QString a2 = d + QStringLiteral("/a2.nc"), b2 = d + QStringLiteral("/b2.nc");
-        makePair(a, b, n, n / 100, common);
-        makePair(a2, b2, 2 * n, 2 * n / 100, common);
-        const bench::Paired t = bench::PairedMedianMs([&] { ours(a2, b2, d); }, [&] { ours(a, b, d); }, 5);
-        ok = bench::Report(common ? "twice the lines (1% edited)" : "twice the lines (no common line, 50,000)", t, 2.3) && ok;
+    const S shapes[] = {{"1% edited", Shape::Scattered, 2.0},
+                        {"5% block in the middle", Shape::Block, 6.0},
+                        {"nothing in common", Shape::Nothing, 2.0}};
+    constexpr int kLines = 200000;
+    for (const S& s : shapes) {
+        QString files[2][2];
+        for (int z = 0; z < 2; ++z) {
+            const int n = z == 0 ? kLines : 4 * kLines;
+            files[z][0] = d + QStringLiteral("/a%1.nc").arg(z);
+            files[z][1] = d + QStringLiteral("/b%1.nc").arg(z);
+            makePair(files[z][0], files[z][1], n, n / 100, true, s.shape);
+        }
+        double peakOurs = 0, peakDiff = 0;
+        auto ours = [&](int z) {
+            return [&, z] {
+                const bench::ProcessRun r = starter.Run({dostwin, QStringLiteral("--results"), d, files[z][0], files[z][1]});
+                if (z == 0) peakOurs = std::max(peakOurs, r.peakKb);
+                return r.cpuMs;
+            };
+        };
+        auto gnu = [&] {
+            const bench::ProcessRun r = starter.Run({diff, files[0][0], files[0][1]}, {}, d + QStringLiteral("/diff.out"), 1);
+            peakDiff = std::max(peakDiff, r.peakKb);
+            return r.cpuMs;
+        };
+        const std::vector<double> t = bench::TakeTurns({ours(0), gnu, ours(1)}, 5);
+        const QByteArray name = QByteArray(s.what);
+        ok = bench::Report(("200,000 lines, " + name + ", vs diff").constData(), {t[0], t[1]}, s.limit) && ok;
+        ok = bench::Report(("800,000 vs 200,000 lines, " + name).constData(), {t[2], t[0]}, 4.5) && ok;
+        ok = bench::Report(("peak memory, " + name + ", vs diff").constData(), {peakOurs, peakDiff}, 3.0, "KB") && ok;
+        for (auto& z : files)
+            for (const QString& f : z) QFile::remove(f);
     }
     {
         const QString a = d + QStringLiteral("/a.nc"), b = d + QStringLiteral("/b.nc");

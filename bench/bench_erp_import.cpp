@@ -1,9 +1,12 @@
 // Dornik's import of 500 orders (20 KB graphic, an INI of ten keys, eight
 // mapped columns) into a job database of 10,000 jobs against the plain work
-// in one run: the same statements through the SQLite C API (count, four
-// inserts, the job row's update through NCDATA, the machine's folder look-up;
-// one transaction per order), a plain copy of each graphic and a protocol
-// append: at most 3x; 1,000 orders at most 2.2x the time of 500.
+// in one run, in processor time: the same statements through the SQLite C
+// API on the same kind of file (write-ahead log, statement journals in
+// memory, as the suite keeps them; count, four inserts, the job row's update
+// through NCDATA, the machine's folder look-up; one transaction per order), a
+// plain copy of each graphic and a protocol append: at most 3.5x (1.8-2.6x;
+// twice the import's cost would not pass); 1,000
+// orders at most 2.2x the time of 500.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -46,6 +49,7 @@ QString orderKey(int i) { return QStringLiteral("E%1").arg(i, 5, 10, QLatin1Char
 void plainImport(const QString& db, const QString& d, int orders) {
     sqlite3* h = nullptr;
     sqlite3_open(QFile::encodeName(db).constData(), &h);
+    sqlite3_exec(h, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     const char* sql[] = {"SELECT Count(*) FROM Data WHERE Filename = ?1",
                          "INSERT INTO Data (Filename, Machine, Author, Released, DataArchive, DataType, Version) VALUES (?1, "
                          "'M1', 'bench', 0, 0, 0, 1)",
@@ -127,6 +131,7 @@ void makeTemplate(const QString& tpl) {
     }
     sqlite3_exec(h, "UPDATE Data SET Machine = 'M1'; COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(h);
+    bench::AsTheSuiteKeepsIt(tpl);
 }
 
 // A fresh copy of the job database and an empty jobs folder for one round.
@@ -154,7 +159,7 @@ double plain(const QString& d, int orders) {
     const QString plainDb = d + QStringLiteral("/Plain.mdb");
     fresh(d, plainDb, d + QStringLiteral("/PlainJobs"));
     QFile::remove(d + QStringLiteral("/Erp/PlainImport.txt"));
-    return bench::Ms([&] { plainImport(plainDb, d, orders); });
+    return bench::CpuMs([&] { plainImport(plainDb, d, orders); });
 }
 
 } // namespace
@@ -199,7 +204,7 @@ int main(int argc, char** argv) {
     // both sizes in turns: a busy stretch falls on both alike
     const std::vector<double> t =
         bench::TakeTurns({[&] { return ours(d, 500); }, [&] { return plain(d, 500); }, [&] { return ours(d, 1000); }}, 5);
-    bool ok = bench::Report("Import of 500 orders vs C API and copies", {t[0], t[1]}, 3.0);
+    bool ok = bench::Report("Import of 500 orders vs C API and copies", {t[0], t[1]}, 3.5);
     ok = bench::Report("Import of 1,000 vs 500 orders", {t[2], t[0]}, 2.2) && ok;
     return ok ? 0 : 1;
 }

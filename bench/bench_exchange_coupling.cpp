@@ -1,15 +1,24 @@
 // The ERP exchange import's coupling window opened on an exchange folder of
-// 5,000 order folders, one order folder of 50 files listed, against
-// `find <folder> -mindepth 1 -maxdepth 1 -type d | sort -f` plus the same
-// listing of the order folder's files, alternately in one run: at most three
-// times. 20,000 order folders take at most 4.5 times the time of 5,000, timed
-// in the same turns.
+// 5,000 order folders, one order folder of 50 files listed, against the
+// plain work in this process: the exchange folder's folders and the order
+// folder's files read (readdir), each list sorted without regard to case and
+// put into a combo box, alternately in one run, in processor time: at most
+// 18x (about 11-13x: the window's own making weighs most; twice its cost
+// would not pass). 20,000 order folders take at most 4.5 times the time of
+// 5,000, timed in the same turns.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "addins/erpexchange/IFace.h"
 #include "addins/erpexchange/frmKestrova.h"
@@ -19,7 +28,7 @@
 
 namespace {
 
-constexpr double kMaxRatio = 3.0;
+constexpr double kMaxRatio = 18.0;
 constexpr double kMaxGrowth = 4.5;
 constexpr int kRuns = 9;
 
@@ -52,16 +61,36 @@ int openAndList(const QString& docs, const QString& exchange) {
     return n;
 }
 
-double findBoth(const QString& root) {
-    return bench::Ms([&] {
-        QProcess p;
-        p.start(QStringLiteral("sh"),
-                {QStringLiteral("-c"), QStringLiteral("find '%1' -mindepth 1 -maxdepth 1 -type d | sort -f; "
-                                                      "find '%1/O00017' -mindepth 1 -maxdepth 1 -type f | sort -f")
-                                           .arg(root)});
-        p.waitForFinished(-1);
-        p.readAllStandardOutput();
-    });
+// The entries of a host folder of one kind (folders or files), sorted
+// without regard to case.
+QStringList entries(const QByteArray& dir, bool folders) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.constData())) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+            bool isDir = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st;
+                isDir = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (isDir == folders) names.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    QStringList out;
+    out.reserve(qsizetype(names.size()));
+    for (const std::string& n : names) out << QString::fromStdString(n);
+    return out;
+}
+
+int plainListing(const QString& root, QComboBox* orders, QComboBox* files) {
+    orders->clear();
+    files->clear();
+    orders->addItems(entries(QFile::encodeName(root), true));
+    files->addItems(entries(QFile::encodeName(root + QStringLiteral("/O00017")), false));
+    return orders->count() + files->count();
 }
 
 } // namespace
@@ -83,14 +112,15 @@ int main(int argc, char** argv) {
     makeExchange(d + QStringLiteral("/Ex20"), 20000);
     const QString docs = d + QStringLiteral("/Docs");
 
-    int seen = 0;
-    const std::vector<double> m =
-        bench::TakeTurns({[&] { return bench::Ms([&] { seen = openAndList(docs, QStringLiteral("D:\\Ex5")); }); },
-                          [&] { return findBoth(d + QStringLiteral("/Ex5")); },
-                          [&] { return bench::Ms([&] { openAndList(docs, QStringLiteral("D:\\Ex20")); }); }},
-                         kRuns);
-    if (seen != 5000 + 49) {
-        std::printf("listed %d entries, expected %d\n", seen, 5000 + 49);
+    int seen = 0, plain = 0;
+    QComboBox orders, files;
+    const std::vector<double> m = bench::TakeTurns(
+        {[&] { return bench::CpuMs([&] { seen = openAndList(docs, QStringLiteral("D:\\Ex5")); }); },
+         [&] { return bench::CpuMs([&] { plain = plainListing(d + QStringLiteral("/Ex5"), &orders, &files); }); },
+         [&] { return bench::CpuMs([&] { openAndList(docs, QStringLiteral("D:\\Ex20")); }); }},
+        kRuns);
+    if (seen != 5000 + 49 || plain != 5000 + 50) {
+        std::printf("listed %d and %d entries, expected %d and %d\n", seen, plain, 5000 + 49, 5000 + 50);
         return 1;
     }
     const bench::Paired five{m[0], m[1]};

@@ -1,12 +1,15 @@
-// The host grid against the same work through the SQLite C API, both sides
-// alternately (bench/BenchTiming.h):
-//  1. the grid's load of NCDATA (every row and column kept as values) against
-//     the same SELECT stepped by the C API into rows of values: at most 2x;
+// The host grid against the plain work through the SQLite C API, in
+// processor time, the sides in turns (bench/BenchTiming.h):
+//  1. the grid's load of NCDATA (every row and column kept) against the same
+//     SELECT stepped into nothing, each column's value read once: at most 2x;
 //  2. CellValue of 10,000 selected rows, late-bound as an add-in reads it,
 //     against the same rows and column by one SELECT: at most 2x;
 //  3. size: the load of 4x the jobs at most 4.5x the time;
-//  4. `jobhost run` of the test add-in on 100,000 jobs within 3 s, and 4x the
-//     jobs at most 5x the time.
+//  4. `jobhost run` of the test add-in on 100,000 jobs (the whole program:
+//     start, grid load, add-in, end) at most 1.5x the processor time of
+//     `sqlite3 -readonly <db> 'SELECT * FROM NCDATA'` into /dev/null; 4x the
+//     jobs at most 4.5x; its peak memory at most 1 KB a job above that of the
+//     run on the sample's six jobs.
 // Prints the times and ratios; exits non-zero when a limit is missed.
 #include <sqlite3.h>
 
@@ -16,9 +19,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <vector>
 
+#include "bench/BenchProcess.h"
 #include "bench/BenchTiming.h"
 #include "host/HostGrid.h"
 #include "host/jobdb.h"
@@ -67,33 +74,35 @@ QString makeDb(const QString& dir, int jobs) {
     return path;
 }
 
-// The plain work: the same SELECT, each row's values kept in memory.
+// The plain work: the same SELECT stepped into nothing, each column's value
+// read once as its storage class gives it.
 size_t rawLoad(const QString& path, const QString& sql) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr);
     const int n = sqlite3_column_count(s);
-    std::vector<std::vector<rt::Variant>> rows;
+    size_t rows = 0;
+    volatile int64_t seen = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<rt::Variant> r(n);
+        int64_t sum = 0;
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER: r[c] = rt::Variant(static_cast<long long>(sqlite3_column_int64(s, c))); break;
-            case SQLITE_FLOAT: r[c] = rt::Variant(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT:
-                r[c] = rt::Variant(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
-                break;
-            default: r[c] = rt::Variant::Null(); break;
+            case SQLITE_INTEGER: sum += sqlite3_column_int64(s, c); break;
+            case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT: sum += sqlite3_column_text(s, c)[0] + sqlite3_column_bytes(s, c); break;
+            default: break;
             }
         }
-        rows.push_back(std::move(r));
+        seen = seen + sum;
+        ++rows;
     }
     sqlite3_finalize(s);
     sqlite3_close(db);
-    return rows.size();
+    return rows;
 }
+
+bench::Starter* starter = nullptr;
 
 int gridLoad(const QString& path) {
     auto db = dao::DBEngine().OpenDatabase(path);
@@ -133,34 +142,28 @@ qint64 rawRead(sqlite3* db, int first, int count) {
 }
 
 // `jobhost run` of the test add-in on an installation whose job database
-// holds the given file; milliseconds of the whole process.
-double jobhostRun(const QString& install, const QString& db) {
+// holds the given file (the sample's own when db is empty).
+bench::ProcessRun jobhostRun(const QString& install, const QString& db) {
     const QString target = install + QStringLiteral("/D/Marbrin/Jobs.mdb");
     QFile::remove(target);
     QFile::remove(target + QStringLiteral("-wal"));
     QFile::remove(target + QStringLiteral("-shm"));
-    QFile::copy(db, target);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("NCSUITE_PLATFORM"));
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(testkit::Built(JOBHOST_EXE),
-            {QStringLiteral("--install"), install, QStringLiteral("run"), QStringLiteral("TestAddIn.IFace"),
-             QStringLiteral("--parameter"), QStringLiteral("/Status=0")});
-    p.waitForFinished(600000);
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "jobhost run failed (%d): %s\n", p.exitCode(), p.readAllStandardError().constData());
-        std::exit(3);
-    }
-    return ms;
+    QFile::copy(db.isEmpty() ? install + QStringLiteral("/Jobs.sample.mdb") : db, target);
+    return starter->Run({testkit::Built(JOBHOST_EXE), QStringLiteral("--install"), install, QStringLiteral("run"),
+                         QStringLiteral("TestAddIn.IFace"), QStringLiteral("--parameter"), QStringLiteral("/Status=0")},
+                        {QStringLiteral("NCSUITE_PLATFORM")});
+}
+
+bench::ProcessRun sqliteRun(const QString& db) {
+    return starter->Run(
+        {QStringLiteral("/usr/bin/sqlite3"), QStringLiteral("-readonly"), db, QStringLiteral("SELECT * FROM NCDATA")});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    bench::Starter start;
+    starter = &start;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const int kJobs = 100000, kSelected = 10000;
@@ -174,15 +177,19 @@ int main(int argc, char** argv) {
     const QString select = QStringLiteral("SELECT * FROM [NCDATA]");
 
     // 1. Load.
-    auto load = bench::PairedMedianMs(
-        [&] {
-            if (gridLoad(base) != kJobs) std::exit(4);
-        },
-        [&] {
-            if (rawLoad(base, select) != static_cast<size_t>(kJobs)) std::exit(4);
-        },
-        5);
-    ok &= bench::Report("grid load of 100,000 jobs", load, 2.0);
+    const std::vector<double> load = bench::TakeTurns({[&] {
+                                                           return bench::CpuMs([&] {
+                                                               if (gridLoad(base) != kJobs) std::exit(4);
+                                                           });
+                                                       },
+                                                       [&] {
+                                                           return bench::CpuMs([&] {
+                                                               if (rawLoad(base, select) != static_cast<size_t>(kJobs))
+                                                                   std::exit(4);
+                                                           });
+                                                       }},
+                                                      5);
+    ok &= bench::Report("grid load of 100,000 jobs vs the SELECT", {load[0], load[1]}, 2.0);
 
     // 2. CellValue of selected rows.
     {
@@ -192,7 +199,11 @@ int main(int argc, char** argv) {
         sqlite3_open_v2(QFile::encodeName(base).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         qint64 gs = 0, rs = 0;
         selectRows(grid, 20000, kSelected);
-        auto reads = bench::PairedMedianMs([&] { gs = gridRead(grid); }, [&] { rs = rawRead(raw, 20000, kSelected); }, 7);
+        const std::vector<double> r =
+            bench::TakeTurns({[&] { return bench::CpuMs([&] { gs = gridRead(grid); }); },
+                              [&] { return bench::CpuMs([&] { rs = rawRead(raw, 20000, kSelected); }); }},
+                             7);
+        const bench::Paired reads{r[0], r[1]};
         sqlite3_close(raw);
         if (gs != rs) {
             std::printf("FAIL: the grid read other values than the SELECT (%lld against %lld)\n", static_cast<long long>(gs),
@@ -206,12 +217,14 @@ int main(int argc, char** argv) {
 
     // 3. Size: the load of 4x the jobs, against 1x, alternately.
     {
-        auto size = bench::PairedMedianMs([&] { gridLoad(big); }, [&] { gridLoad(base); }, 3);
-        ok &= bench::Report("grid load of 400,000 against 100,000 jobs", size, 4.5);
-        auto sizeSmall = bench::PairedMedianMs([&] { gridLoad(base); }, [&] { gridLoad(small); }, 3);
-        ok &= bench::Report("grid load of 100,000 against 25,000 jobs", sizeSmall, 4.5);
-        auto raw = bench::PairedMedianMs([&] { rawLoad(big, select); }, [&] { rawLoad(base, select); }, 3);
-        bench::Report("(for comparison) C API load, 400,000 against 100,000", raw, 1e9);
+        auto cpu = [](const std::function<void()>& f) { return [f] { return bench::CpuMs(f); }; };
+        const std::vector<double> t =
+            bench::TakeTurns({cpu([&] { gridLoad(big); }), cpu([&] { gridLoad(base); }), cpu([&] { gridLoad(small); }),
+                              cpu([&] { rawLoad(big, select); }), cpu([&] { rawLoad(base, select); })},
+                             5);
+        ok &= bench::Report("grid load of 400,000 against 100,000 jobs", {t[0], t[1]}, 4.5);
+        ok &= bench::Report("grid load of 100,000 against 25,000 jobs", {t[1], t[2]}, 4.5);
+        bench::Report("(for comparison) the SELECT, 400,000 against 100,000", {t[3], t[4]}, 1e9);
     }
 
     // 4. The add-in run of the job manager on the whole database.
@@ -227,13 +240,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "jobhost init failed: %s\n", init.readAllStandardError().constData());
             return 3;
         }
-        const std::vector<double> runs =
-            bench::TakeTurns({[&] { return jobhostRun(install, base); }, [&] { return jobhostRun(install, big); }}, 3);
-        const double m1 = runs[0], m4 = runs[1];
-        const bool within = m1 <= 3000;
-        std::printf("%-44s %9.0f ms  (limit 3000 ms) %s\n", "jobhost run on 100,000 jobs", m1, within ? "ok" : "MISSED");
-        ok &= within;
-        ok &= bench::Report("jobhost run on 400,000 against 100,000 jobs", {m4, m1}, 5.0);
+        QFile::copy(install + QStringLiteral("/D/Marbrin/Jobs.mdb"), install + QStringLiteral("/Jobs.sample.mdb"));
+        std::vector<double> peaks(3);
+        auto cpuOf = [&](int k, const std::function<bench::ProcessRun()>& f) {
+            return [&peaks, k, f] {
+                const bench::ProcessRun r = f();
+                if (k >= 0) peaks[size_t(k)] = std::max(peaks[size_t(k)], r.peakKb);
+                return r.cpuMs;
+            };
+        };
+        const std::vector<double> runs = bench::TakeTurns(
+            {cpuOf(0, [&] { return jobhostRun(install, base); }), cpuOf(1, [&] { return jobhostRun(install, big); }),
+             cpuOf(-1, [&] { return sqliteRun(base); }), cpuOf(2, [&] { return jobhostRun(install, QString()); })},
+            3);
+        ok &= bench::Report("jobhost run on 100,000 jobs vs sqlite3", {runs[0], runs[2]}, 1.5);
+        ok &= bench::Report("jobhost run on 400,000 against 100,000 jobs", {runs[1], runs[0]}, 4.5);
+        const double perJob = (peaks[0] - peaks[2]) / kJobs;
+        std::printf("%-44s %9.0f KB  sample %9.0f KB  %5.2f KB a job  (limit 1.0) %s\n", "jobhost peak memory, 100,000 jobs",
+                    peaks[0], peaks[2], perJob, perJob <= 1.0 ? "ok" : "MISSED");
+        std::printf("%-44s %9.0f KB  %5.2f KB a job\n", "jobhost peak memory, 400,000 jobs", peaks[1],
+                    (peaks[1] - peaks[2]) / (4 * kJobs));
+        ok &= perJob <= 1.0;
     }
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

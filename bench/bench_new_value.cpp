@@ -1,20 +1,25 @@
 // The next free job key (GetNewStrValue, type 0, both key columns, start
 // AB000001) on a job database of AB000001 to AB100000 and 100,000 jobs of
-// other stems, against the same statement written for SQLite through its C
-// API (its own LIKE 'AB%', a C numeric test) and the same in-memory loop:
-// at most 2x. Twice the AB jobs at most doubles the time; twice the others
-// barely changes it (the constant prefix walks the key's index).
+// other stems, against the plain statements through SQLite's C API (each key
+// column's range 'AB' to 'AC' walked on its index, the numeric test in C on
+// the rows it gives, the folded keys in a hash set), in processor time: at
+// most 1.25x (about 0.85x; twice its cost would not pass). Twice the AB
+// jobs about double the time (at most 2.3x); twice the others barely change
+// it (the constant prefix walks the key's index).
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "bench/BenchTiming.h"
 #include "host/jobdb.h"
@@ -59,38 +64,72 @@ void fill(const QString& host, int ab, int others) {
     sqlite3_close(db);
 }
 
-void isNumber(sqlite3_context* c, int, sqlite3_value** v) {
-    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
-    if (!t || !*t) {
-        sqlite3_result_int(c, 0);
-        return;
-    }
+// The numeric test the suite's IsNumeric makes of a key, as C does it.
+bool isNumber(const char* t) {
+    if (!t || !*t) return false;
     char* end = nullptr;
     std::strtod(t, &end);
     while (end && *end == ' ') ++end;
-    sqlite3_result_int(c, end && *end == 0);
+    return end && *end == 0;
+}
+
+// The folded form of a key as bytes: ASCII lowered in place, other texts
+// through the suite's fold.
+std::string folded(const char* t, int n) {
+    std::string k(t, size_t(n));
+    bool ascii = true;
+    for (char& c : k) {
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    }
+    return ascii ? k : rt::TextKey(QString::fromUtf8(t, n)).toStdString();
+}
+
+// IncrementString on a key of ASCII letters and digits, in place.
+void increment(std::string& v) {
+    if (v.empty()) return;
+    char& last = v.back();
+    if ((last >= 'A' && last <= 'Y') || (last >= 'a' && last <= 'y')) {
+        ++last;
+    } else if (last == 'Z' || last == 'z') {
+        v += last == 'Z' ? 'A' : 'a';
+    } else if (last >= '0' && last <= '9') {
+        size_t i = v.size();
+        while (i > 0 && v[i - 1] == '9') v[--i] = '0';
+        if (i > 0 && v[i - 1] >= '0' && v[i - 1] <= '9')
+            ++v[i - 1];
+        else
+            v.insert(i, 1, '1');
+    } else {
+        v += 'A';
+    }
 }
 
 QString plainNext(const QString& host, const QString& start) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(host).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_create_function(db, "isnum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, isNumber, nullptr, nullptr);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT Filename FROM (SELECT Filename FROM Data WHERE NOT isnum(Filename) AND Filename > ?1 AND "
-                       "Filename LIKE 'AB%' AND Filename < 'AC' UNION SELECT ProgramNumber AS Filename FROM Data WHERE NOT "
-                       "isnum(ProgramNumber) AND ProgramNumber > ?1 AND ProgramNumber LIKE 'AB%' AND ProgramNumber < 'AC')",
-                       -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, "AB", -1, SQLITE_STATIC);
-    QSet<QString> taken;
-    while (sqlite3_step(s) == SQLITE_ROW)
-        taken.insert(
-            rt::TextKey(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0))));
-    sqlite3_finalize(s);
+    std::unordered_set<std::string> taken;
+    taken.reserve(1 << 18);
+    for (const char* sql : {"SELECT Filename FROM Data WHERE Filename > ?1 AND Filename < 'AC'",
+                            "SELECT ProgramNumber FROM Data WHERE ProgramNumber > ?1 AND ProgramNumber < 'AC'"}) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, "AB", -1, SQLITE_STATIC);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            if (!isNumber(t)) taken.insert(folded(t, sqlite3_column_bytes(s, 0)));
+        }
+        sqlite3_finalize(s);
+    }
     sqlite3_close(db);
-    QString v = start;
-    do { v = mdlNewValue::IncrementString(v); } while (taken.contains(rt::TextKey(v)));
-    return v;
+    std::string v = start.toStdString();
+    auto lower = [](std::string k) {
+        for (char& c : k)
+            if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        return k;
+    };
+    do { increment(v); } while (taken.count(lower(v)));
+    return QString::fromStdString(v);
 }
 
 struct Db {
@@ -143,8 +182,8 @@ int main(int argc, char** argv) {
     auto cpu = [](std::function<void()> f) { return [f = std::move(f)] { return bench::CpuMs(f); }; };
     const std::vector<double> m =
         bench::TakeTurns({cpu(ours(one)), cpu(plain(one)), cpu(ours(twoAb)), cpu(plain(twoAb)), cpu(ours(twoOthers))}, 7);
-    bool ok = bench::Report("GetNewStrValue, 100,000 AB jobs vs C API", {m[0], m[1]}, 2.0);
-    ok = bench::Report("200,000 vs 100,000 AB jobs", {m[2], m[0]}, 2.0) && ok;
+    bool ok = bench::Report("GetNewStrValue, 100,000 AB jobs vs C API", {m[0], m[1]}, 1.25);
+    ok = bench::Report("200,000 vs 100,000 AB jobs", {m[2], m[0]}, 2.3) && ok;
     // for comparison: how the plain work itself grows
     const bench::Paired plainGrowth{m[3], m[1]};
     std::printf("%-44s %9.3f ms  baseline %9.3f ms  ratio %5.2f  (no limit)\n", "C API alone: 200,000 vs 100,000 AB jobs",

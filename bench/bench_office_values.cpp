@@ -1,8 +1,10 @@
-// Job values for documents against the SQLite C API: GetCValues for 1,000
-// different program numbers of a 50,000-job database, against the same work
-// through the C API (open the file, the two SELECTs reading every column as
-// text, close), and 4,000 look-ups, all three in turns in one run: ours at
-// most 3x the raw work, and 4,000 look-ups at most 4.5x 1,000 (linear).
+// Job values for documents against the SQLite C API, in processor time:
+// GetCValues for 1,000 different program numbers of a 50,000-job database,
+// against the same work through the C API (one kept connection, the two
+// SELECTs prepared once, every column read as text), and 4,000 look-ups, all
+// three in turns in one run: ours at most 11x the raw work (7.5-8.3x;
+// twice its cost would not pass), and 4,000 look-ups at most 4.5x 1,000
+// (linear).
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -42,31 +44,42 @@ void fill(const QString& db, int jobs) {
     d->Close();
 }
 
-void rawLookUp(const QByteArray& file, const QString& program) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* job = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM NCDATA WHERE ProgramNumber = ?", -1, &job, nullptr);
-    const QByteArray p = program.toUtf8();
-    sqlite3_bind_text(job, 1, p.constData(), -1, SQLITE_TRANSIENT);
-    QByteArray machine;
-    if (sqlite3_step(job) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(job); ++c) {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(job, c)));
-            sink = sink + t.size();
-            if (qstricmp(sqlite3_column_name(job, c), "Machine") == 0) machine = t.toUtf8();
-        }
+// The plain work of a look-up on a kept connection with its two statements.
+class Raw {
+public:
+    explicit Raw(const QByteArray& file) {
+        sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT * FROM NCDATA WHERE ProgramNumber = ?", -1, &job_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT * FROM MACHINE WHERE Machine = ?", -1, &machine_, nullptr);
     }
-    sqlite3_finalize(job);
-    sqlite3_stmt* m = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM MACHINE WHERE Machine = ?", -1, &m, nullptr);
-    sqlite3_bind_text(m, 1, machine.constData(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(m) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(m); ++c)
-            sink = sink + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m, c))).size();
-    sqlite3_finalize(m);
-    sqlite3_close(db);
-}
+    ~Raw() {
+        sqlite3_finalize(job_);
+        sqlite3_finalize(machine_);
+        sqlite3_close(db_);
+    }
+    void LookUp(const QString& program) {
+        const QByteArray p = program.toUtf8();
+        sqlite3_bind_text(job_, 1, p.constData(), -1, SQLITE_TRANSIENT);
+        QByteArray machine;
+        if (sqlite3_step(job_) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(job_); ++c) {
+                const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(job_, c)));
+                sink = sink + t.size();
+                if (qstricmp(sqlite3_column_name(job_, c), "Machine") == 0) machine = t.toUtf8();
+            }
+        }
+        sqlite3_reset(job_);
+        sqlite3_bind_text(machine_, 1, machine.constData(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(machine_) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(machine_); ++c)
+                sink = sink + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(machine_, c))).size();
+        sqlite3_reset(machine_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *job_ = nullptr, *machine_ = nullptr;
+};
 
 } // namespace
 
@@ -95,24 +108,25 @@ int main(int argc, char** argv) {
         return 3;
     }
     const QByteArray file = QFile::encodeName(db);
+    Raw raw(file);
     auto ours = [&](int n) {
         return [&, n] {
-            return bench::Ms([&] {
+            return bench::CpuMs([&] {
                 for (int i = 0; i < n; ++i) sink = sink + mdlDb::GetCValues(programOf((i * 37) % 50000), false).Count();
             });
         };
     };
     auto base = [&](int n) {
         return [&, n] {
-            return bench::Ms([&] {
-                for (int i = 0; i < n; ++i) rawLookUp(file, programOf((i * 37) % 50000));
+            return bench::CpuMs([&] {
+                for (int i = 0; i < n; ++i) raw.LookUp(programOf((i * 37) % 50000));
             });
         };
     };
     bool ok = true;
     const std::vector<double> t = bench::TakeTurns({ours(1000), base(1000), ours(4000)}, 5);
     const bench::Paired one{t[0], t[1]};
-    ok &= bench::Report("GetCValues, 1,000 look-ups of 50,000 jobs", one, 3.0);
+    ok &= bench::Report("GetCValues, 1,000 look-ups of 50,000 jobs", one, 11.0);
     const double four = t[2];
     std::printf("%-44s %9.3f ms  1,000 %9.3f ms  ratio %5.2f  (limit 4.5) %s\n", "GetCValues, 4,000 look-ups", four, one.ours,
                 four / one.ours, four / one.ours <= 4.5 ? "ok" : "MISSED");

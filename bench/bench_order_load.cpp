@@ -1,9 +1,15 @@
-// The machine order window's LoadNcFiles: 1,000 jobs selected in the host
-// grid of a 10,000-job database, each job with its own job and NC folder,
-// against the plain work underneath - the job's row and its machine's row
-// by two SELECTs through the SQLite C API and one directory read of each of
-// the job's two folders - alternately in one run: at most 3x. The time per
-// job must not grow from 100 to 1,000 jobs (at most 1.5x).
+// The machine order window's LoadNcFiles against the plain work underneath,
+// all sides in turns in one run:
+//  - 1,000 jobs selected in the host grid of a 10,000-job database, each job
+//    with its own job and NC folder, against the job's row and its
+//    machine's row by two SELECTs through the SQLite C API and one directory
+//    read of each of the job's two folders: at most 3x; the time per job
+//    must not grow from 100 to 1,000 jobs (at most 1.5x);
+//  - in processor time, the shop's layout, every job of the machine with its
+//    files in the machine's one job folder and one NC folder: 1,000 jobs
+//    against the two SELECTs a job and the two folders read once, each job's
+//    names looked up in them: at most 8x; 4,000 such jobs at most 4.5x the
+//    time of 1,000.
 #include <dirent.h>
 #include <sqlite3.h>
 
@@ -32,19 +38,25 @@ namespace {
 
 constexpr int kJobs = 10000, kSelected = 1000, kSmall = 100;
 constexpr double kMaxRatio = 3.0, kMaxGrowth = 1.5;
+// The plain side of the shop's layout reads no folder per job, so the
+// records through the layers weigh more than in the layout above.
+constexpr double kMaxSharedRatio = 8.0;
 
 QString jobName(int i) { return QStringLiteral("J%1").arg(i, 6, 10, QLatin1Char('0')); }
 
-void fill(const QString& hostDb, int jobs) {
+// Every job on one machine; shared: its folders are D:\\<shared>\\jobs and nc,
+// else each job has its own folders below D:\\jobs and D:\\nc.
+void fill(const QString& hostDb, int jobs, const QString& shared = QString()) {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(hostDb).constData(), &db);
     const QByteArray n = QByteArray::number(jobs);
     const QByteArray sql =
         "BEGIN;"
         "INSERT INTO MACHINE (Machine, DirectoryType, TorvoDirectory, NcDirectory, TorvoFileExtension, "
-        "NcFileExtension) VALUES ('M1', 1, 'D:\\jobs', 'D:\\nc', 'job', 'lst');"
-        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
-        n +
+        "NcFileExtension) VALUES " +
+        (shared.isEmpty() ? QByteArray("('M1', 1, 'D:\\jobs', 'D:\\nc', 'job', 'lst');")
+                          : "('M1', 0, 'D:\\" + shared.toUtf8() + "\\jobs', 'D:\\" + shared.toUtf8() + "\\nc', 'job', 'lst');") +
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " + n +
         " - 1) "
         "INSERT INTO DATA (Filename, ProgramNumber, Machine, DataType, Name, Author, Released, Version, "
         "Material, Materialthickness) SELECT printf('J%06d', i), printf('P%06d', i), 'M1', 0, 'Part ' || i, "
@@ -119,6 +131,54 @@ size_t rawLoad(sqlite3* db, const std::string& root, int first, int count) {
     return found;
 }
 
+// The sorted names of a host folder.
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The plain work for jobs whose files share their machine's two folders:
+// per job its two rows, the folders read once, the job's names looked up.
+size_t rawSharedLoad(sqlite3* db, const std::string& folder, int count) {
+    const std::vector<std::string> jobs = folderNames(folder + "/jobs"), ncs = folderNames(folder + "/nc");
+    sqlite3_stmt *job = nullptr, *machine = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM NCDATA WHERE Filename = ?", -1, &job, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM MACHINE WHERE Machine = ?", -1, &machine, nullptr);
+    size_t found = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = jobName(i).toStdString();
+        sqlite3_bind_text(job, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        std::string m;
+        if (sqlite3_step(job) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(job);
+            for (int c = 0; c < n; ++c)
+                if (std::strcmp(sqlite3_column_name(job, c), "Machine") == 0)
+                    m = reinterpret_cast<const char*>(sqlite3_column_text(job, c));
+        }
+        sqlite3_reset(job);
+        sqlite3_bind_text(machine, 1, m.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(machine) == SQLITE_ROW) sqlite3_column_text(machine, 0);
+        sqlite3_reset(machine);
+        const std::string stem = name + '.';
+        for (const auto* names : {&jobs, &ncs})
+            for (auto it = std::lower_bound(names->begin(), names->end(), stem);
+                 it != names->end() && it->compare(0, stem.size(), stem) == 0; ++it)
+                if (::fnmatch("*.lst", it->c_str(), FNM_CASEFOLD) == 0) {
+                    ++found;
+                    break;
+                }
+    }
+    sqlite3_finalize(job);
+    sqlite3_finalize(machine);
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -154,18 +214,49 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly)) return 2;
         f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Tables>Tables</Tables>\n");
     }
+    // The shop's layout: a database per size, all its jobs' files in the machine's two folders.
+    constexpr int kShared = 1000, kSharedBig = 4000;
+    struct Shared {
+        QString dbName;
+        dao::DatabasePtr db;
+        std::shared_ptr<host::HostGrid> grid;
+        sqlite3* raw = nullptr;
+    };
+    Shared shared[2];
+    for (int s = 0; s < 2; ++s) {
+        const int jobs = s == 0 ? kShared : kSharedBig;
+        const QString folder = QStringLiteral("shop%1").arg(jobs);
+        shared[s].dbName = QStringLiteral("D:\\db\\%1.mdb").arg(folder);
+        host::CreateJobDatabase(shared[s].dbName);
+        fill(fs::HostPath(shared[s].dbName), jobs, folder);
+        for (int i = 0; i < jobs; ++i) {
+            touch(root + QStringLiteral("/%1/jobs/%2.job").arg(folder, jobName(i)));
+            touch(root + QStringLiteral("/%1/nc/%2.lst").arg(folder, jobName(i)));
+        }
+    }
     mdlProperties::SetExeNameOverride(QStringLiteral("Brekkon"));
     mdlProperties::SetHostIniFile(QStringLiteral("D:\\cfg\\Marbrin.ini"));
     dao::DBEngine().OpenDatabase(dbName)->Close();
 
     auto db = dao::DBEngine().OpenDatabase(dbName);
     auto grid = host::HostGrid::Open(db);
-    addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
+    for (Shared& s : shared) {
+        dao::DBEngine().OpenDatabase(s.dbName)->Close();
+        s.db = dao::DBEngine().OpenDatabase(s.dbName);
+        s.grid = host::HostGrid::Open(s.db);
+        for (int i = 0; i < s.grid->Rows(); ++i) s.grid->SelectRow(i);
+        sqlite3_open_v2(QFile::encodeName(fs::HostPath(s.dbName)).constData(), &s.raw, SQLITE_OPEN_READONLY, nullptr);
+    }
+    // The window reads the current database of the host settings: each side names its own.
+    auto useDb = [&](const QString& name) {
+        QFile f(root + QStringLiteral("/cfg/Marbrin.ini"));
+        if (!f.open(QIODevice::WriteOnly)) std::exit(2);
+        f.write(QStringLiteral("[MARBRIN]\r\nDbNameCurrent=%1\r\nSubFolderCount=0\r\nUserId=bench\r\n").arg(name).toUtf8());
+    };
     // A window per size, so that each load empties a tree of its own size's
     // last load, as the next load of a user's selection does.
-    Brekkon::frmMain form, formSmall;
-    form.Text1[0]->SetText(QStringLiteral("lst"));
-    formSmall.Text1[0]->SetText(QStringLiteral("lst"));
+    Brekkon::frmMain form, formSmall, formShared[2];
+    for (Brekkon::frmMain* f : {&form, &formSmall, &formShared[0], &formShared[1]}) f->Text1[0]->SetText(QStringLiteral("lst"));
     auto select = [&](int count) {
         grid->SelBookmarks().clear();
         for (int i = 0; i < count; ++i) grid->SelBookmarks().append(rt::Variant(jobName(i * (kJobs / kSelected))));
@@ -176,7 +267,9 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     auto ours = [&](Brekkon::frmMain& f, int count) {
-        return [&f, &select, count] {
+        return [&f, &select, &useDb, &grid, &dbName, count] {
+            useDb(dbName);
+            addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(grid));
             select(count);
             return bench::Ms([&] {
                 f.LoadNcFiles();
@@ -194,10 +287,34 @@ int main(int argc, char** argv) {
             });
         };
     };
-    // Both sizes in the same turns.
-    const std::vector<double> m =
-        bench::TakeTurns({ours(form, kSelected), base(kSelected), ours(formSmall, kSmall), base(kSmall)}, 7);
+    auto oursShared = [&](int s) {
+        return [&, s] {
+            useDb(shared[s].dbName);
+            addin::AddInState().SSDBGrid = rt::Variant(rt::ObjectPtr(shared[s].grid));
+            const int count = shared[s].grid->Rows();
+            return bench::CpuMs([&] {
+                formShared[s].LoadNcFiles();
+                if (formShared[s].SSTree1->Count() != count) {
+                    std::fprintf(stderr, "LoadNcFiles listed %d of %d shared jobs\n", formShared[s].SSTree1->Count(), count);
+                    std::exit(4);
+                }
+            });
+        };
+    };
+    auto baseShared = [&] {
+        const std::string folder = hostRoot + "/shop" + std::to_string(kShared);
+        return bench::CpuMs([&] {
+            if (rawSharedLoad(shared[0].raw, folder, kShared) != static_cast<size_t>(kShared)) std::exit(4);
+        });
+    };
+    const int rounds = getenv("NCSUITE_BENCH_ROUNDS") ? atoi(getenv("NCSUITE_BENCH_ROUNDS")) : 7;
+    // Every side in the same turns.
+    const std::vector<double> m = bench::TakeTurns(
+        {ours(form, kSelected), base(kSelected), ours(formSmall, kSmall), base(kSmall), oursShared(0), baseShared, oursShared(1)},
+        rounds);
     const bench::Paired big{m[0], m[1]}, small{m[2], m[3]};
+    ok &= bench::Report("LoadNcFiles of 1,000 jobs in shared folders", {m[4], m[5]}, kMaxSharedRatio);
+    ok &= bench::Report("LoadNcFiles of 4,000 vs 1,000 in shared folders", {m[6], m[4]}, 4.5);
     ok &= bench::Report("LoadNcFiles of 1,000 of 10,000 jobs", big, kMaxRatio);
     ok &= bench::Report("LoadNcFiles of 100 of 10,000 jobs", small, kMaxRatio);
     const double growth = (big.ours / kSelected) / (small.ours / kSmall);
@@ -208,5 +325,10 @@ int main(int argc, char** argv) {
     addin::AddInState() = addin::State();
     grid.reset();
     db->Close();
+    for (Shared& s : shared) {
+        sqlite3_close(s.raw);
+        s.grid.reset();
+        s.db->Close();
+    }
     return ok ? 0 : 1;
 }

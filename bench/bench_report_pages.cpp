@@ -1,15 +1,24 @@
 // Wistral's report of 2,000 matching records (summary page, 2,000 detail
-// pages, text report) against the raw peer, side by side: the same reads
-// through the SQLite C API (the SELECT, per record the job and machine
-// rows) and the same kind of bytes written with one buffered write per
-// file: at most 3x; 8,000 records at most 4.5x the time of 2,000.
+// pages with the job's files, text report) against the raw peer, side by
+// side in processor time: the same reads through the SQLite C API (the
+// SELECT, per record the job and machine rows), the machine's two folders
+// read once and each job's names looked up in them, and the same kind of
+// bytes written with one buffered write per file: at most 3x. The jobs'
+// files lie in their machine's folders, as a shop's do (every job of the
+// machine shares one job folder and one NC folder): 8,000 records with
+// their files at most 4.5x the time of 2,000, and 2,000 with their files at
+// most 1.5x the same report over empty folders.
+#include <dirent.h>
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "addins/report/mdlReport.h"
 #include "bench/BenchSettings.h"
@@ -41,8 +50,23 @@ QString text(sqlite3_stmt* s, int c) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
 }
 
-// The raw peer of one report into folder.
-void plainReport(const QString& db, const QString& folder, const QString& txtFile) {
+// The names of a host folder, sorted: read once for the whole report.
+std::vector<std::string> folderNames(const QString& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(QFile::encodeName(dir).constData())) {
+        while (dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The raw peer of one report into folder; the jobs' files lie in the host
+// folders jobs and ncs.
+void plainReport(const QString& db, const QString& folder, const QString& txtFile, const QString& jobs, const QString& ncs) {
+    const std::vector<std::string> jobNames = folderNames(jobs), ncNames = folderNames(ncs);
+    const QByteArray jobsDir = QFile::encodeName(jobs), ncsDir = QFile::encodeName(ncs);
     sqlite3* h = nullptr;
     sqlite3_open_v2(QFile::encodeName(db).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *list = nullptr, *job = nullptr, *machine = nullptr;
@@ -73,7 +97,14 @@ void plainReport(const QString& db, const QString& folder, const QString& txtFil
             sqlite3_reset(machine);
         }
         sqlite3_reset(job);
-        detail += "</table>\r\n</body>\r\n</html>\r\n";
+        detail += "</table>\r\n";
+        const std::string stem = key.toStdString() + '.';
+        for (const auto& [names, dir] : {std::pair{&jobNames, &jobsDir}, std::pair{&ncNames, &ncsDir}})
+            for (auto it = std::lower_bound(names->begin(), names->end(), stem);
+                 it != names->end() && it->compare(0, stem.size(), stem) == 0; ++it)
+                detail += "<a href=\"file://" + *dir + '/' + QByteArray::fromStdString(*it) + "\">" +
+                          cell(QString::fromStdString(*it)) + "</a>\r\n<br>\r\n";
+        detail += "</body>\r\n</html>\r\n";
         write(QString::fromUtf8(detailName), detail);
     }
     page += "</table>\r\n</body>\r\n</html>\r\n";
@@ -85,10 +116,13 @@ void plainReport(const QString& db, const QString& folder, const QString& txtFil
     sqlite3_close(h);
 }
 
-// One size: its job database, the host's connection and grid on it.
+// One size: its job database, the host's connection and grid on it, and
+// its machine's two folders.
 struct Size {
     int records = 0;
-    QString hostDb, suiteDb;
+    bool files = false; // the folders hold each job's job and NC file
+    QString hostDb, suiteDb, name;
+    QString jobs, ncs; // host folders
     dao::DatabasePtr conn;
     std::shared_ptr<host::HostGrid> grid;
 };
@@ -108,18 +142,30 @@ void configure(const QString& root, const Size& z) {
               .toLatin1());
 }
 
-Size makeSize(const QString& root, int records) {
+Size makeSize(const QString& root, int records, bool files) {
     Size z;
     z.records = records;
-    z.hostDb = root + QStringLiteral("/D/Marbrin/Jobs%1.mdb").arg(records);
-    z.suiteDb = QStringLiteral("D:\\Marbrin\\Jobs%1.mdb").arg(records);
+    z.files = files;
+    z.name = QStringLiteral("%1%2").arg(records).arg(files ? "F" : "E");
+    z.hostDb = root + QStringLiteral("/D/Marbrin/Jobs%1.mdb").arg(z.name);
+    z.suiteDb = QStringLiteral("D:\\Marbrin\\Jobs%1.mdb").arg(z.name);
+    z.jobs = root + QStringLiteral("/D/Shop%1/Jobs").arg(z.name);
+    z.ncs = root + QStringLiteral("/D/Shop%1/Nc").arg(z.name);
     QDir().mkpath(QFileInfo(z.hostDb).absolutePath());
+    QDir().mkpath(z.jobs);
+    QDir().mkpath(z.ncs);
+    for (int i = 0; files && i < records; ++i) {
+        const QString job = QStringLiteral("J%1").arg(i, 6, 10, QLatin1Char('0'));
+        write(z.jobs + u'/' + job + QStringLiteral(".job"), "job\r\n");
+        write(z.ncs + u'/' + job + QStringLiteral(".nc"), "G00 X0\r\n");
+    }
     host::CreateJobDatabase(z.hostDb);
     {
         auto db = dao::DBEngine().OpenDatabase(z.suiteDb);
-        db->Execute(
-            QStringLiteral("INSERT INTO MACHINE (Machine, TorvoDirectory, NcDirectory, DirectoryType) VALUES ('M1', "
-                           "'D:\\Jobs', 'D:\\Nc', 0)"));
+        db->Execute(QStringLiteral("INSERT INTO MACHINE (Machine, TorvoDirectory, NcDirectory, DirectoryType, "
+                                   "TorvoFileExtension, NcFileExtension) VALUES ('M1', 'D:\\Shop%1\\Jobs', "
+                                   "'D:\\Shop%1\\Nc', 0, 'job', 'nc')")
+                        .arg(z.name));
         dao::DBEngine().BeginTrans();
         for (int i = 0; i < records; ++i)
             db->Execute(QStringLiteral("INSERT INTO NCDATA (Filename, ProgramNumber, Machine, Name, Material, DataArchive, "
@@ -133,7 +179,7 @@ Size makeSize(const QString& root, int records) {
     z.conn = dao::DBEngine().OpenDatabase(z.suiteDb);
     z.grid = host::HostGrid::Open(z.conn, host::ReadGridLayout(QStringLiteral("D:\\Marbrin\\Marbrin.ini")));
     z.grid->SetBookmark(QStringLiteral("J000000"));
-    QDir().mkpath(root + QStringLiteral("/D/Temp%1").arg(records));
+    QDir().mkpath(root + QStringLiteral("/D/Temp%1").arg(z.name));
     return z;
 }
 
@@ -144,12 +190,17 @@ double ours(const QString& root, const Size& z) {
     const QString temp = root + QStringLiteral("/D/Temp");
     // the pages this size wrote last time lie in the temp folder, as they do
     // for a user who reports the same records again
-    const bench::PlacedFolder pages(root + QStringLiteral("/D/Temp%1").arg(z.records), temp);
-    const double ms = bench::Ms([&] {
+    const bench::PlacedFolder pages(root + QStringLiteral("/D/Temp%1").arg(z.name), temp);
+    const double ms = bench::CpuMs([&] {
         if (Wistral::Report(Wistral::ModeReport) != 1) std::printf("Report failed\n");
     });
     if (QDir(temp).entryList(QDir::Files).size() != z.records + 1)
         std::printf("%lld pages\n", static_cast<long long>(QDir(temp).entryList(QDir::Files).size()));
+    // A detail page lists its job's two files, and only them.
+    QFile page(temp + QStringLiteral("/Report_Jobs_J000001.html"));
+    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    if (bytes.count("<a href=") != (z.files ? 2 : 0) || (z.files && !bytes.contains("J000001.nc")))
+        std::printf("the detail page of J000001 lists %lld files\n", static_cast<long long>(bytes.count("<a href=")));
     return ms;
 }
 
@@ -157,7 +208,7 @@ double plain(const QString& root, const Size& z) {
     const QString plainTemp = root + QStringLiteral("/D/PlainTemp");
     QDir(plainTemp).removeRecursively();
     QDir().mkpath(plainTemp);
-    return bench::Ms([&] { plainReport(z.hostDb, plainTemp, plainTemp + QStringLiteral("/Report.txt")); });
+    return bench::CpuMs([&] { plainReport(z.hostDb, plainTemp, plainTemp + QStringLiteral("/Report.txt"), z.jobs, z.ncs); });
 }
 
 void close(Size& z) {
@@ -184,20 +235,25 @@ int main(int argc, char** argv) {
     mdlProperties::SetAddInPathOverride(QStringLiteral("D:\\Apps\\AddIns\\Wistral"));
     mdlProperties::SetHostIniFile(QStringLiteral("D:\\Marbrin\\Marbrin.ini"));
 
-    Size small = makeSize(root, 2000);
+    const int rounds = getenv("NCSUITE_BENCH_ROUNDS") ? atoi(getenv("NCSUITE_BENCH_ROUNDS")) : 5;
+    Size small = makeSize(root, 2000, true);
     if (getenv("NCSUITE_BENCH_SMALL")) {
-        bench::TakeTurns({[&] { return ours(root, small); }, [&] { return plain(root, small); }}, 5);
+        bench::TakeTurns({[&] { return ours(root, small); }, [&] { return plain(root, small); }}, rounds);
         return 0;
     }
-    Size big = makeSize(root, 8000);
-    // both sizes in turns: a busy stretch falls on both alike
-    const std::vector<double> t = bench::TakeTurns(
-        {[&] { return ours(root, small); }, [&] { return plain(root, small); }, [&] { return ours(root, big); }}, 5);
+    Size empty = makeSize(root, 2000, false);
+    Size big = makeSize(root, 8000, true);
+    // every size in turns: a busy stretch falls on all alike
+    const std::vector<double> t = bench::TakeTurns({[&] { return ours(root, small); }, [&] { return plain(root, small); },
+                                                    [&] { return ours(root, big); }, [&] { return ours(root, empty); }},
+                                                   rounds);
     addin::AddInState() = addin::State();
     close(small);
+    close(empty);
     close(big);
     dao::CloseIdleConnections();
     bool ok = bench::Report("Report of 2,000 records vs C API and writes", {t[0], t[1]}, 3.0);
-    ok = bench::Report("Report of 8,000 vs 2,000 records", {t[2], t[0]}, 4.5) && ok;
+    ok = bench::Report("Report of 8,000 vs 2,000 records with files", {t[2], t[0]}, 4.5) && ok;
+    ok = bench::Report("Report of 2,000 with files vs empty folders", {t[0], t[3]}, 1.5) && ok;
     return ok ? 0 : 1;
 }

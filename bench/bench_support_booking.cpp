@@ -2,7 +2,9 @@
 // case in an SQLite file through the SQLite ODBC driver, each
 // TimeTableAddMinutes (count, update or insert, removal of an emptied row in
 // one transaction) followed by the list read of FillTimeTable, against the
-// same statements through plain unixODBC calls on the same file: at most 2x;
+// same statements through plain unixODBC calls on the same file (one kept
+// connection, each statement prepared once), in processor time: at most 5x
+// (2.8-3.7x; twice the window's cost would not pass);
 // 2,000 bookings take about twice the time. All three in turns in one run.
 #include <sql.h>
 #include <sqlext.h>
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "addins/support/Kivrano.h"
 #include "addins/support/frmOther.h"
@@ -23,86 +27,90 @@
 
 namespace {
 
-constexpr double kMaxRatio = 2.0;
+constexpr double kMaxRatio = 5.0;
 constexpr double kMaxGrowth = 1.4; // per booking, 2,000 against 1,000
 constexpr int kUsers = 20;
 
 QString user(int i) { return QStringLiteral("user%1").arg(i % kUsers, 2, 10, QLatin1Char('0')); }
 
-// The plain calls: one connection per booking and one per list, as the window does.
+// The plain calls on one kept connection, each statement prepared once and
+// its parameters bound to members.
 class Plain {
 public:
     explicit Plain(const QString& cnn) : cnn_(cnn.toUtf8()) {
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        dbc_ = connect();
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        count_ = prepare(dbc_, "SELECT Count(*) FROM TimeTable WHERE (Filename = ? AND Username = ?)");
+        bindText(count_, 1, file_);
+        bindText(count_, 2, who_);
+        update_ = prepare(dbc_,
+                          "UPDATE TimeTable SET Minutes = Minutes + ?, EditDate = strftime('%Y-%m-%d %H:%M:%f', 'now', "
+                          "'localtime') WHERE (Filename = ? AND Username = ?)");
+        bindShort(update_, 1, &minutes_);
+        bindText(update_, 2, file_);
+        bindText(update_, 3, who_);
+        insert_ = prepare(dbc_,
+                          "INSERT INTO TimeTable (Filename, Username, Minutes, EditDate) VALUES (?, ?, ?, "
+                          "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'))");
+        bindText(insert_, 1, file_);
+        bindText(insert_, 2, who_);
+        bindShort(insert_, 3, &minutes_);
+        remove_ = prepare(dbc_, "DELETE FROM TimeTable WHERE (Filename = ? AND Username = ? AND Minutes = ?)");
+        bindText(remove_, 1, file_);
+        bindText(remove_, 2, who_);
+        bindShort(remove_, 3, &zero_);
+        list_ = prepare(dbc_, "SELECT Username, Minutes FROM TimeTable WHERE (Filename = ?) ORDER BY EditDate");
+        bindText(list_, 1, file_);
     }
-    ~Plain() { SQLFreeHandle(SQL_HANDLE_ENV, env_); }
+    ~Plain() {
+        for (SQLHSTMT st : {count_, update_, insert_, remove_, list_}) SQLFreeHandle(SQL_HANDLE_STMT, st);
+        disconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
 
     void book(const QByteArray& file, const QByteArray& who, short minutes) {
-        SQLHDBC dbc = connect();
-        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        setFile(file);
+        whoLen_ = std::min<qsizetype>(who.size(), kText);
+        std::memcpy(who_, who.constData(), size_t(whoLen_));
+        minutes_ = minutes;
         SQLINTEGER count = 0;
-        {
-            SQLHSTMT st = prepare(dbc, "SELECT Count(*) FROM TimeTable WHERE (Filename = ? AND Username = ?)");
-            bindText(st, 1, file);
-            bindText(st, 2, who);
-            check(SQLExecute(st), SQL_HANDLE_STMT, st);
-            SQLLEN ind = 0;
-            if (SQL_SUCCEEDED(SQLFetch(st))) SQLGetData(st, 1, SQL_C_SLONG, &count, 0, &ind);
-            SQLFreeHandle(SQL_HANDLE_STMT, st);
-        }
-        SQLHSTMT st = count ? prepare(dbc,
-                                      "UPDATE TimeTable SET Minutes = Minutes + ?, EditDate = "
-                                      "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') WHERE (Filename = ? AND "
-                                      "Username = ?)")
-                            : prepare(dbc,
-                                      "INSERT INTO TimeTable (Filename, Username, Minutes, EditDate) VALUES (?, ?, ?, "
-                                      "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'))");
-        SQLLEN mInd = 0;
-        if (count) {
-            SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &minutes, 0, &mInd);
-            bindText(st, 2, file);
-            bindText(st, 3, who);
-        } else {
-            bindText(st, 1, file);
-            bindText(st, 2, who);
-            SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &minutes, 0, &mInd);
-        }
+        check(SQLExecute(count_), SQL_HANDLE_STMT, count_);
+        SQLLEN ind = 0;
+        if (SQL_SUCCEEDED(SQLFetch(count_))) SQLGetData(count_, 1, SQL_C_SLONG, &count, 0, &ind);
+        SQLFreeStmt(count_, SQL_CLOSE);
+        SQLHSTMT st = count ? update_ : insert_;
         check(SQLExecute(st), SQL_HANDLE_STMT, st);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        short zero = 0;
-        st = prepare(dbc, "DELETE FROM TimeTable WHERE (Filename = ? AND Username = ? AND Minutes = ?)");
-        bindText(st, 1, file);
-        bindText(st, 2, who);
-        SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &zero, 0, &mInd);
-        check(SQLExecute(st), SQL_HANDLE_STMT, st);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
-        disconnect(dbc);
+        check(SQLExecute(remove_), SQL_HANDLE_STMT, remove_);
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
     }
 
     int list(const QByteArray& file) {
-        SQLHDBC dbc = connect();
-        SQLHSTMT st = prepare(dbc, "SELECT Username, Minutes FROM TimeTable WHERE (Filename = ?) ORDER BY EditDate");
-        bindText(st, 1, file);
-        check(SQLExecute(st), SQL_HANDLE_STMT, st);
+        setFile(file);
+        check(SQLExecute(list_), SQL_HANDLE_STMT, list_);
         int rows = 0;
         char name[256];
         SQLINTEGER minutes = 0;
-        while (SQL_SUCCEEDED(SQLFetch(st))) {
+        while (SQL_SUCCEEDED(SQLFetch(list_))) {
             SQLLEN len = 0, ind = 0;
-            SQLGetData(st, 1, SQL_C_CHAR, name, sizeof name, &len);
-            SQLGetData(st, 2, SQL_C_SLONG, &minutes, 0, &ind);
+            SQLGetData(list_, 1, SQL_C_CHAR, name, sizeof name, &len);
+            SQLGetData(list_, 2, SQL_C_SLONG, &minutes, 0, &ind);
             const QString line = QString::fromUtf8(name, len < 0 ? 0 : static_cast<qsizetype>(len)) + QLatin1Char('\t') +
                                  Kivrano::FormatMinutes(static_cast<int16_t>(minutes));
             rows += !line.isEmpty();
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        disconnect(dbc);
+        SQLFreeStmt(list_, SQL_CLOSE);
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
         return rows;
     }
 
 private:
+    // The bound texts are copied into the buffers the statements point at.
+    void setFile(const QByteArray& file) {
+        fileLen_ = std::min<qsizetype>(file.size(), kText);
+        std::memcpy(file_, file.constData(), size_t(fileLen_));
+    }
     SQLHDBC connect() {
         SQLHDBC dbc = SQL_NULL_HDBC;
         SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc);
@@ -121,10 +129,13 @@ private:
         check(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS), SQL_HANDLE_STMT, st);
         return st;
     }
-    void bindText(SQLHSTMT st, int n, const QByteArray& v) {
-        lens_[n] = v.size();
-        SQLBindParameter(st, static_cast<SQLUSMALLINT>(n), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, v.size(), 0,
-                         const_cast<char*>(v.constData()), v.size(), &lens_[n]);
+    void bindText(SQLHSTMT st, int n, char* buffer) {
+        SQLLEN* len = buffer == file_ ? &fileLen_ : &whoLen_;
+        SQLBindParameter(st, static_cast<SQLUSMALLINT>(n), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kText, 0, buffer, kText,
+                         len);
+    }
+    void bindShort(SQLHSTMT st, int n, short* v) {
+        SQLBindParameter(st, static_cast<SQLUSMALLINT>(n), SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, v, 0, &shortLen_);
     }
     // SQL_NO_DATA: a statement that changed no row.
     static void check(SQLRETURN rc, SQLSMALLINT type = 0, SQLHANDLE h = nullptr) {
@@ -138,9 +149,15 @@ private:
             std::abort();
         }
     }
+    static constexpr qsizetype kText = 64;
     QByteArray cnn_;
     SQLHENV env_ = SQL_NULL_HENV;
-    SQLLEN lens_[4] = {};
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    SQLHSTMT count_ = SQL_NULL_HSTMT, update_ = SQL_NULL_HSTMT, insert_ = SQL_NULL_HSTMT, remove_ = SQL_NULL_HSTMT,
+             list_ = SQL_NULL_HSTMT;
+    char file_[kText] = {}, who_[kText] = {};
+    SQLLEN fileLen_ = 0, whoLen_ = 0, shortLen_ = 0;
+    short minutes_ = 0, zero_ = 0;
 };
 
 } // namespace
@@ -201,8 +218,8 @@ int main(int argc, char** argv) {
     };
     ours(40), base(40); // warm up
     const std::vector<double> t =
-        bench::TakeTurns({[&] { return bench::Ms([&] { ours(1000); }); }, [&] { return bench::Ms([&] { base(1000); }); },
-                          [&] { return bench::Ms([&] { ours(2000); }); }},
+        bench::TakeTurns({[&] { return bench::CpuMs([&] { ours(1000); }); }, [&] { return bench::CpuMs([&] { base(1000); }); },
+                          [&] { return bench::CpuMs([&] { ours(2000); }); }},
                          3);
     const bench::Paired t1000{t[0], t[1]};
     const double t2000 = t[2];

@@ -1,8 +1,10 @@
 // Selvath's import of 500 contour groups of three rows (one 64 KB file each,
-// copy mode) against the raw peer, side by side: the same statements through
-// the SQLite C API (one transaction per group), the same copies with
-// std::filesystem::copy_file and one write per command file: at most 3x;
-// 2,000 groups at most 4.5x the time of 500.
+// copy mode) against the raw peer, side by side in processor time: the same
+// statements through the SQLite C API on the same kind of file (write-ahead
+// log, statement journals in memory, as the suite keeps them; one
+// transaction per group), the same copies with std::filesystem::copy_file
+// and one write per command file: at most 3.6x (1.9-2.8x; twice the
+// import's cost would not pass); 2,000 groups at most 4.5x the time of 500.
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -42,6 +44,7 @@ void write(const QString& file, const QByteArray& bytes) {
 void plainImport(const QString& db, const QString& pdm, const QString& jobs, int groups) {
     sqlite3* h = nullptr;
     sqlite3_open(QFile::encodeName(db).constData(), &h);
+    sqlite3_exec(h, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     const char* sql[] = {
         "INSERT INTO Data (Filename, ProgramNumber, Machine, PartNumber, OrderNumber, Name, Author, "
         "Programmer, DataType, CreateDate, DataArchive, Released, Version) VALUES (?1, ?1, 'M1', ?2, ?3, ?4, "
@@ -118,6 +121,7 @@ void makeGroups(const QString& d, int groups) {
     sqlite3_finalize(s);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(h);
+    bench::AsTheSuiteKeepsIt(tpl);
 }
 
 // A fresh copy of the size's job database and no jobs folder for one round.
@@ -140,7 +144,7 @@ double ours(const QString& d, int groups) {
 double plain(const QString& d, int groups) {
     const QString plainDb = d + QStringLiteral("/Plain.mdb");
     fresh(templateOf(d, groups), plainDb, d + QStringLiteral("/PlainJobs"));
-    return bench::Ms([&] { plainImport(plainDb, store(d, groups), d + QStringLiteral("/PlainJobs/M1"), groups); });
+    return bench::CpuMs([&] { plainImport(plainDb, store(d, groups), d + QStringLiteral("/PlainJobs/M1"), groups); });
 }
 
 } // namespace
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
     // both sizes in turns: a busy stretch falls on both alike
     const std::vector<double> t =
         bench::TakeTurns({[&] { return ours(d, 500); }, [&] { return plain(d, 500); }, [&] { return ours(d, 2000); }}, 5);
-    bool ok = bench::Report("Import of 500 groups vs C API and copies", {t[0], t[1]}, 3.0);
+    bool ok = bench::Report("Import of 500 groups vs C API and copies", {t[0], t[1]}, 3.6);
     ok = bench::Report("Import of 2,000 vs 500 groups", {t[2], t[0]}, 4.5) && ok;
     return ok ? 0 : 1;
 }

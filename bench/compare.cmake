@@ -1,1 +1,3 @@
-suite_bench(compare DEPS compare_lib)
+suite_bench(compare DEPS compare_lib suite_testsupport)
+add_dependencies(bench_compare Dostwin)
+suite_built_paths(bench_compare DOSTWIN_EXE Dostwin)

@@ -12,16 +12,40 @@ namespace dostwin {
 
 namespace {
 
-QStringView trimBlanks(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ') ++b;
-    while (e > b && s[e - 1] == u' ') --e;
-    return s.mid(b, e - b);
+static_assert(sizeof(Row) == 8);
+
+// ---- characters of the three forms -------------------------------------------
+
+// Windows-1252 as rt::FromAnsi reads it: one UTF-16 unit a byte.
+std::array<char16_t, 256> makeAnsiChars() {
+    std::array<char16_t, 256> t{};
+    QByteArray all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[b] = char(b);
+    const QString s = rt::FromAnsi(all);
+    for (int b = 0; b < 256; ++b) t[size_t(b)] = s[b].unicode();
+    return t;
+}
+const std::array<char16_t, 256> kAnsiChars = makeAnsiChars();
+
+// The compare form of a character when case does not count: ASCII letters
+// lowered, others as QChar::toLower gives them where that keeps the number
+// of UTF-16 units (a letter beyond 16 bits lowered as its code point).
+inline char32_t foldChar(char32_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + 32 : c;
+    const char32_t u = QChar::toLower(c);
+    return QChar::requiresSurrogates(c) == QChar::requiresSurrogates(u) ? u : c;
 }
 
-// The compare form of one unit when case does not count: ASCII letters
-// lowered, other characters as QChar::toLower gives them where that keeps
-// one unit; a surrogate pair is lowered as its code point.
+// The compare form of each Windows-1252 byte's character.
+std::array<char32_t, 256> makeAnsiFolds() {
+    std::array<char32_t, 256> t{};
+    for (size_t b = 0; b < 256; ++b) t[b] = foldChar(kAnsiChars[b]);
+    return t;
+}
+const std::array<char32_t, 256> kAnsiFolds = makeAnsiFolds();
+
+// The same for one unit of a UTF-16 text; a surrogate pair is lowered as
+// its code point.
 inline char16_t foldUnit(const char16_t* p, qsizetype n, qsizetype i) {
     const char16_t c = p[i];
     if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
@@ -37,63 +61,219 @@ inline char16_t foldUnit(const char16_t* p, qsizetype n, qsizetype i) {
     return QChar::requiresSurrogates(u) ? c : char16_t(u);
 }
 
+// A stretch of a pane's text or bytes: n units of its form.
+struct View {
+    const void* p = nullptr;
+    int32_t n = 0;
+    TextForm form = TextForm::Utf16;
+
+    int unit() const { return form == TextForm::Utf16 ? 2 : 1; }
+    const uint8_t* b() const { return static_cast<const uint8_t*>(p); }
+    const char16_t* u() const { return static_cast<const char16_t*>(p); }
+    // The unit at i as a number (a byte or a UTF-16 unit).
+    uint32_t at(int32_t i) const { return form == TextForm::Utf16 ? u()[i] : b()[i]; }
+    View mid(int32_t from) const { return View{static_cast<const char*>(p) + size_t(from) * size_t(unit()), n - from, form}; }
+    View left(int32_t len) const { return View{p, len, form}; }
+};
+
+// The characters of a view one by one: code points, a lone surrogate of a
+// UTF-16 text as itself (the UTF-8 of a pane is valid).
+struct Chars {
+    View v;
+    int32_t i = 0;
+    bool next(char32_t& c) {
+        if (i >= v.n) return false;
+        switch (v.form) {
+        case TextForm::Ansi: c = kAnsiChars[v.b()[i++]]; return true;
+        case TextForm::Utf16: {
+            const char16_t* u = v.u();
+            c = u[i++];
+            if (QChar::isHighSurrogate(c) && i < v.n && QChar::isLowSurrogate(u[i]))
+                c = QChar::surrogateToUcs4(char16_t(c), u[i++]);
+            return true;
+        }
+        case TextForm::Utf8: {
+            const uint8_t* b = v.b();
+            const uint8_t x = b[i++];
+            if (x < 0x80) {
+                c = x;
+            } else if (x < 0xE0) {
+                c = char32_t(x & 0x1F) << 6 | (b[i] & 0x3F);
+                i += 1;
+            } else if (x < 0xF0) {
+                c = char32_t(x & 0x0F) << 12 | char32_t(b[i] & 0x3F) << 6 | (b[i + 1] & 0x3F);
+                i += 2;
+            } else {
+                c = char32_t(x & 0x07) << 18 | char32_t(b[i] & 0x3F) << 12 | char32_t(b[i + 1] & 0x3F) << 6 | (b[i + 2] & 0x3F);
+                i += 3;
+            }
+            return true;
+        }
+        }
+        return false;
+    }
+};
+
+// UTF-16 units of a UTF-8 stretch: one a character, two beyond 16 bits.
+int32_t utf16Length(const uint8_t* b, int32_t n) {
+    int32_t units = 0;
+    for (int32_t i = 0; i < n; ++i) units += (b[i] & 0xC0) != 0x80 ? (b[i] >= 0xF0 ? 2 : 1) : 0;
+    return units;
+}
+
+View trimBlanks(View s) {
+    int32_t b = 0, e = s.n;
+    if (s.form == TextForm::Utf16) {
+        const char16_t* p = s.u();
+        while (b < e && p[b] == u' ') ++b;
+        while (e > b && p[e - 1] == u' ') --e;
+    } else {
+        const uint8_t* p = s.b();
+        while (b < e && p[b] == ' ') ++b;
+        while (e > b && p[e - 1] == ' ') --e;
+    }
+    return s.mid(b).left(e - b);
+}
+
+// True when the view begins with the header's UTF-16 units.
+bool startsWith(View line, QStringView header) {
+    if (line.form == TextForm::Utf16) return QStringView(line.u(), line.n).startsWith(header);
+    Chars c{line};
+    qsizetype j = 0;
+    char32_t x = 0;
+    while (j < header.size()) {
+        if (!c.next(x)) return false;
+        if (QChar::requiresSurrogates(x)) {
+            if (header[j++] != QChar(QChar::highSurrogate(x))) return false;
+            if (j < header.size() && header[j++] != QChar(QChar::lowSurrogate(x))) return false;
+        } else if (header[j++] != QChar(char16_t(x))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The view without its first k UTF-16 units (all when it has fewer).
+View dropUnits(View v, qsizetype k) {
+    if (v.form != TextForm::Utf8) return v.mid(int32_t(std::min<qsizetype>(k, v.n)));
+    Chars c{v};
+    char32_t x = 0;
+    for (qsizetype dropped = 0; dropped < k && c.next(x);) dropped += QChar::requiresSurrogates(x) ? 2 : 1;
+    return v.mid(c.i);
+}
+
+View stripBlockNumber(View line, QStringView header) {
+    View t = trimBlanks(line);
+    if (t.n == 0) return t;
+    if (!header.isEmpty() && startsWith(line, header)) t = dropUnits(t, header.size());
+    for (int i = 0; i < 99 && t.n > 1 && t.at(0) >= u'0' && t.at(0) <= u'9'; ++i) t = t.mid(1);
+    return t;
+}
+
 // A line's compare form: its text, compared with or without case. Folding
 // while comparing, instead of keeping a lowered copy of both files, saves a
-// copy of and a pass over each file: most lines are equal as they stand.
+// copy of and a pass over each file: most lines are equal as they stand, and
+// lines of two files of the same form are equal when their bytes are.
 struct Key {
-    QStringView v;
+    View v;
     bool fold = false;
     bool operator==(const Key& o) const {
-        const qsizetype n = v.size();
-        if (n != o.v.size()) return false;
-        const char16_t* a = reinterpret_cast<const char16_t*>(v.data());
-        const char16_t* b = reinterpret_cast<const char16_t*>(o.v.data());
-        if (std::memcmp(a, b, size_t(n) * sizeof(char16_t)) == 0) return true;
-        if (!fold) return false;
-        for (qsizetype i = 0; i < n; ++i)
-            if (a[i] != b[i] && foldUnit(a, n, i) != foldUnit(b, n, i)) return false;
-        return true;
+        if (v.form == o.v.form) {
+            if (v.n == o.v.n && std::memcmp(v.p, o.v.p, size_t(v.n) * size_t(v.unit())) == 0) return true;
+            if (!fold) return false;
+            if (v.form == TextForm::Ansi) {
+                if (v.n != o.v.n) return false;
+                const uint8_t *a = v.b(), *b = o.v.b();
+                for (int32_t i = 0; i < v.n; ++i)
+                    if (a[i] != b[i] && kAnsiFolds[a[i]] != kAnsiFolds[b[i]]) return false;
+                return true;
+            }
+            if (v.form == TextForm::Utf16) {
+                if (v.n != o.v.n) return false;
+                const char16_t *a = v.u(), *b = o.v.u();
+                for (int32_t i = 0; i < v.n; ++i)
+                    if (a[i] != b[i] && foldUnit(a, v.n, i) != foldUnit(b, v.n, i)) return false;
+                return true;
+            }
+        }
+        // Lines of files of two forms, or UTF-8 without case: character by character.
+        Chars a{v}, b{o.v};
+        char32_t x = 0, y = 0;
+        for (;;) {
+            const bool ha = a.next(x), hb = b.next(y);
+            if (ha != hb) return false;
+            if (!ha) return true;
+            if (x != y && (!fold || foldChar(x) != foldChar(y))) return false;
+        }
     }
     bool operator!=(const Key& o) const { return !(*this == o); }
 };
 
-size_t qHash(const Key& k, size_t seed = 0) noexcept {
-    const char16_t* p = reinterpret_cast<const char16_t*>(k.v.data());
-    const qsizetype n = k.v.size();
-    size_t h = seed ^ 1469598103934665603ull;
-    for (qsizetype i = 0; i < n; ++i) h = (h ^ (k.fold ? foldUnit(p, n, i) : p[i])) * 1099511628211ull;
-    // FNV's low bits, which pick the bucket, mix poorly for lines that
-    // differ in a few digits; the finaliser spreads the high bits down.
+uint32_t hashOf(const Key& k) {
+    uint64_t h = 1469598103934665603ull;
+    if (k.v.form == TextForm::Ansi) {
+        // The characters of one byte each hash as the characters of a text would.
+        const uint8_t* b = k.v.b();
+        if (k.fold)
+            for (int32_t i = 0; i < k.v.n; ++i) h = (h ^ kAnsiFolds[b[i]]) * 1099511628211ull;
+        else
+            for (int32_t i = 0; i < k.v.n; ++i) h = (h ^ kAnsiChars[b[i]]) * 1099511628211ull;
+    } else {
+        Chars c{k.v};
+        char32_t x = 0;
+        while (c.next(x)) h = (h ^ (k.fold ? foldChar(x) : x)) * 1099511628211ull;
+    }
+    // FNV's low bits, which pick the slot, mix poorly for lines that differ
+    // in a few digits; the finaliser spreads the high bits down.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
-    return h;
+    return static_cast<uint32_t>(h);
 }
 
-// One input file: its shown text, cut into lines as they are read. Lines
-// end at CR LF, CR or LF; a last line without an end counts too.
+// The first CR or LF of the bytes from i on (n when none), eight bytes a step.
+int32_t lineEnd(const uint8_t* p, int32_t i, int32_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t cr = w ^ (ones * '\r'), lf = w ^ (ones * '\n');
+        if (((cr - ones) & ~cr & highs) | ((lf - ones) & ~lf & highs)) break;
+    }
+    while (i < n && p[i] != '\r' && p[i] != '\n') ++i;
+    return i;
+}
+
+// One input file: its shown text or bytes, cut into lines as they are read.
+// Lines end at CR LF, CR or LF; a last line without an end counts too.
 struct Source {
-    const char16_t* p = nullptr;
-    int32_t n = 0;
+    View all;
     int32_t pos = 0;
-    bool AtEnd() const { return pos >= n; }
+    bool AtEnd() const { return pos >= all.n; }
     // The next line's start and length; only when not AtEnd.
     std::pair<int32_t, int32_t> Next() {
-        const int32_t start = pos;
+        const int32_t start = pos, n = all.n;
         int32_t i = pos;
-        while (i < n && p[i] != u'\r' && p[i] != u'\n') ++i;
-        pos = i + 1;
-        if (i + 1 < n && p[i] == u'\r' && p[i + 1] == u'\n') ++pos;
+        if (all.form == TextForm::Utf16) {
+            const char16_t* p = all.u();
+            while (i < n && p[i] != u'\r' && p[i] != u'\n') ++i;
+            pos = i + 1;
+            if (i + 1 < n && p[i] == u'\r' && p[i + 1] == u'\n') ++pos;
+        } else {
+            const uint8_t* p = all.b();
+            i = lineEnd(p, i, n);
+            pos = i + 1;
+            if (i + 1 < n && p[i] == '\r' && p[i + 1] == '\n') ++pos;
+        }
         return {start, i - start};
     }
 };
 
 // Rows a text gives at least: its line ends, counted without keeping them.
-size_t countLines(const QString& text) {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const size_t n = size_t(text.size());
+size_t countLines(View all) {
+    const char16_t* p = all.u();
     size_t cr = 0, lf = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < all.n; ++i) {
         cr += p[i] == u'\r';
         lf += p[i] == u'\n';
     }
@@ -108,66 +288,80 @@ struct Line {
 };
 
 // First occurrences of the lines of one resync buffer: open addressing over
-// 1-based buffer positions, the lines' own hashes and texts serving as keys.
-// Four bytes a slot keep a long run without a common line in the caches.
+// 1-based buffer positions, each slot with its line's hash, so that a probe
+// reads a line only when the hashes agree: a long run without a common line
+// would otherwise read a line of the buffer at random for every slot probed.
 class FirstIndex {
 public:
     void Reset() {
         // A long resync leaves a large table; the many short ones after it should not sweep it.
         if (slots_.size() > kStart)
-            slots_.assign(kStart, 0);
+            slots_.assign(kStart, Slot{});
         else
-            std::fill(slots_.begin(), slots_.end(), 0);
+            std::fill(slots_.begin(), slots_.end(), Slot{});
         used_ = 0;
     }
     // Notes the buffer's newest line unless an equal one came first.
     void Note(const std::vector<Line>& buf) {
-        if (2 * (used_ + 1) > slots_.size()) grow(buf);
+        if (2 * (used_ + 1) > slots_.size()) grow();
         const Line& l = buf.back();
-        uint32_t& slot = slots_[find(buf, l.hash, l.cmp)];
-        if (slot) return;
-        slot = static_cast<uint32_t>(buf.size());
+        Slot& slot = slots_[find(buf, l.hash, l.cmp)];
+        if (slot.at) return;
+        slot = Slot{static_cast<uint32_t>(buf.size()), l.hash};
         ++used_;
     }
     // The 1-based position of the first line equal to key, 0 for none.
     int32_t Find(const std::vector<Line>& buf, uint32_t hash, const Key& key) const {
         if (slots_.empty()) return 0;
-        return static_cast<int32_t>(slots_[find(buf, hash, key)]);
+        return static_cast<int32_t>(slots_[find(buf, hash, key)].at);
+    }
+    // A Note or Find of this hash follows: its slot is fetched meanwhile.
+    void Prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
 private:
+    struct Slot {
+        uint32_t at = 0; // 1-based position, 0 free
+        uint32_t hash = 0;
+    };
     static constexpr size_t kStart = 64;
     size_t find(const std::vector<Line>& buf, uint32_t hash, const Key& key) const {
         const size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const uint32_t at = slots_[i];
-            if (!at) return i;
-            const Line& l = buf[at - 1];
-            if (l.hash == hash && l.cmp == key) return i;
+            const Slot& s = slots_[i];
+            if (!s.at || (s.hash == hash && buf[s.at - 1].cmp == key)) return i;
         }
     }
-    void grow(const std::vector<Line>& buf) {
-        std::vector<uint32_t> old = std::move(slots_);
-        slots_.assign(old.empty() ? kStart : old.size() * 2, 0);
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? kStart : old.size() * 2, Slot{});
         const size_t mask = slots_.size() - 1;
-        for (const uint32_t at : old) {
-            if (!at) continue;
-            size_t i = buf[at - 1].hash & mask;
-            while (slots_[i]) i = (i + 1) & mask;
-            slots_[i] = at;
+        for (const Slot& s : old) {
+            if (!s.at) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].at) i = (i + 1) & mask;
+            slots_[i] = s;
         }
     }
-    std::vector<uint32_t> slots_;
+    std::vector<Slot> slots_;
     size_t used_ = 0;
 };
+
+// The whole text or bytes of a pane.
+View paneView(const Pane& p) {
+    if (p.form == TextForm::Utf16) return View{p.text.constData(), int32_t(p.text.size()), p.form};
+    return View{p.bytes.constData(), int32_t(p.bytes.size()), p.form};
+}
 
 class Engine {
 public:
     Engine(const CompareOptions& o, CompareResult& r) : o_(o), r_(r), header_(o.blockHeader) {}
 
-    void Run(const QString& t1, const QString& t2) {
-        prepare(0, t1);
-        prepare(1, t2);
+    // The panes hold their texts or bytes, backslashes already as slashes.
+    void Run() {
+        prepare(0);
+        prepare(1);
         while (!src_[0].AtEnd() || !src_[1].AtEnd()) {
             Line a, b;
             const bool pa = read(0, a);
@@ -183,14 +377,12 @@ public:
     }
 
 private:
-    void prepare(int f, const QString& text) {
+    void prepare(int f) {
         Pane& p = r_.pane[f];
-        p.text = text;
-        p.text.replace(u'\\', u'/');
-        Source& s = src_[f];
-        s.p = reinterpret_cast<const char16_t*>(p.text.constData());
-        s.n = static_cast<int32_t>(p.text.size());
-        const size_t rows = countLines(p.text) + 16;
+        src_[f].all = paneView(p);
+        // Room for a row every eight bytes, not counted: the memory of rows
+        // not written is never touched.
+        const size_t rows = p.form == TextForm::Utf16 ? countLines(src_[f].all) + 16 : size_t(src_[f].all.n) / 8 + 16;
         p.rows.reserve(rows);
         p.offsets.reserve(rows);
     }
@@ -201,10 +393,10 @@ private:
         Source& s = src_[f];
         while (!s.AtEnd()) {
             const auto [start, len] = s.Next();
-            QStringView v = QStringView(s.p + start, len);
+            View v = s.all.mid(start).left(len);
             if (o_.whitespace == 0) v = trimBlanks(v);
-            if (o_.ncfile == 1) v = StripBlockNumber(v, header_);
-            if (v.isEmpty()) {
+            if (o_.ncfile == 1) v = stripBlockNumber(v, header_);
+            if (v.n == 0) {
                 write(0, nullptr, Black);
                 write(1, nullptr, Black);
                 continue;
@@ -223,7 +415,8 @@ private:
         const int32_t len = l ? l->len : 0;
         p.rows.push_back(Row{l ? l->start : 0, len, colour});
         p.offsets.push_back(p.nextOffset);
-        p.nextOffset += len + 2;
+        const int32_t units = p.form == TextForm::Utf8 && len ? utf16Length(src_[pane].all.b() + l->start, len) : len;
+        p.nextOffset += units + 2;
         if (pane == 0) {
             // Green rows are marked too, so that navigation stops at added and removed lines.
             if (colour != Black) r_.marks.push_back(static_cast<int32_t>(p.rows.size()));
@@ -233,15 +426,17 @@ private:
         }
     }
 
-    // Appends the file's next line to its buffer and notes its first
-    // occurrence; false when the file has no line left.
-    bool take(int f) {
-        Line l;
+    // The file's next line with its hash; false when it has no line left.
+    bool next(int f, Line& l) {
         if (src_[f].AtEnd() || !read(f, l)) return false;
-        l.hash = static_cast<uint32_t>(qHash(l.cmp));
+        l.hash = hashOf(l.cmp);
+        return true;
+    }
+
+    // Appends a line to its file's buffer and notes its first occurrence.
+    void take(int f, const Line& l) {
         buf_[f].push_back(l);
         first_[f].Note(buf_[f]);
-        return true;
     }
 
     void resync(Line a, Line b) {
@@ -249,15 +444,23 @@ private:
             buf_[f].clear();
             first_[f].Reset();
         }
-        a.hash = static_cast<uint32_t>(qHash(a.cmp));
-        b.hash = static_cast<uint32_t>(qHash(b.cmp));
+        a.hash = hashOf(a.cmp);
+        b.hash = hashOf(b.cmp);
         buf_[0].push_back(a);
         buf_[1].push_back(b);
         first_[0].Note(buf_[0]);
         first_[1].Note(buf_[1]);
         for (;;) {
-            take(0);
-            take(1);
+            // Both lines are read first, so that the four slots they look at
+            // in the two indexes are fetched together.
+            Line n0, n1;
+            const bool h0 = next(0, n0), h1 = next(1, n1);
+            for (int f = 0; f < 2; ++f) {
+                if (h0) first_[f].Prefetch(n0.hash);
+                if (h1) first_[f].Prefetch(n1.hash);
+            }
+            if (h0) take(0, n0);
+            if (h1) take(1, n1);
             const Line& c1 = buf_[0].back();
             const Line& c2 = buf_[1].back();
             const bool ended = src_[0].AtEnd() || src_[1].AtEnd();
@@ -331,6 +534,88 @@ private:
     FirstIndex first_[2];
 };
 
+// True when the bytes are UTF-8 as QStringDecoder reads them without error.
+// In pieces, each cut before a byte that starts a character, into one small
+// buffer: a file is checked without a decoded copy of it.
+bool validUtf8(QByteArrayView bytes) {
+    constexpr qsizetype kPiece = 32 * 1024;
+    std::vector<QChar> buf(size_t(kPiece) + 64);
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(bytes.size(), at + kPiece);
+        while (end < bytes.size() && (static_cast<uint8_t>(bytes[end]) & 0xC0) == 0x80) ++end;
+        if (qsizetype(buf.size()) < end - at) buf.resize(size_t(end - at));
+        dec.appendToBuffer(buf.data(), bytes.sliced(at, end - at));
+        if (dec.hasError()) return false;
+        at = end;
+    }
+    return true;
+}
+
+bool hasHighBytes(const char* d, size_t n) {
+    size_t i = 0;
+    // Eight bytes a step: most files are plain ASCII throughout.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        if (w & 0x8080808080808080ull) return true;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(d[i]) >= 0x80) return true;
+    return false;
+}
+
+// The pane of a file as DecodeText reads it, keeping the bytes where they
+// are the text in a form of their own.
+void loadPane(Pane& p, QByteArray bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        // QString::fromUtf8 drops a second mark after the first; such a file is decoded.
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(3);
+        if (!rest.startsWith("\xEF\xBB\xBF") && validUtf8(rest)) {
+            bytes.remove(0, 3);
+            p.form = TextForm::Utf8;
+        } else {
+            p.form = TextForm::Utf16;
+            p.text = DecodeText(bytes);
+            p.text.replace(u'\\', u'/');
+            return;
+        }
+    } else {
+        const bool high = hasHighBytes(bytes.constData(), size_t(bytes.size()));
+        p.form = high && validUtf8(bytes) ? TextForm::Utf8 : TextForm::Ansi;
+    }
+    // UTF-8 and Windows-1252 hold a backslash only as itself.
+    char* d = bytes.data();
+    for (char* at = d; (at = static_cast<char*>(std::memchr(at, '\\', size_t(d + bytes.size() - at)))); ++at) *at = '/';
+    p.bytes = std::move(bytes);
+}
+
+} // namespace
+
+QStringView Pane::RowText(size_t i) const {
+    const Row& r = rows[i];
+    if (form == TextForm::Utf16) return QStringView(text).mid(r.start, r.len);
+    if (!decoded_) {
+        decoded_ = true;
+        if (form == TextForm::Ansi) {
+            shown_ = rt::FromAnsi(bytes); // a unit a byte: the rows' ranges hold
+        } else {
+            QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            shownAt_.reserve(rows.size() + 1);
+            for (const Row& row : rows) {
+                shownAt_.push_back(int32_t(shown_.size()));
+                const QString t = dec.decode(QByteArrayView(bytes).sliced(row.start, row.len));
+                shown_ += t;
+            }
+            shownAt_.push_back(int32_t(shown_.size()));
+        }
+    }
+    if (form == TextForm::Ansi) return QStringView(shown_).mid(r.start, r.len);
+    return QStringView(shown_).mid(shownAt_[i], shownAt_[i + 1] - shownAt_[i]);
+}
+
+namespace {
+
 // Windows-1252 bytes of the characters from 0x80 to 0x9F and above 0xFF.
 const QHash<char16_t, char>& ansiExtras() {
     static const QHash<char16_t, char> table = [] {
@@ -380,22 +665,71 @@ void appendRtfText(QByteArray& out, QStringView s) {
     }
 }
 
+// True when RTF takes the bytes as they are: ASCII without braces and
+// backslashes. Eight bytes a step.
+bool plainRtf(const uint8_t* p, int32_t n) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has = [&](uint64_t w, uint8_t c) {
+        const uint64_t x = w ^ (ones * c);
+        return (x - ones) & ~x & highs;
+    };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & highs) | has(w, '{') | has(w, '}') | has(w, '\\')) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] >= 0x80 || p[i] == '{' || p[i] == '}' || p[i] == '\\') return false;
+    return true;
+}
+
+// What appendRtfText writes for the character of each Windows-1252 byte.
+const std::array<QByteArray, 256>& ansiRtf() {
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b) {
+            const QChar c(kAnsiChars[size_t(b)]);
+            appendRtfText(t[size_t(b)], QStringView(&c, 1));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// A row as appendRtfText writes its text, from the pane's bytes where it
+// holds them: plain ASCII copied straight into place.
+void appendRtfRow(QByteArray& out, const Pane& p, size_t i) {
+    if (p.form == TextForm::Utf16) return appendRtfText(out, p.RowText(i));
+    const Row& r = p.rows[i];
+    const auto* b = reinterpret_cast<const uint8_t*>(p.bytes.constData()) + r.start;
+    const qsizetype n = r.len, at = out.size();
+    out.resize(at + n);
+    char* d = out.data() + at;
+    qsizetype k = 0;
+    for (; k < n; ++k) {
+        const uint8_t c = b[k];
+        if (c >= 0x80 || c == '{' || c == '}' || c == '\\') break;
+        d[k] = char(c);
+    }
+    if (k == n) return;
+    out.resize(at + k);
+    if (p.form == TextForm::Ansi) {
+        const auto& rtf = ansiRtf();
+        for (; k < n; ++k) out.append(rtf[b[k]]);
+        return;
+    }
+    // A UTF-8 row with other characters: decoded, from its first character on.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString rest = dec.decode(QByteArrayView(b + k, n - k));
+    appendRtfText(out, rest);
+}
+
 } // namespace
 
 QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    // Eight bytes a step: most files are plain ASCII throughout.
-    const char* d = bytes.constData();
-    const size_t n = size_t(bytes.size());
-    size_t i = 0;
-    bool high = false;
-    for (; i + 8 <= n && !high; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, d + i, 8);
-        high = (w & 0x8080808080808080ull) != 0;
-    }
-    for (; i < n && !high; ++i) high = static_cast<unsigned char>(d[i]) >= 0x80;
-    if (!high) return QString::fromLatin1(bytes);
+    if (!hasHighBytes(bytes.constData(), size_t(bytes.size()))) return QString::fromLatin1(bytes);
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = dec.decode(bytes);
     if (!dec.hasError()) return s;
@@ -403,16 +737,25 @@ QString DecodeText(const QByteArray& bytes) {
 }
 
 QStringView StripBlockNumber(QStringView line, QStringView header) {
-    QStringView t = trimBlanks(line);
-    if (t.isEmpty()) return t;
-    if (!header.isEmpty() && line.startsWith(header)) t = t.mid(qMin(header.size(), t.size()));
-    for (int i = 0; i < 99 && t.size() > 1 && t[0] >= u'0' && t[0] <= u'9'; ++i) t = t.mid(1);
-    return t;
+    const View v = stripBlockNumber(View{line.data(), int32_t(line.size()), TextForm::Utf16}, header);
+    return QStringView(v.u(), v.n);
 }
 
 CompareResult CompareTexts(const QString& text1, const QString& text2, const CompareOptions& o) {
     CompareResult r;
-    Engine(o, r).Run(text1, text2);
+    for (int f = 0; f < 2; ++f) {
+        r.pane[f].text = f == 0 ? text1 : text2;
+        r.pane[f].text.replace(u'\\', u'/');
+    }
+    Engine(o, r).Run();
+    return r;
+}
+
+CompareResult CompareFiles(QByteArray file1, QByteArray file2, const CompareOptions& o) {
+    CompareResult r;
+    loadPane(r.pane[0], std::move(file1));
+    loadPane(r.pane[1], std::move(file2));
+    Engine(o, r).Run();
     return r;
 }
 
@@ -469,7 +812,7 @@ QString RtfFontEntry(const QString& fontName) {
 }
 
 bool WriteRtfResult(const Pane& pane, const FontOptions& f, const std::function<bool(const QByteArray&)>& sink) {
-    constexpr qsizetype kPiece = 64 * 1024;
+    constexpr qsizetype kPiece = 256 * 1024;
     QByteArray out;
     out.reserve(kPiece + 4096);
     out.append("{\\rtf1\\ansi\\deff0\\deftab720{\\fonttbl{\\f0\\");
@@ -494,17 +837,51 @@ bool WriteRtfResult(const Pane& pane, const FontOptions& f, const std::function<
     style.append("\\cf");
     const QByteArray first = "\\deflang1031\\pard\\plain\\f0\\fs" + style;
     const QByteArray next = "\\par \\plain\\f0\\fs" + style;
+    // The rows go straight into the piece's room; a row RTF must escape
+    // takes the way through appendRtfRow.
+    qsizetype used = out.size();
+    out.resize(std::max(used, kPiece) + 4096);
+    auto flush = [&] {
+        out.resize(used);
+        used = 0;
+        return sink(out);
+    };
+    QByteArray escaped;
+    const bool bytes = pane.form != TextForm::Utf16;
     for (size_t i = 0; i < pane.rows.size(); ++i) {
-        out.append(i == 0 ? first : next);
-        out.append(char('0' + pane.rows[i].colour));
-        out.append(' ');
-        appendRtfText(out, pane.RowText(i));
-        out.append("\r\n");
-        if (out.size() >= kPiece) {
-            if (!sink(out)) return false;
-            out.resize(0); // keeps its room
+        const QByteArray& lead = i == 0 ? first : next;
+        const Row& r = pane.rows[i];
+        const qsizetype need = lead.size() + 2 + qsizetype(r.len) * 12 + 2; // \uN? is the longest form of a unit
+        if (used + need > out.size()) {
+            if (used > 0 && !flush()) return false;
+            out.resize(std::max(kPiece + 4096, need));
+        }
+        char* d = out.data() + used;
+        std::memcpy(d, lead.constData(), size_t(lead.size()));
+        d += lead.size();
+        *d++ = char('0' + r.colour);
+        *d++ = ' ';
+        qsizetype k = r.len;
+        if (bytes && plainRtf(reinterpret_cast<const uint8_t*>(pane.bytes.constData()) + r.start, r.len))
+            std::memcpy(d, pane.bytes.constData() + r.start, size_t(r.len));
+        else
+            k = -1;
+        if (k < 0) {
+            escaped.resize(0);
+            appendRtfRow(escaped, pane, i);
+            std::memcpy(d, escaped.constData(), size_t(escaped.size()));
+            k = escaped.size();
+        }
+        d += k;
+        *d++ = '\r';
+        *d++ = '\n';
+        used = d - out.data();
+        if (used >= kPiece) {
+            if (!flush()) return false;
+            out.resize(kPiece + 4096);
         }
     }
+    out.resize(used);
     out.append("}\r\n");
     return sink(out);
 }

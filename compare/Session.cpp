@@ -16,18 +16,32 @@ Session& TheSession() {
 }
 
 namespace {
-// Empty when the file was read; else the message naming it.
-QString readInput(const QString& path, const QString& missingText, QString& text) {
+// Empty when the file was read (into one buffer of its size); else the
+// message naming it.
+QString readInput(const QString& path, const QString& missingText, QByteArray& bytes) {
     clsFso& fso = mdlProperties::GetFso();
     if (!fso.FileExists(path)) {
         if (!path.isEmpty() && fso.FolderExists(path)) return QStringLiteral("%1\r\n%2: is a folder").arg(missingText, path);
         return missingText;
     }
     QFile f(fs::HostPath(path));
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(path, f.errorString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return QStringLiteral("%1: %2").arg(path, f.errorString());
-    text = DecodeText(bytes);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return QStringLiteral("%1: %2").arg(path, f.errorString());
+    bytes = QByteArray(f.size(), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = f.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0) return QStringLiteral("%1: %2").arg(path, f.errorString());
+        if (n == 0) break; // it grew shorter meanwhile
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    // A file that grew meanwhile (or reports no size) is read to its end.
+    for (char more[65536];;) {
+        const qint64 n = f.read(more, sizeof more);
+        if (n < 0) return QStringLiteral("%1: %2").arg(path, f.errorString());
+        if (n == 0) break;
+        bytes.append(more, qsizetype(n));
+    }
     return {};
 }
 } // namespace
@@ -36,7 +50,7 @@ QString RunComparison(Session& ss) {
     ss.result = CompareResult();
     ss.diffPos = 0;
     ss.exitCode = lib::exitMissing;
-    QString t1, t2;
+    QByteArray t1, t2;
     // Both names are checked before anything is read.
     clsFso& fso = mdlProperties::GetFso();
     if (!fso.FileExists(ss.sFile1) && !(fso.FolderExists(ss.sFile1) && !ss.sFile1.isEmpty())) return ss.t(30);
@@ -48,7 +62,7 @@ QString RunComparison(Session& ss) {
         if (fso.FileExists(ss.sFile1) && fso.FileExists(ss.sFile2)) ss.exitCode = lib::exitFailed;
         return why;
     }
-    ss.result = CompareTexts(t1, t2, ss.s.Compare());
+    ss.result = CompareFiles(std::move(t1), std::move(t2), ss.s.Compare());
     ss.exitCode = lib::exitDone;
     return {};
 }

@@ -229,7 +229,8 @@ std::shared_ptr<HostGrid> HostGrid::Open(dao::DatabasePtr db, const QList<Column
 }
 
 void HostGrid::load() {
-    // The grid keeps its own copy of the rows: read them once, straight from the statement.
+    // The grid keeps its own copy of the rows: read them once, straight from
+    // the statement, texts as their bytes.
     dao::RecordsetPtr rs =
         db_->OpenRecordset(QStringLiteral("SELECT * FROM [%1]").arg(source_), dao::dbOpenForwardOnly, options_);
     dao::Fields& f = rs->GetFields();
@@ -247,24 +248,29 @@ void HostGrid::load() {
         if (keyCol_ < 0)
             rt::Raise(dao::errItemNotFound, QStringLiteral("The record source %1 has no Filename").arg(source_), kSrc);
     }
-    const qsizetype before = rows_.size();
-    rows_.clear();
-    rowIndex_.clear();
-    rowIndex_.reserve(before);
+    const int before = rows_.size();
     const int n = f.Count();
+    rows_.reset(n);
+    rowIndex_.clear();
+    rowIndex_.reserve(size_t(before));
     // Each row is indexed while its key is still in the cache: a second pass
     // over a large grid costs more than the rows grow.
     while (!rs->EOF_()) {
-        QList<rt::Variant> r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i) r << f[i].Value();
-        const QString key = CellTextOf(r[keyCol_]);
-        rows_ << std::move(r);
-        rowIndex_.insert(key, static_cast<int>(rows_.size()) - 1);
+        rows_.begin();
+        for (int i = 0; i < n; ++i) {
+            QByteArrayView text;
+            if (f[i].TextBytes(text))
+                rows_.addText(text);
+            else
+                rows_.add(f[i].Value());
+        }
+        rows_.end();
+        const int row = rows_.size() - 1;
+        rowIndex_.insert(rows_.text(row, keyCol_), row);
         rs->MoveNext();
     }
     rs->Close();
-    row_ = rows_.isEmpty() ? -1 : 0;
+    row_ = rows_.size() == 0 ? -1 : 0;
 }
 
 void HostGrid::registerMembers() {
@@ -352,7 +358,7 @@ std::shared_ptr<HostColumn> HostGrid::Column(const QString& name) const {
 }
 
 void HostGrid::SetRow(int row) {
-    if (row < 0 || row >= rows_.size()) rt::Raise(rt::errSubscript, QStringLiteral("No row %1").arg(row), kSrc);
+    if (row < 0 || row >= Rows()) rt::Raise(rt::errSubscript, QStringLiteral("No row %1").arg(row), kSrc);
     if (adding_ || !staged_.isEmpty()) Update(); // leaving a row stores it, as a bound grid does
     row_ = row;
 }
@@ -372,20 +378,20 @@ int HostGrid::RowOfBookmark(const rt::Variant& bm) const {
 }
 
 rt::Variant HostGrid::RowBookmark(int row) const {
-    if (row < 0 || row >= rows_.size()) rt::Raise(rt::errSubscript, {}, kSrc);
-    return rows_[row][keyCol_];
+    if (row < 0 || row >= Rows()) rt::Raise(rt::errSubscript, {}, kSrc);
+    return rows_.value(row, keyCol_);
 }
 
 void HostGrid::SelectRow(int row) { selected_.append(RowBookmark(row)); }
 
-rt::Variant HostGrid::ValueAt(int row, int col) const { return rows_[row][col]; }
+rt::Variant HostGrid::ValueAt(int row, int col) const { return rows_.value(row, col); }
 
 rt::Variant HostGrid::CurrentValue(int col) const {
     auto it = staged_.find(col);
     if (it != staged_.end()) return it.value();
     if (adding_) return rt::Variant::Null();
     if (row_ < 0) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), kSrc);
-    return rows_[row_][col];
+    return rows_.value(row_, col);
 }
 
 void HostGrid::Stage(int col, const rt::Variant& v) {
@@ -422,7 +428,7 @@ void HostGrid::Update() {
         row_ = loadRow(filename);
         return;
     }
-    QString old = CellTextOf(rows_[row_][keyCol_]);
+    QString old = rows_.text(row_, keyCol_);
     dao::RecordsetPtr rs = db_->OpenRecordset(sql, {old}, dao::dbOpenDynaset, options_);
     if (rs->EOF_()) rt::Raise(dao::errRecordDeleted, QStringLiteral("Record is deleted."), kSrc);
     rs->Edit();
@@ -436,44 +442,46 @@ void HostGrid::Update() {
             if (rt::TextEqual(s.ToString(), old)) s = filename;
         rowIndex_.remove(old);
         // The row holds the new key at once, as its index entry does.
-        rows_[row_][keyCol_] = rt::Variant(filename);
+        rows_.set(row_, keyCol_, rt::Variant(filename));
         rowIndex_.insert(filename, row_);
     }
     int r = row_;
     dao::RecordsetPtr back = db_->OpenRecordset(sql, {filename}, dao::dbOpenSnapshot, options_);
     if (!back->EOF_()) {
         dao::Fields& f = back->GetFields();
-        for (int i = 0; i < f.Count() && i < cols_.size(); ++i) rows_[r][i] = f[i].Value();
+        std::vector<rt::Variant> values = rows_.row(r);
+        for (int i = 0; i < f.Count() && i < cols_.size(); ++i) values[size_t(i)] = f[i].Value();
+        rows_.setRow(r, values);
     }
 }
 
 int HostGrid::loadRow(const QString& filename) {
     dao::RecordsetPtr rs = db_->OpenRecordset(QStringLiteral("SELECT * FROM [%1] WHERE Filename = ?").arg(source_), {filename},
                                               dao::dbOpenSnapshot, options_);
-    QList<rt::Variant> r;
+    std::vector<rt::Variant> r;
     dao::Fields& f = rs->GetFields();
     if (rs->EOF_()) {
-        for (int i = 0; i < cols_.size(); ++i) r << (i == keyCol_ ? rt::Variant(filename) : rt::Variant::Null());
+        for (int i = 0; i < cols_.size(); ++i) r.push_back(i == keyCol_ ? rt::Variant(filename) : rt::Variant::Null());
     } else {
-        for (int i = 0; i < f.Count() && i < cols_.size(); ++i) r << f[i].Value();
+        for (int i = 0; i < f.Count() && i < cols_.size(); ++i) r.push_back(f[i].Value());
     }
-    rows_ << r;
-    int idx = static_cast<int>(rows_.size()) - 1;
-    rowIndex_.insert(CellTextOf(r[keyCol_]), idx);
+    rows_.append(r);
+    const int idx = rows_.size() - 1;
+    rowIndex_.insert(rows_.text(idx, keyCol_), idx);
     return idx;
 }
 
-QString HostGrid::keyText(int row) const { return CellTextOf(rows_[row][keyCol_]); }
+QString HostGrid::keyText(int row) const { return rows_.text(row, keyCol_); }
 
 void HostGrid::MoveFirst() {
-    if (!rows_.isEmpty()) SetRow(0);
+    if (Rows() > 0) SetRow(0);
 }
 void HostGrid::MoveLast() {
     if (adding_ || !staged_.isEmpty()) Update();
-    if (!rows_.isEmpty()) SetRow(static_cast<int>(rows_.size()) - 1);
+    if (Rows() > 0) SetRow(Rows() - 1);
 }
 void HostGrid::MoveNext() {
-    if (row_ + 1 < rows_.size()) SetRow(row_ + 1);
+    if (row_ + 1 < Rows()) SetRow(row_ + 1);
 }
 void HostGrid::MovePrevious() {
     if (row_ > 0) SetRow(row_ - 1);

@@ -7,13 +7,15 @@
 // through the view into the four job tables.
 //
 // The grid holds the rows of its record source in memory (the job manager's
-// grid is bound to a loaded record set); a new row goes to the end.
+// grid is bound to a loaded record set) in a compact store (GridRows.h); a
+// new row goes to the end.
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+#include "host/GridRows.h"
 #include "platform/com/Dispatch.h"
 #include "platform/dao/Dao.h"
 #include "platform/rt/RowHash.h"
@@ -89,7 +91,7 @@ public:
 
     dao::DatabasePtr Database() const { return db_; }
     QString Source() const { return source_; }
-    int Rows() const { return static_cast<int>(rows_.size()); }
+    int Rows() const { return rows_.size(); }
     int Cols() const { return static_cast<int>(cols_.size()); }
     int ColumnIndex(const QString& name) const; // -1 when missing
     std::shared_ptr<HostColumn> Column(int index) const;
@@ -141,7 +143,7 @@ private:
     QList<int> fieldTypes_;
     QHash<QString, int> colIndex_;
     int keyCol_ = -1;
-    QList<QList<rt::Variant>> rows_;
+    GridRows rows_;
     FilenameIndex rowIndex_{this, [](const void* g, int row) { return static_cast<const HostGrid*>(g)->keyText(row); }};
     int row_ = -1;
     int col_ = -1;

@@ -380,8 +380,9 @@ QStringList SplitList(const QString& list) { return list.split(u';', Qt::KeepEmp
 // Every folder of the trees below the roots down to level (-1 all), roots
 // first, each once. Unreadable folders are listed but not entered; links are
 // followed once (a link back up the tree is not walked again).
-// With keep, each folder read keeps its entries for a listing of its files.
-QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActive, bool keep = false) {
+// With filters, each folder read keeps what a listing of its files by those
+// filters needs.
+QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActive, const QStringList* filters = nullptr) {
     QList<Folder> out;
     QSet<QString> seen;
     QSet<QPair<quint64, quint64>> visited;
@@ -403,21 +404,26 @@ QList<Folder> WalkFolders(const QString& roots, int32_t level, bool foldersActiv
         if (out.last().host.isEmpty() || ::stat(QFile::encodeName(out.last().host).constData(), &st) != 0) continue;
         if (visited.contains({quint64(st.st_dev), quint64(st.st_ino)})) continue;
         visited.insert({quint64(st.st_dev), quint64(st.st_ino)});
+        // A machine's folder is shared by all its jobs: only its folders and
+        // the names the filters can match are asked for.
         QList<fs::DirEntry> entries;
-        if (!fs::ReadDir(out.last().host, &entries, !foldersActive)) continue; // unreadable: skip, go on
-        if (keep) {
-            out.last().entries = entries;
-            out.last().listed = true;
-        }
+        if (!fs::ReadDirFor(out.last().host, filters ? *filters : QStringList(), &entries)) continue; // unreadable: skip, go on
+        const QByteArray hostDir = QFile::encodeName(out.last().host);
         const Folder& f = out.last();
         const QChar sep = fs::SeparatorOf(f.path);
-        for (const fs::DirEntry& e : entries) {
+        for (fs::DirEntry& e : entries) {
+            if (!e.isDir) continue;
+            if (!foldersActive) fs::ReadDosAttributes(hostDir, &e);
             if (!SeesFolder(e, foldersActive)) continue;
             Folder sub{SuiteJoin(f.path, sep, e.name), HostJoin(f.host, e.name), false, {}};
             const QString key = rt::TextKey(sub.path);
             if (seen.contains(key)) continue;
             seen.insert(key);
             queue.append({sub, depth + 1});
+        }
+        if (filters) {
+            out.last().entries = std::move(entries);
+            out.last().listed = true;
         }
     }
     return out;
@@ -429,7 +435,10 @@ bool AddFiles(SortedPaths& result, const Folder& f, const QStringList& filters, 
     QList<fs::DirEntry> entries;
     if (f.listed)
         entries = f.entries;
-    else if (f.host.isEmpty() || !fs::ReadDir(f.host, &entries))
+    else if (f.host.isEmpty())
+        return true;
+    // A count takes the first matches in folder order, which only a listing gives.
+    else if (limit > 0 ? !fs::ReadDir(f.host, &entries) : !fs::ReadDirFor(f.host, filters, &entries, false))
         return true;
     const QByteArray hostDir = QFile::encodeName(f.host);
     const QChar sep = fs::SeparatorOf(f.path);
@@ -718,14 +727,14 @@ rt::Collection clsFso::GetAllFolders(const QString& FolderPaths, int32_t Level) 
 
 std::vector<clsFso::FolderFiles> clsFso::GetAllFolderFiles(const QString& FolderPaths, const QString& Filters,
                                                            int32_t Level) const {
-    QList<Folder> folders = WalkFolders(FolderPaths, Level, FsoFoldersActive(), true);
+    const QStringList filters = ::Filters(Filters);
+    QList<Folder> folders = WalkFolders(FolderPaths, Level, FsoFoldersActive(), &filters);
     SortedPaths order;
     QHash<QString, qsizetype> at;
     for (qsizetype i = 0; i < folders.size(); ++i) {
         order.Add(folders[i].path);
         at.insert(folders[i].path, i);
     }
-    const QStringList filters = ::Filters(Filters);
     std::vector<FolderFiles> out;
     for (const rt::Variant& v : order.Take()) {
         const Folder& f = folders[at.value(v.ToString())];
@@ -737,9 +746,9 @@ std::vector<clsFso::FolderFiles> clsFso::GetAllFolderFiles(const QString& Folder
 }
 
 rt::Collection clsFso::GetAllFiles(const QString& FolderPaths, const QString& Filters, int32_t Level) const {
-    const QList<Folder> folders = WalkFolders(FolderPaths, Level, FsoFoldersActive());
-    SortedPaths result;
     const QStringList filters = ::Filters(Filters);
+    const QList<Folder> folders = WalkFolders(FolderPaths, Level, FsoFoldersActive(), &filters);
+    SortedPaths result;
     if (filters.isEmpty()) return result.Take();
     for (const Folder& f : folders) AddFiles(result, f, filters, 0);
     return result.Take();

@@ -171,6 +171,98 @@ TEST(DostwinEngine, EmptyAndBinaryInput) {
     EXPECT_FALSE(b.pane[0].rows.empty());
 }
 
+// The files as read: compared as their bytes, the panes shown and written
+// from them, against the comparison of their decoded texts, for files of
+// every form (ASCII, Windows-1252, UTF-8 with and without its mark, a mark
+// before bytes that are no UTF-8, a truncated last character), of two forms
+// at once, and every compare option.
+TEST(DostwinEngine, FilesComparedAsBytesGiveWhatTheirDecodedTextsGive) {
+    static const char* const kWords[] = {"G01",
+                                         "g01",
+                                         "X1",
+                                         " X1 ",
+                                         "",
+                                         "N10 G01",
+                                         "n10 g01",
+                                         "C:\\A",
+                                         "C:/a",
+                                         "{b}",
+                                         "\xC4rger",
+                                         "\xE4rger",
+                                         "\x80\x9D",
+                                         "\x81",
+                                         "N0010 X5",
+                                         "N20 X5",
+                                         "\xD1"
+                                         "5",
+                                         "12345",
+                                         "\t",
+                                         "M30 ",
+                                         "\xDF"};
+    static const char* const kUtf8[] = {"\xC3\x84rger",
+                                        "\xC3\xA4rger",
+                                        "\xE2\x82\xACuro",
+                                        "\xF0\x90\x90\x80y",
+                                        "\xF0\x90\x90\xA8y",
+                                        "\xC4\xB0x",
+                                        "ix",
+                                        "\xE2\x84\xAA",
+                                        "k",
+                                        "\xE4\xB8\xAD",
+                                        "\xEF\xBB\xBFG01",
+                                        "G01",
+                                        "\xC3\x91"
+                                        "5",
+                                        "{\xC3\xA9}"};
+    enum Form { Ascii, Ansi, Utf8, Marked, MarkedAnsi, Truncated };
+    auto make = [](QRandomGenerator& rng, Form form, const QList<QByteArray>& base) {
+        QList<QByteArray> lines = base;
+        for (QByteArray& l : lines)
+            if (rng.bounded(4) == 0) l = kWords[rng.bounded(int(std::size(kWords)))];
+        const bool utf8 = form == Utf8 || form == Marked || form == Truncated;
+        for (QByteArray& l : lines) {
+            if (form == Ascii || utf8)
+                for (char& c : l)
+                    if (static_cast<unsigned char>(c) >= 0x80) c = 'x';
+            if (utf8 && rng.bounded(3) == 0) l = kUtf8[rng.bounded(int(std::size(kUtf8)))];
+        }
+        QByteArray out = form == Marked || form == MarkedAnsi ? "\xEF\xBB\xBF" : "";
+        static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+        for (const QByteArray& l : lines) out += l + kEnds[rng.bounded(3)];
+        if (rng.bounded(2)) out.chop(1);
+        if (form == Truncated) out += "\xE2\x82";
+        return out;
+    };
+    QRandomGenerator rng(20261217);
+    const Form forms[] = {Ascii, Ansi, Utf8, Marked, MarkedAnsi, Truncated};
+    for (int round = 0; round < 300; ++round) {
+        const Form f1 = forms[round % 6], f2 = forms[(round / 6) % 6];
+        CompareOptions o;
+        o.whitespace = int(rng.bounded(2));
+        o.upcase = int(rng.bounded(2));
+        o.ncfile = int(rng.bounded(2));
+        static const char* const kHeaders[] = {"N", "", "N####", "\xC3\x91", "X1 G"};
+        o.blockHeader = QString::fromUtf8(kHeaders[rng.bounded(5)]);
+        QList<QByteArray> base;
+        const int n = int(rng.bounded(30));
+        for (int i = 0; i < n; ++i) base << kWords[rng.bounded(int(std::size(kWords)))];
+        const QByteArray a = make(rng, f1, base), b = make(rng, f2, base);
+        SCOPED_TRACE(testing::Message() << round << " " << a.toHex().constData() << " / " << b.toHex().constData());
+        const CompareResult bytes = CompareFiles(a, b, o);
+        const CompareResult texts = CompareTexts(DecodeText(a), DecodeText(b), o);
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_EQ(rowsOf(bytes.pane[p]), rowsOf(texts.pane[p])) << p;
+            ASSERT_EQ(bytes.pane[p].offsets, texts.pane[p].offsets) << p;
+            FontOptions font;
+            font.bold = int(rng.bounded(2));
+            ASSERT_EQ(RtfResultFile(bytes.pane[p], font), RtfResultFile(texts.pane[p], font)) << p;
+        }
+        EXPECT_EQ(bytes.marks, texts.marks);
+        EXPECT_EQ(bytes.diffFound, texts.diffFound);
+        EXPECT_EQ(bytes.linesTaken1, texts.linesTaken1);
+    }
+}
+
 // ---- the plain quadratic search of the resynchronisation, as reference ----
 
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/HostData.h"
 #include "host/HostGrid.h"
 #include "host/jobdb.h"
@@ -178,6 +180,218 @@ TEST_F(HostGridTest, DataControlFollowsTheGrid) {
     rt::Variant f{rt::ObjectPtr(files)};
     EXPECT_EQ(com::Get(f, "Count").ToLong(), 2);
     EXPECT_EQ(com::Get(f, "Item", {1}).ToString(), "D:\\Shop\\Jobs\\A100.job");
+}
+
+namespace {
+
+// The same kind and value: what a database read gives must come back from
+// the grid's store as it was.
+::testing::AssertionResult SameValue(const rt::Variant& a, const rt::Variant& b) {
+    bool same = a.Type() == b.Type();
+    using rt::VarType;
+    const VarType t = a.Type();
+    if (same && (t == VarType::Double || t == VarType::Date || t == VarType::Single || t == VarType::Currency))
+        same = a.RawDouble() == b.RawDouble();
+    else if (same && a.IsString())
+        same = a.RawString() == b.RawString() && a.RawString().isNull() == b.RawString().isNull();
+    else if (same && !a.IsNull() && !a.IsEmpty() && !a.IsObject() && !a.IsArray())
+        same = a.RawInt() == b.RawInt();
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "type " << int(a.Type()) << " \"" << host::CellTextOf(a).toStdString()
+                                         << "\" against type " << int(b.Type()) << " \"" << host::CellTextOf(b).toStdString()
+                                         << "\"";
+}
+
+} // namespace
+
+// Every kind of value a row can hold comes back as it went in, beside rows
+// written anew (a refreshed or renamed row) and a text longer than a block.
+TEST(GridRows, EveryKindOfValueComesBackAsItWas) {
+    const QString surrogate = QString(QChar(0xD800)) + QStringLiteral("x"); // no valid UTF-16
+    const QString big(70000, u'\u00e9');
+    const std::vector<rt::Variant> kinds = {rt::Variant::Null(),
+                                            rt::Variant(),
+                                            rt::Variant(true),
+                                            rt::Variant(false),
+                                            rt::Variant(0),
+                                            rt::Variant(-128),
+                                            rt::Variant(300),
+                                            rt::Variant(-70000),
+                                            rt::Variant(2147483647),
+                                            rt::Variant(static_cast<long long>(1) << 40),
+                                            rt::Variant(static_cast<long long>(5)),
+                                            rt::Variant::Integer(-32768),
+                                            rt::Variant::Byte(255),
+                                            rt::Variant(2.5),
+                                            rt::Variant::Date(45357.4375),
+                                            rt::Variant::Single(1.25f),
+                                            rt::Variant::Currency(3.5),
+                                            rt::Variant(QString()),
+                                            rt::Variant(QStringLiteral("")),
+                                            rt::Variant(QStringLiteral("A100")),
+                                            rt::Variant(QStringLiteral("\u00c4nderung \u20ac \U0001F600")),
+                                            rt::Variant(QString(200, u'x')),
+                                            rt::Variant(surrogate),
+                                            rt::Variant(big)};
+    const int n = int(kinds.size());
+    host::GridRows rows(n);
+    // Rows shifted by one kind each, so every kind meets every column.
+    auto rowOf = [&](int r) {
+        std::vector<rt::Variant> v;
+        for (int c = 0; c < n; ++c) v.push_back(kinds[size_t((r + c) % n)]);
+        return v;
+    };
+    for (int r = 0; r < 40; ++r) rows.append(rowOf(r));
+    // Texts straight from a statement's bytes, as the grid's load adds them.
+    rows.begin();
+    rows.addText("J0001");
+    rows.add(rt::Variant(7));
+    rows.addText("");
+    rows.end();
+    rows.setRow(3, rowOf(4));
+    rows.set(5, 2, rt::Variant(QStringLiteral("B201")));
+    ASSERT_EQ(rows.size(), 41);
+    for (int r = 0; r < 40; ++r) {
+        std::vector<rt::Variant> want = rowOf(r == 3 ? 4 : r);
+        if (r == 5) want[2] = rt::Variant(QStringLiteral("B201"));
+        for (int c = 0; c < n; ++c) {
+            EXPECT_TRUE(SameValue(rows.value(r, c), want[size_t(c)])) << r << "/" << c;
+            EXPECT_EQ(rows.text(r, c), host::CellTextOf(want[size_t(c)])) << r << "/" << c;
+        }
+    }
+    EXPECT_TRUE(SameValue(rows.value(40, 0), rt::Variant(QStringLiteral("J0001"))));
+    EXPECT_TRUE(SameValue(rows.value(40, 1), rt::Variant(7)));
+    EXPECT_TRUE(SameValue(rows.value(40, 2), rt::Variant(QString::fromUtf8("", 0))));
+    EXPECT_TRUE(rows.value(40, 3).IsNull()) << "cells not added are Null";
+    rows.reset(2);
+    EXPECT_EQ(rows.size(), 0);
+}
+
+// The rows of a grid after each step: in the order its source gives them,
+// every cell what the database holds, and bookmarks, the current row and
+// the selection following the jobs.
+struct GridStep {
+    const char* what;
+    std::function<void()> act;
+    QStringList order, selected;
+    const char* current;
+};
+
+void CheckSteps(const dao::DatabasePtr& db, const std::shared_ptr<host::HostGrid>& grid, const QList<GridStep>& steps) {
+    rt::Variant g{rt::ObjectPtr(grid)};
+    rt::Variant sel = com::Get(g, "SelBookmarks");
+    for (const GridStep& c : steps) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        QStringList order;
+        for (int r = 0; r < grid->Rows(); ++r) order << grid->RowBookmark(r).ToString();
+        EXPECT_EQ(order, c.order);
+        QStringList selected;
+        for (const rt::Variant& bm : com::Items(sel)) selected << bm.ToString();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(grid->Bookmark().ToString(), QString::fromUtf8(c.current));
+        for (const QString& job : c.order) {
+            auto rs = db->OpenRecordset("SELECT * FROM NCDATA WHERE Filename = ?", {job}, dao::dbOpenSnapshot);
+            ASSERT_FALSE(rs->EOF_()) << job.toStdString();
+            dao::Fields& f = rs->GetFields();
+            for (int i = 0; i < f.Count(); ++i) {
+                const rt::Variant cell = com::Call(com::Get(g, "Columns", {i}), "CellValue", {job.toLower()});
+                EXPECT_TRUE(SameValue(cell, f[i].Value())) << job.toStdString() << " " << f[i].Name().toStdString();
+            }
+        }
+    }
+}
+
+// A grid over a sorted view of the jobs: rows deleted, added and re-sorted
+// by another program, then refreshed.
+TEST_F(HostGridTest, RowsFollowJobsDeletedAddedAndResortedElsewhere) {
+    db_->Execute("CREATE VIEW JobsByMaterial AS SELECT * FROM NCDATA ORDER BY Material, Filename");
+    auto grid = host::HostGrid::Open(db_, {}, "JobsByMaterial");
+    grid->SetBookmark("A102");
+    grid->SelBookmarks() << rt::Variant("A101") << rt::Variant("A103");
+    auto refresh = [&] { grid->Refresh(); };
+    CheckSteps(db_, grid,
+               {
+                   {"loaded", [] {}, {"A104", "A102", "A101", "A100", "A103"}, {"A101", "A103"}, "A102"},
+                   {"deleted",
+                    [&] {
+                        db_->Execute("DELETE FROM DATA WHERE Filename = 'A103'");
+                        refresh();
+                    },
+                    {"A104", "A102", "A101", "A100"},
+                    {"A101"},
+                    "A102"},
+                   {"added",
+                    [&] {
+                        db_->Execute(
+                            "INSERT INTO NCDATA (Filename, ProgramNumber, Machine, Material, Materialthickness) "
+                            "VALUES ('B200', 'B200', 'M2', 'Brass', 4.5)");
+                        refresh();
+                    },
+                    {"A104", "A102", "A101", "B200", "A100"},
+                    {"A101"},
+                    "A102"},
+                   {"re-sorted",
+                    [&] {
+                        db_->Execute("UPDATE NCDATA SET Material = '0-first', Version = 7 WHERE Filename = 'A100'");
+                        refresh();
+                    },
+                    {"A104", "A100", "A102", "A101", "B200"},
+                    {"A101"},
+                    "A102"},
+                   {"current row deleted",
+                    [&] {
+                        db_->Execute("DELETE FROM DATA WHERE Filename = 'A102'");
+                        refresh();
+                    },
+                    {"A104", "A100", "A101", "B200"},
+                    {"A101"},
+                    "A104"},
+               });
+}
+
+// A grid over the job record: rows added and renamed through the grid go
+// to the end, or stay, with the values the database stored; a refresh puts
+// a job deleted and made anew elsewhere where the database gives it.
+TEST_F(HostGridTest, RowsAddedAndRenamedThroughTheGrid) {
+    auto grid = host::HostGrid::Open(db_);
+    rt::Variant g{rt::ObjectPtr(grid)};
+    auto put = [&](const char* column, const rt::Variant& v) { com::Put(com::Get(g, "Columns", {column}), "Value", v); };
+    grid->SelBookmarks() << rt::Variant("A103");
+    CheckSteps(db_, grid,
+               {
+                   {"loaded", [] {}, {"A100", "A101", "A102", "A103", "A104"}, {"A103"}, "A100"},
+                   {"added",
+                    [&] {
+                        com::Call(g, "AddNew");
+                        put("Filename", "C300");
+                        put("Materialthickness", "2.5");
+                        put("CreateDate", rt::Variant::Date(45357.5));
+                        com::Call(g, "Update");
+                    },
+                    {"A100", "A101", "A102", "A103", "A104", "C300"},
+                    {"A103"},
+                    "C300"},
+                   {"renamed",
+                    [&] {
+                        grid->SetBookmark("a103");
+                        put("Filename", "A199");
+                        put("Name", QStringLiteral("Gusset \u00e4"));
+                        com::Call(g, "Update");
+                    },
+                    {"A100", "A101", "A102", "A199", "A104", "C300"},
+                    {"A199"},
+                    "A199"},
+                   {"made anew elsewhere",
+                    [&] {
+                        db_->Execute("DELETE FROM DATA WHERE Filename = 'A100'");
+                        db_->Execute("INSERT INTO NCDATA (Filename, ProgramNumber, Machine) VALUES ('A100', 'A100', 'M1')");
+                        grid->Refresh();
+                    },
+                    {"A101", "A102", "A199", "A104", "C300", "A100"},
+                    {"A199"},
+                    "A199"},
+               });
 }
 
 namespace {

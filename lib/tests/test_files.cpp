@@ -1,11 +1,14 @@
 // ClsFiles over a fixture tree on drive D: of a temporary drive table.
+#include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "lib/ClsFiles.h"
 #include "lib/clsFso.h"
 #include "lib/clsRsData.h"
 #include "lib/mdlProperties.h"
+#include "platform/fs/Files.h"
 #include "platform/testkit/TestKit.h"
 
 namespace {
@@ -118,6 +121,47 @@ TEST_F(Files, SecondInitializeStartsAfreshAndEmptyNameListsNothing) {
     second.SetFileName(QString());
     f.Initialize(second, 0);
     EXPECT_EQ(f.Count(), 0);
+}
+
+// A machine's two folders hold the files of all its jobs (a hundred more
+// here, enough for the folder's names to be kept): a job lists only its own
+// files, and a change made between two lists shows in the next one.
+TEST_F(Files, SharedMachineFoldersListEachJobsOwnFilesAfterEveryChange) {
+    for (int i = 0; i < 100; ++i) {
+        dir.Write(QStringLiteral("d/Shop/Jobs/B%1.job").arg(i), "x");
+        dir.Write(QStringLiteral("d/Shop/Nc/B%1.nc").arg(i), "x");
+    }
+    dir.Write(QStringLiteral("d/Shop/Jobs/A12.job"), "x");
+    dir.Write(QStringLiteral("d/Shop/Nc/A12.nc"), "x");
+    const QStringList both = {"D:\\Shop\\Jobs\\A12.job:0*", "D:\\Shop\\Nc\\A12.nc:1*"};
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"listed", [] {}, both},
+        {"another job's file", [&] { dir.Write(QStringLiteral("d/Shop/Nc/A123.nc"), "x"); }, both},
+        {"a new file of the job",
+         [&] { dir.Write(QStringLiteral("d/Shop/Nc/A12.bak"), "x"); },
+         {"D:\\Shop\\Jobs\\A12.job:0*", "D:\\Shop\\Nc\\A12.bak:1*", "D:\\Shop\\Nc\\A12.nc:1*"}},
+        {"hidden", [&] { ASSERT_TRUE(fs::SetAttributes(QStringLiteral("D:\\Shop\\Nc\\A12.bak"), fs::AttrHidden)); }, both},
+        {"in a new sub-folder",
+         [&] { dir.Write(QStringLiteral("d/Shop/Nc/001/A12.nc"), "x"); },
+         {"D:\\Shop\\Jobs\\A12.job:0*", "D:\\Shop\\Nc\\001\\A12.nc:1*", "D:\\Shop\\Nc\\A12.nc:1*"}},
+        {"deleted",
+         [&] { ASSERT_TRUE(QFile::remove(d + QStringLiteral("/Shop/Nc/A12.nc"))); },
+         {"D:\\Shop\\Jobs\\A12.job:0*", "D:\\Shop\\Nc\\001\\A12.nc:1*"}},
+        {"renamed to another case",
+         [&] { ASSERT_TRUE(QFile::rename(d + QStringLiteral("/Shop/Jobs/A12.job"), d + QStringLiteral("/Shop/Jobs/a12.JOB"))); },
+         {"D:\\Shop\\Jobs\\a12.JOB:0*", "D:\\Shop\\Nc\\001\\A12.nc:1*"}},
+    };
+    ClsFiles f;
+    for (const Case& c : cases) {
+        c.act();
+        f.Initialize(record(QStringLiteral("D:\\Shop\\Jobs"), QStringLiteral("D:\\Shop\\Nc")), 1);
+        EXPECT_EQ(listed(f), c.want) << c.what;
+    }
 }
 
 TEST_F(Files, ReadOnlyOnEveryFile) {

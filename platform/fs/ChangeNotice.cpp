@@ -2,10 +2,15 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <string>
 #include <sys/inotify.h>
@@ -15,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fs/Listing.h"
 #include "platform/rt/Text.h"
 
 namespace fs {
@@ -59,16 +65,137 @@ struct Entry {
 constexpr uint32_t kMask =
     IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
-// Folded names of one watched folder.
-struct FolderIndex {
-    std::string dir;
-    QMultiHash<QString, QString> names; // folded -> as stored (several may fold alike)
-    uint64_t used = 0;
-    dev_t dev = 0; // the folder the path named when it was listed: a move of
-    ino_t ino = 0; // a folder above it is not reported
+// ---- kept folder listings ----------------------------------------------------
+// A folder of many entries is listed once and then kept: on a local file
+// system current through the kernel's notices (every writer's change, name
+// by name), elsewhere while the folder's stamps stay as they were. A job's
+// few names in a machine folder shared by thousands of jobs then cost a
+// look-up instead of a listing of the whole folder.
+constexpr size_t kKeepFrom = 64;         // entries; smaller folders are read afresh
+constexpr size_t kKeptFolders = 64;      // kept listings, the least used one goes first
+constexpr size_t kKeptNames = 2000000;   // names of all kept listings together
+constexpr int64_t kQuietNs = 1000000000; // a folder kept by its stamps has not changed for this long
+
+enum KeptKind : uint8_t {
+    kFile,   // neither folder nor link: stays so until the name goes
+    kFolder, // a folder, not a link
+    kAsk,    // a link, or not known yet: looked at on each use
 };
 
-QString listNoCase(const QString& folder, const QString& name, FolderIndex* fill, bool* folderSeen) {
+struct Kept {
+    QString name;
+    KeptKind kind = kAsk;
+};
+
+struct FolderIndex {
+    std::string dir;
+    std::multimap<QString, Kept> names; // folded (rt::TextKey) -> entry; several may fold alike
+    QSet<QString> folders, ask;         // the names of kind kFolder and kAsk
+    uint64_t used = 0;
+    dev_t dev = 0;        // the folder the path named when it was listed: a move of
+    ino_t ino = 0;        // a folder above it is not reported
+    bool stamped = false; // kept by its stamps: no notices for this folder
+    timespec mtime{};
+    timespec ctime{};
+
+    Kept* find(const QString& name) {
+        auto [a, b] = names.equal_range(rt::TextKey(name));
+        for (; a != b; ++a)
+            if (a->second.name == name) return &a->second;
+        return nullptr;
+    }
+    // True when the name is new to the listing.
+    bool add(const QString& name, KeptKind kind) {
+        folders.remove(name);
+        ask.remove(name);
+        if (kind == kFolder) folders.insert(name);
+        if (kind == kAsk) ask.insert(name);
+        if (Kept* k = find(name)) { // a rename over it: the new entry's kind counts
+            k->kind = kind;
+            return false;
+        }
+        names.emplace(rt::TextKey(name), Kept{name, kind});
+        return true;
+    }
+    bool remove(const QString& name) {
+        folders.remove(name);
+        ask.remove(name);
+        auto [a, b] = names.equal_range(rt::TextKey(name));
+        for (; a != b; ++a)
+            if (a->second.name == name) {
+                names.erase(a);
+                return true;
+            }
+        return false;
+    }
+};
+
+bool sameStamp(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The entries of a host folder with their kinds as the listing gives them;
+// before gets the folder's stamps as they were when the read began.
+bool readKept(const std::string& dir, std::vector<Kept>* out, struct stat* before) {
+    out->clear();
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return false;
+    if (before && ::fstat(dfd, before) != 0) {
+        ::close(dfd);
+        return false;
+    }
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return false;
+    }
+    while (dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
+        const KeptKind k = e->d_type == DT_DIR ? kFolder : e->d_type == DT_LNK || e->d_type == DT_UNKNOWN ? kAsk : kFile;
+        out->push_back(Kept{QFile::decodeName(n), k});
+    }
+    ::closedir(d);
+    return true;
+}
+
+// A link or an entry of unknown kind as ReadDir gives it; false for a
+// dangling link or an entry that is gone. kind learns what a plain entry is.
+bool resolveKept(const std::string& dir, const QString& name, KeptKind* kind, DirEntry* out) {
+    const std::string path = dir + (dir.size() > 1 ? "/" : "") + QFile::encodeName(name).toStdString();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    out->name = name;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(path.c_str(), &st) != 0) return false;
+        out->isLink = true;
+        out->isDir = S_ISDIR(st.st_mode);
+        return true;
+    }
+    out->isDir = S_ISDIR(st.st_mode);
+    *kind = out->isDir ? kFolder : kFile;
+    return true;
+}
+
+// The folded texts every name that a pattern can match begins with, none
+// the start of another; empty when any name may match.
+QStringList prefixKeys(const QStringList& patterns) {
+    QStringList keys;
+    for (const QString& p : patterns) {
+        qsizetype n = 0;
+        while (n < p.size() && p[n] != u'*' && p[n] != u'?') ++n;
+        // "name.*" also matches "name", and trailing dots ask for names without a dot.
+        while (n > 0 && p[n - 1] == u'.') --n;
+        if (n > 0 && p[n - 1].isHighSurrogate()) --n;
+        if (n == 0) return {};
+        keys << rt::TextKey(p.left(n));
+    }
+    std::sort(keys.begin(), keys.end());
+    QStringList out;
+    for (const QString& k : keys)
+        if (out.isEmpty() || !k.startsWith(out.last())) out << k;
+    return out;
+}
+
+QString listNoCase(const QString& folder, const QString& name, bool* folderSeen) {
     DIR* d = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (folderSeen) *folderSeen = d != nullptr;
     if (!d) return {};
@@ -77,12 +204,10 @@ QString listNoCase(const QString& folder, const QString& name, FolderIndex* fill
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
         const QString n = QFile::decodeName(e->d_name);
-        const QString k = rt::TextKey(n);
-        if (found.isEmpty() && k == key) {
+        if (rt::TextKey(n) == key) {
             found = n;
-            if (!fill) break;
+            break;
         }
-        if (fill) fill->names.insert(k, n);
     }
     ::closedir(d);
     return found;
@@ -92,39 +217,129 @@ struct Watcher {
     std::mutex m;
     int fd = -2; // -2: not opened yet, -1: no inotify
     std::vector<Entry> watched;
-    std::unordered_map<int, FolderIndex> indexes; // by watch
-    std::unordered_map<std::string, int> indexOf; // folder -> watch
+    // Kept listings by watch; those kept by their stamps by numbers below -1.
+    std::unordered_map<int, FolderIndex> indexes;
+    std::unordered_map<std::string, int> indexOf; // folder -> key of indexes
     uint64_t uses = 0;
-    static constexpr size_t kIndexes = 64;
+    size_t keptNames = 0;
+    int nextStamped = -2;
 
     ~Watcher() {
         if (fd >= 0) ::close(fd);
     }
 
-    void dropIndex(int wd) {
-        auto it = indexes.find(wd);
+    // unwatch: the watch is still there; kept when a settings file shares it.
+    void dropIndex(int key, bool unwatch = false) {
+        auto it = indexes.find(key);
         if (it == indexes.end()) return;
+        keptNames -= it->second.names.size();
         indexOf.erase(it->second.dir);
         indexes.erase(it);
+        if (!unwatch || key < 0 || fd < 0) return;
+        for (const Entry& s : watched)
+            if (s.wd == key) return;
+        ::inotify_rm_watch(fd, key);
     }
 
-    // A name came or went: the index learns it without listing the folder.
+    void dropAll() {
+        while (!indexes.empty()) dropIndex(indexes.begin()->first, true);
+    }
+
+    // Room for one more listing of about names entries.
+    void makeRoom(size_t names) {
+        while (!indexes.empty() && (indexes.size() >= kKeptFolders || keptNames + names > kKeptNames)) {
+            auto oldest = indexes.begin();
+            for (auto it = indexes.begin(); it != indexes.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            dropIndex(oldest->first, true);
+        }
+    }
+
+    // A name came or went: the listing learns it without reading the folder.
     void noteName(int wd, uint32_t mask, const char* name) {
         if (!(mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))) return; // writes keep the names
         auto it = indexes.find(wd);
         if (it == indexes.end()) return;
         const QString n = QFile::decodeName(name);
-        const QString k = rt::TextKey(n);
-        auto& names = it->second.names;
-        if (mask & (IN_CREATE | IN_MOVED_TO)) {
-            if (!names.contains(k, n)) names.insert(k, n);
-        } else if (mask & (IN_DELETE | IN_MOVED_FROM)) {
-            names.remove(k, n);
+        FolderIndex& x = it->second;
+        if (mask & (IN_CREATE | IN_MOVED_TO))
+            keptNames += x.add(n, (mask & IN_ISDIR) ? kFolder : kAsk);
+        else
+            keptNames -= x.remove(n);
+    }
+
+    // The kept listing of dir (st: its stat now) while it still holds; else
+    // the folder is read into fresh, and kept when it is large. readable:
+    // false when the folder could not be read.
+    FolderIndex* listing(const std::string& dir, const struct stat& st, std::vector<Kept>* fresh, bool* readable) {
+        *readable = true;
+        auto at = indexOf.find(dir);
+        if (at != indexOf.end()) {
+            FolderIndex& known = indexes[at->second];
+            const bool same = known.dev == st.st_dev && known.ino == st.st_ino &&
+                              (!known.stamped || (sameStamp(known.mtime, st.st_mtim) && sameStamp(known.ctime, st.st_ctim)));
+            if (same) {
+                known.used = ++uses;
+                return &known;
+            }
+            dropIndex(at->second, true);
         }
+        struct stat before;
+        if (!readKept(dir, fresh, &before)) {
+            *readable = false;
+            return nullptr;
+        }
+        if (fresh->size() < kKeepFrom) return nullptr;
+        if (fd >= 0 && localFileSystem(dir.c_str())) {
+            // Watch first, then list: a name that comes meanwhile is both listed
+            // and reported, one that goes is reported after the listing.
+            const int wd = ::inotify_add_watch(fd, dir.c_str(), kMask);
+            if (wd < 0) return nullptr;
+            drain(true);
+            dropIndex(wd); // a folder moved away and another made under its name
+            makeRoom(fresh->size());
+            std::vector<Kept> now;
+            if (!readKept(dir, &now, nullptr)) return nullptr;
+            FolderIndex& x = indexes[wd];
+            x.dir = dir;
+            x.dev = st.st_dev;
+            x.ino = st.st_ino;
+            for (const Kept& k : now) keptNames += x.add(k.name, k.kind);
+            indexOf[dir] = wd;
+            x.used = ++uses;
+            return &x;
+        }
+        // Without notices the stamps tell: kept only when the folder was the
+        // same throughout and had been quiet so long that a later change
+        // cannot share its time stamp.
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t age = (int64_t(now.tv_sec) - before.st_mtim.tv_sec) * 1000000000 + (now.tv_nsec - before.st_mtim.tv_nsec);
+        const bool same = before.st_dev == st.st_dev && before.st_ino == st.st_ino && sameStamp(before.st_mtim, st.st_mtim) &&
+                          sameStamp(before.st_ctim, st.st_ctim);
+        if (!same || age < kQuietNs) return nullptr;
+        makeRoom(fresh->size());
+        const int key = nextStamped > INT_MIN + 1 ? nextStamped-- : (nextStamped = -2);
+        FolderIndex& x = indexes[key];
+        x.dir = dir;
+        x.dev = st.st_dev;
+        x.ino = st.st_ino;
+        x.stamped = true;
+        x.mtime = st.st_mtim;
+        x.ctime = st.st_ctim;
+        for (const Kept& k : *fresh) keptNames += x.add(k.name, k.kind);
+        indexOf[dir] = key;
+        x.used = ++uses;
+        return &x;
     }
 
     void open() {
         if (fd != -2) return;
+        // Off: every file and folder is judged by its stamps, as on a network share.
+        if (qEnvironmentVariable("NCSUITE_FS_NOTICES") == QLatin1String("0")) {
+            fd = -1;
+            return;
+        }
         fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd < 0) fd = -1;
     }
@@ -156,8 +371,7 @@ struct Watcher {
                 off += ssize_t(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) {
                     for (Entry& s : watched) ++s.changes;
-                    indexes.clear();
-                    indexOf.clear();
+                    dropAll();
                     continue;
                 }
                 const bool folderGone = e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT);
@@ -165,6 +379,8 @@ struct Watcher {
                     dropIndex(e->wd);
                 else if (e->len)
                     noteName(e->wd, e->mask, e->name);
+                else if (e->mask & IN_ATTRIB)
+                    dropIndex(e->wd, true); // the folder's own mode: it may no longer be readable
                 for (Entry& s : watched) {
                     if (s.wd != e->wd) continue;
                     if (folderGone) {
@@ -247,60 +463,104 @@ bool RecentlyChanged(const struct stat& st) {
 
 QString FindEntryNoCase(const QString& hostFolder, const QString& name, bool* folderSeen) {
     const QByteArray dir8 = QFile::encodeName(hostFolder);
-    const bool absolute = dir8.startsWith('/');
-    Watcher& w = watcher();
-    std::unique_lock<std::mutex> l(w.m);
-    w.open();
-    if (w.fd < 0 || !absolute) {
-        l.unlock();
-        return listNoCase(hostFolder, name, nullptr, folderSeen);
-    }
+    if (!dir8.startsWith('/')) return listNoCase(hostFolder, name, folderSeen);
     std::string dir = dir8.toStdString();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    Watcher& w = watcher();
+    std::lock_guard<std::mutex> l(w.m);
+    w.open();
     w.drain();
     struct stat st;
     const bool seen = ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (folderSeen) *folderSeen = seen;
     if (!seen) return {};
-    auto at = w.indexOf.find(dir);
-    if (at != w.indexOf.end()) {
-        const FolderIndex& known = w.indexes[at->second];
-        if (known.dev != st.st_dev || known.ino != st.st_ino) {
-            w.dropIndex(at->second);
-            at = w.indexOf.end();
-        }
+    std::vector<Kept> fresh;
+    bool readable = true;
+    const QString key = rt::TextKey(name);
+    if (FolderIndex* x = w.listing(dir, st, &fresh, &readable)) {
+        auto it = x->names.find(key);
+        return it == x->names.end() ? QString() : it->second.name;
     }
-    if (at == w.indexOf.end()) {
-        if (!localFileSystem(dir.c_str())) {
-            l.unlock();
-            return listNoCase(hostFolder, name, nullptr, folderSeen);
-        }
-        // Watch first, then list: a name that comes meanwhile is both listed
-        // and reported, one that goes is reported after the listing.
-        const int wd = ::inotify_add_watch(w.fd, dir.c_str(), kMask);
-        if (wd < 0) {
-            l.unlock();
-            return listNoCase(hostFolder, name, nullptr, folderSeen);
-        }
-        w.drain(true);
-        w.dropIndex(wd); // a folder moved away and another made under its name
-        if (w.indexes.size() >= Watcher::kIndexes) {
-            auto oldest = w.indexes.begin();
-            for (auto it = w.indexes.begin(); it != w.indexes.end(); ++it)
-                if (it->second.used < oldest->second.used) oldest = it;
-            w.dropIndex(oldest->first);
-        }
-        FolderIndex& index = w.indexes[wd];
-        index.dir = dir;
-        index.dev = st.st_dev;
-        index.ino = st.st_ino;
-        w.indexOf[dir] = wd;
-        index.used = ++w.uses;
-        return listNoCase(hostFolder, name, &index, folderSeen);
+    if (!readable) {
+        if (folderSeen) *folderSeen = false;
+        return {};
     }
-    FolderIndex& index = w.indexes[at->second];
-    index.used = ++w.uses;
-    return index.names.value(rt::TextKey(name));
+    for (const Kept& k : fresh)
+        if (rt::TextKey(k.name) == key) return k.name;
+    return {};
+}
+
+bool ReadDirFor(const QString& hostDir, const QStringList& patterns, QList<DirEntry>* out, bool folders) {
+    out->clear();
+    const QByteArray dir8 = QFile::encodeName(hostDir);
+    if (!dir8.startsWith('/')) return ReadDir(hostDir, out);
+    std::string dir = dir8.toStdString();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    Watcher& w = watcher();
+    std::lock_guard<std::mutex> l(w.m);
+    w.open();
+    w.drain();
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::vector<Kept> fresh;
+    bool readable = true;
+    FolderIndex* x = w.listing(dir, st, &fresh, &readable);
+    if (!readable) return false;
+    if (!x) {
+        // A small folder: every entry, as ReadDir gives them.
+        for (Kept& k : fresh) {
+            DirEntry e;
+            if (k.kind == kAsk) {
+                if (!resolveKept(dir, k.name, &k.kind, &e)) continue;
+            } else {
+                e.name = k.name;
+                e.isDir = k.kind == kFolder;
+            }
+            out->append(std::move(e));
+        }
+        return true;
+    }
+    if (folders)
+        for (const QString& n : x->folders) {
+            DirEntry e;
+            e.name = n;
+            e.isDir = true;
+            out->append(std::move(e));
+        }
+    // Links and entries not known yet; a plain one joins the files below.
+    for (auto it = x->ask.begin(); it != x->ask.end();) {
+        Kept* k = x->find(*it);
+        DirEntry e;
+        if (!k || !resolveKept(dir, k->name, &k->kind, &e)) {
+            it = k ? std::next(it) : x->ask.erase(it); // gone: its notice follows
+            continue;
+        }
+        if (k->kind == kAsk) { // a link
+            out->append(std::move(e));
+            ++it;
+            continue;
+        }
+        if (k->kind == kFolder) {
+            x->folders.insert(k->name);
+            if (folders) out->append(std::move(e));
+        }
+        it = x->ask.erase(it);
+    }
+    if (patterns.isEmpty()) return true;
+    auto file = [&](const Kept& k) {
+        if (k.kind != kFile) return;
+        DirEntry e;
+        e.name = k.name;
+        out->append(std::move(e));
+    };
+    const QStringList keys = prefixKeys(patterns);
+    if (keys.isEmpty()) {
+        for (const auto& [key, k] : x->names) file(k);
+        return true;
+    }
+    for (const QString& p : keys)
+        for (auto it = x->names.lower_bound(p); it != x->names.end() && it->first.startsWith(p); ++it) file(it->second);
+    return true;
 }
 
 } // namespace fs

@@ -1,6 +1,7 @@
 #pragma once
 // Folder listings on host paths with the Windows file-name pattern rules.
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 namespace fs {
@@ -30,5 +31,17 @@ bool ReadDir(const QString& hostDir, QList<DirEntry>* out, bool attributes = fal
 // Fills hidden and system of one entry of ReadDir (for callers that read the
 // attributes only of the entries they keep).
 void ReadDosAttributes(const QByteArray& hostDir, DirEntry* entry);
+
+// The entries of a host folder that a search for patterns needs: every
+// folder (unless folders is false), and at least the other entries whose
+// names can match one of the patterns (none for an empty list; the caller
+// still tests MatchPattern).
+// Types and links as ReadDir gives them, no attributes, in no set order. A
+// folder of many entries is listed once and kept (the kernel's change
+// notices keep it current on a local file system, elsewhere the folder's
+// stamps tell when to list it again), so looking up one job's names in a
+// folder the jobs of a machine share costs a look-up, not a listing.
+// False when the folder cannot be read.
+bool ReadDirFor(const QString& hostDir, const QStringList& patterns, QList<DirEntry>* out, bool folders = true);
 
 } // namespace fs

@@ -3,14 +3,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/fs/ChangeNotice.h"
 #include "platform/fs/Platform.h"
 #include "platform/fs/Rewrite.h"
+#include "platform/fs/Listing.h"
 #include "platform/testkit/TestKit.h"
 
 namespace {
@@ -125,53 +130,187 @@ TEST(ChangeNotice, OneLookAsksOnceAndStillSeesChangesBeforeIt) {
 }
 
 // Case-blind look-ups in a folder answer from a kept list of its names: each
-// step changes the folder another way and the next look-up must see it.
+// step changes the folder another way and the next look-up must see it. A
+// small folder is read afresh, a large one kept; both must answer alike.
 TEST(FindEntryNoCase, KeptNamesFollowEveryChangeOfTheFolder) {
+    for (const int padding : {0, 100}) {
+        SCOPED_TRACE(padding);
+        testkit::TempDir t;
+        const QString top = t.File("Top"), dir = top + "/Jobs";
+        ASSERT_TRUE(QDir().mkpath(dir));
+        auto pad = [&] {
+            for (int i = 0; i < padding; ++i) Put(dir + QStringLiteral("/P%1.nc").arg(i), "p");
+        };
+        pad();
+        Put(dir + "/Data.TXT", "x");
+        struct Case {
+            const char* what;
+            std::function<void()> act;
+            const char* ask;
+            const char* want;
+        };
+        const Case cases[] = {
+            {"listed", [] {}, "data.txt", "Data.TXT"},
+            {"missing", [] {}, "none.txt", ""},
+            {"created", [&] { Put(dir + "/New.nc", "1"); }, "NEW.NC", "New.nc"},
+            {"renamed in", [&] { QFile::rename(dir + "/New.nc", dir + "/Moved.NC"); }, "moved.nc", "Moved.NC"},
+            {"renamed away", [] {}, "new.nc", ""},
+            {"deleted", [&] { QFile::remove(dir + "/Moved.NC"); }, "MOVED.nc", ""},
+            {"two alike, one deleted",
+             [&] {
+                 Put(dir + "/a.nc", "1");
+                 Put(dir + "/A.NC", "2");
+                 QFile::remove(dir + "/a.nc");
+             },
+             "a.Nc", "A.NC"},
+            {"folder replaced",
+             [&] {
+                 QDir().rename(dir, t.File("Old"));
+                 QDir().mkpath(dir);
+                 pad();
+                 Put(dir + "/Other.txt", "y");
+             },
+             "data.txt", ""},
+            {"new folder listed", [] {}, "OTHER.TXT", "Other.txt"},
+            {"folder above moved and made anew",
+             [&] {
+                 QDir().rename(top, top + "-moved");
+                 QDir().mkpath(dir);
+                 pad();
+                 Put(dir + "/Third.txt", "z");
+             },
+             "other.txt", ""},
+            {"then listed", [] {}, "third.TXT", "Third.txt"},
+        };
+        for (const Case& c : cases) {
+            c.act();
+            EXPECT_EQ(fs::FindEntryNoCase(dir, QString::fromUtf8(c.ask)), QString::fromUtf8(c.want)) << c.what;
+        }
+    }
+}
+
+namespace {
+
+// "name/" for a folder, "name@" for a link: what a search needs of a folder,
+// by the patterns (the listing may give more names; the search tests them).
+QStringList wanted(const QList<fs::DirEntry>& entries, const QStringList& patterns) {
+    QStringList out;
+    for (const fs::DirEntry& e : entries) {
+        bool match = e.isDir;
+        for (const QString& p : patterns) match = match || fs::MatchPattern(e.name, p);
+        if (match) out << e.name + (e.isDir ? "/" : "") + (e.isLink ? "@" : "");
+    }
+    out.sort();
+    return out;
+}
+
+TESTKIT_CHILD(FolderWriter) {
+    Put(args.value(0), "from another process");
+    testkit::Tell("written");
+    return 0;
+}
+
+// A machine's folder holds the files of all its jobs; a job asks for its
+// own names. After each change, by this process or another, the kept listing
+// gives what a fresh listing of the folder gives, for every kind of pattern.
+// quiet: each change is dated back, as a folder on a file system without
+// change notices must look before its listing is kept. The first mismatch,
+// empty when there is none.
+QString CheckSharedFolder(bool quiet) {
     testkit::TempDir t;
-    const QString top = t.File("Top"), dir = top + "/Jobs";
-    ASSERT_TRUE(QDir().mkpath(dir));
-    Put(dir + "/Data.TXT", "x");
+    const QString top = t.File("Shop"), dir = top + "/Nc";
+    QDir().mkpath(dir);
+    auto fill = [&] {
+        for (int i = 0; i < 100; ++i) Put(dir + QStringLiteral("/J%1.nc").arg(i, 3, 10, QLatin1Char('0')), "n");
+    };
+    fill();
+    const QString target = t.File("Target");
+    QDir().mkpath(target);
+    auto link = [](const QString& to, const QString& at) { ::symlink(Name(to).constData(), Name(at).constData()); };
     struct Case {
         const char* what;
         std::function<void()> act;
-        const char* ask;
-        const char* want;
     };
     const Case cases[] = {
-        {"listed", [] {}, "data.txt", "Data.TXT"},
-        {"missing", [] {}, "none.txt", ""},
-        {"created", [&] { Put(dir + "/New.nc", "1"); }, "NEW.NC", "New.nc"},
-        {"renamed in", [&] { QFile::rename(dir + "/New.nc", dir + "/Moved.NC"); }, "moved.nc", "Moved.NC"},
-        {"renamed away", [] {}, "new.nc", ""},
-        {"deleted", [&] { QFile::remove(dir + "/Moved.NC"); }, "MOVED.nc", ""},
-        {"two alike, one deleted",
+        {"listed", [] {}},
+        {"a job's new file", [&] { Put(dir + "/J042.opt", "o"); }},
+        {"another case of a name", [&] { Put(dir + "/j042.NC", "n"); }},
+        {"deleted", [&] { QFile::remove(dir + "/J042.nc"); }},
+        {"renamed in", [&] { QFile::rename(dir + "/J041.nc", dir + "/J042.bak"); }},
+        {"renamed over another", [&] { ::rename(Name(dir + "/J043.nc").constData(), Name(dir + "/J042.opt").constData()); }},
+        {"written by another process",
          [&] {
-             Put(dir + "/a.nc", "1");
-             Put(dir + "/A.NC", "2");
-             QFile::remove(dir + "/a.nc");
-         },
-         "a.Nc", "A.NC"},
+             testkit::Child c("FolderWriter", {dir + "/J042.dat"});
+             c.WaitFor("written");
+             c.Wait();
+         }},
+        {"a folder made", [&] { QDir().mkpath(dir + "/J042"); }},
+        {"links to a folder and a file, one dangling",
+         [&] {
+             link(target, dir + "/J042.lnk");
+             link(dir + "/J044.nc", dir + "/J042.nc");
+             link(t.File("nowhere"), dir + "/J042.gone");
+         }},
+        {"a link's target removed", [&] { QFile::remove(dir + "/J044.nc"); }},
+        {"a link's target made", [&] { Put(t.File("nowhere"), "now"); }},
+        {"folder removed", [&] { QDir(dir + "/J042").removeRecursively(); }},
         {"folder replaced",
          [&] {
-             QDir().rename(dir, t.File("Old"));
+             QDir().rename(dir, t.File("OldNc"));
              QDir().mkpath(dir);
-             Put(dir + "/Other.txt", "y");
-         },
-         "data.txt", ""},
-        {"new folder listed", [] {}, "OTHER.TXT", "Other.txt"},
+             fill();
+         }},
         {"folder above moved and made anew",
          [&] {
              QDir().rename(top, top + "-moved");
              QDir().mkpath(dir);
-             Put(dir + "/Third.txt", "z");
-         },
-         "other.txt", ""},
-        {"then listed", [] {}, "third.TXT", "Third.txt"},
+             fill();
+             Put(dir + "/J042.txt", "t");
+         }},
     };
+    const QList<QStringList> searches = {{"J042.*"}, {"j04?.nc", "J042"}, {"*.nc"}, {"*"}, {"J04*.", "J042.o*"}, {}};
     for (const Case& c : cases) {
         c.act();
-        EXPECT_EQ(fs::FindEntryNoCase(dir, QString::fromUtf8(c.ask)), QString::fromUtf8(c.want)) << c.what;
+        if (quiet) {
+            const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+            ::utimensat(AT_FDCWD, Name(dir).constData(), past, 0);
+        }
+        QList<fs::DirEntry> fresh;
+        if (!fs::ReadDir(dir, &fresh)) return QStringLiteral("%1: no listing").arg(c.what);
+        // Twice: the second answers from what the first kept.
+        for (int twice = 0; twice < 2; ++twice)
+            for (const QStringList& patterns : searches) {
+                QList<fs::DirEntry> kept;
+                if (!fs::ReadDirFor(dir, patterns, &kept)) return QStringLiteral("%1: not read").arg(c.what);
+                if (wanted(kept, patterns) != wanted(fresh, patterns))
+                    return QStringLiteral("%1 / %2: %3 against %4")
+                        .arg(c.what, patterns.join(u';'), wanted(kept, patterns).join(u' '), wanted(fresh, patterns).join(u' '));
+            }
     }
+    QList<fs::DirEntry> none;
+    if (fs::ReadDirFor(t.File("missing"), {"*"}, &none)) return QStringLiteral("a missing folder was read");
+    QDir().rename(dir, dir + "-gone");
+    if (fs::ReadDirFor(dir, {"*"}, &none)) return QStringLiteral("a kept folder that went away was read");
+    return {};
+}
+
+TESTKIT_CHILD(StampedListing) {
+    const QString failure = CheckSharedFolder(true);
+    if (!failure.isEmpty()) std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
+    testkit::Tell(failure.isEmpty() ? QStringLiteral("ok") : failure);
+    return failure.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+TEST(ReadDirFor, KeptListingFollowsEveryChangeOfASharedFolder) {
+    EXPECT_EQ(CheckSharedFolder(false), QString());
+    // Where the kernel reports no changes, the folder's stamps tell.
+    qputenv("NCSUITE_FS_NOTICES", "0");
+    testkit::Child c("StampedListing");
+    qunsetenv("NCSUITE_FS_NOTICES");
+    EXPECT_TRUE(c.WaitFor("ok")) << c.Errors().toStdString();
+    EXPECT_EQ(c.Wait(), 0);
 }
 
 // ---- the platform settings read while another process rewrites them ---------
