@@ -17,6 +17,7 @@
 #include "platform/rt/Text.h"
 #include "platform/ui/DockStudio.h"
 #include "platform/ui/DropDown.h"
+#include "platform/ui/FormScript.h"
 #include "platform/ui/Grid.h"
 
 namespace {
@@ -92,6 +93,9 @@ QList<rt::Variant> frmErpImport::rowsChosen(const QString& questionKey) {
     if (SSDBGrid1->SelBookmarks().Count() > 0) {
         clsResStrs& res = clsResStrs::Shared();
         selectedOnly = rt::MsgBox(res.Msg(questionKey), rt::vbYesNo | rt::vbQuestion, res.Item(S("4000"))) == rt::vbYes;
+        // Neither answer declines (No takes every row): a window script that
+        // did not expect the question gets no rows.
+        if (ui::ScriptFailed()) return {};
     }
     QList<rt::Variant> rows;
     if (selectedOnly)

@@ -155,6 +155,11 @@ TEST(UnattendedScripts, AnUnexpectedQuestionDeclinesAndChangesNothing) {
          "select SSDBGrid1 1\nclick DockStudio1:RecordsetDelete\n",
          "program(s) from the list? -> 7"},
         {"Ulvenor consolidation", Exe(ULVENOR_EXE), {}, "click DockStudio1:Run\n", ".mdb -> 2"},
+        {"Dornik import of the selected orders",
+         Exe(JOBHOST_EXE),
+         {"run", "Dornik.IFace", "--job", "A100"},
+         "select SSDBGrid1 4\nclick DockStudio1:ErpImport\n",
+         "every order in the list is imported. -> 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
