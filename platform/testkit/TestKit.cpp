@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QFile>
 #include <QElapsedTimer>
+#include <memory>
+#include <vector>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
@@ -231,6 +233,28 @@ int ReadCounterUntil(int last, const std::function<int()>& read) {
     }
     Tell(QStringLiteral("last"));
     return 0;
+}
+
+QString CounterRace(const QString& writerRole, const QString& readerRole, int last, int readers) {
+    const QStringList args{QString::number(last)};
+    Child writer(writerRole, args);
+    std::vector<std::unique_ptr<Child>> readerChildren;
+    for (int r = 0; r < readers; ++r) readerChildren.push_back(std::make_unique<Child>(readerRole, args));
+    if (!writer.WaitFor(QStringLiteral("ready"))) return QStringLiteral("the writer did not start: ") + writer.Errors();
+    for (auto& r : readerChildren)
+        if (!r->WaitFor(QStringLiteral("ready"))) return QStringLiteral("a reader did not start: ") + r->Errors();
+    for (auto& r : readerChildren) r->Send(QStringLiteral("go"));
+    writer.Send(QStringLiteral("go"));
+    if (writer.Wait() != 0) return QStringLiteral("the writer failed: ") + writer.Errors();
+    QElapsedTimer sinceLastWrite;
+    sinceLastWrite.start();
+    for (auto& r : readerChildren) {
+        const qint64 left = std::max<qint64>(1, 1000 - sinceLastWrite.elapsed());
+        if (!r->WaitFor(QStringLiteral("last"), int(left)))
+            return QStringLiteral("a reader still had an older value a second after the last write");
+        if (r->Wait() != 0) return QStringLiteral("a reader went back: ") + r->Errors();
+    }
+    return {};
 }
 
 int RunChildIfAsked(int argc, char** argv, bool* ran) {

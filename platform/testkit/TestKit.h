@@ -135,6 +135,11 @@ QString Hear();
 // that goes back says "back <before> <now>" and gives 1.
 int ReadCounterUntil(int last, const std::function<int()>& read);
 
+// A writer role counting a value up to last while readers in roles of
+// ReadCounterUntil read it: empty when every reader saw the last value
+// within a second of the last write and none went back; else what failed.
+QString CounterRace(const QString& writerRole, const QString& readerRole, int last, int readers = 3);
+
 // Called by the test main: runs the child role named on the command line and
 // sets *ran; otherwise does nothing.
 int RunChildIfAsked(int argc, char** argv, bool* ran);

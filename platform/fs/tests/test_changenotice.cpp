@@ -333,23 +333,7 @@ TESTKIT_CHILD(SettingsCounterReader) {
 TEST(ChangeNotice, SettingsReadersInOtherProcessesNeverGoBackAndSeeTheLastWriteWithinASecond) {
     testkit::TempDir t;
     testkit::PlatformSettings ps(t, QStringLiteral("[Test]\nN=0\n"));
-    const int kLast = 600;
-    testkit::Child writer("SettingsCounter", {QString::number(kLast)});
-    std::vector<std::unique_ptr<testkit::Child>> readers;
-    for (int r = 0; r < 3; ++r)
-        readers.push_back(std::make_unique<testkit::Child>("SettingsCounterReader", QStringList{QString::number(kLast)}));
-    ASSERT_TRUE(writer.WaitFor("ready"));
-    for (auto& r : readers) ASSERT_TRUE(r->WaitFor("ready"));
-    for (auto& r : readers) r->Send("go");
-    writer.Send("go");
-    ASSERT_EQ(writer.Wait(), 0) << writer.Errors().toStdString();
-    QElapsedTimer sinceLastWrite;
-    sinceLastWrite.start();
-    for (auto& r : readers) {
-        const qint64 left = std::max<qint64>(1, 1000 - sinceLastWrite.elapsed());
-        EXPECT_TRUE(r->WaitFor("last", int(left))) << "a reader still had an older value a second after the last write";
-        EXPECT_EQ(r->Wait(), 0) << r->Errors().toStdString();
-    }
+    EXPECT_EQ(testkit::CounterRace("SettingsCounter", "SettingsCounterReader", 600), "");
 }
 
 // A settings file changed in place twice within one tick of the file

@@ -320,24 +320,8 @@ TEST(Registry, ReadersInOtherProcessesNeverGoBackAndSeeTheLastWriteWithinASecond
     testkit::TempDir dir;
     testkit::PlatformSettings ps(dir);
     SetValue(Root::CurrentUser, "Shop", "N", DwordValue(0));
-    const int kLast = 600;
-    testkit::Child writer("RegistryCounter", {QString::number(kLast)});
-    std::vector<std::unique_ptr<testkit::Child>> readers;
-    for (int r = 0; r < 3; ++r)
-        readers.push_back(std::make_unique<testkit::Child>("RegistryCounterReader", QStringList{QString::number(kLast)}));
-    ASSERT_TRUE(writer.WaitFor("ready"));
-    for (auto& r : readers) ASSERT_TRUE(r->WaitFor("ready"));
-    for (auto& r : readers) r->Send("go");
-    writer.Send("go");
-    ASSERT_EQ(writer.Wait(), 0) << writer.Errors().toStdString();
-    QElapsedTimer sinceLastWrite;
-    sinceLastWrite.start();
-    ASSERT_EQ(ValueDword(*GetValue(Root::CurrentUser, "Shop", "N")), kLast);
-    for (auto& r : readers) {
-        const qint64 left = std::max<qint64>(1, 1000 - sinceLastWrite.elapsed());
-        EXPECT_TRUE(r->WaitFor("last", int(left))) << "a reader still had an older value a second after the last write";
-        EXPECT_EQ(r->Wait(), 0) << r->Errors().toStdString();
-    }
+    EXPECT_EQ(testkit::CounterRace("RegistryCounter", "RegistryCounterReader", 600), "");
+    EXPECT_EQ(ValueDword(*GetValue(Root::CurrentUser, "Shop", "N")), 600);
 }
 
 // A line break in a key or value name would end its line of the file and
