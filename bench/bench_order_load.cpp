@@ -93,6 +93,20 @@ std::string firstMatch(const std::string& folder, const char* pattern) {
     return {};
 }
 
+// The machine of a job's row, read by the prepared NCDATA statement.
+std::string jobMachine(sqlite3_stmt* job, const char* name) {
+    sqlite3_bind_text(job, 1, name, -1, SQLITE_TRANSIENT);
+    std::string m;
+    if (sqlite3_step(job) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(job);
+        for (int c = 0; c < n; ++c)
+            if (std::strcmp(sqlite3_column_name(job, c), "Machine") == 0)
+                m = reinterpret_cast<const char*>(sqlite3_column_text(job, c));
+    }
+    sqlite3_reset(job);
+    return m;
+}
+
 // The plain work per job: its row, its machine's row, both folders read.
 size_t rawLoad(sqlite3* db, const std::string& root, int first, int count) {
     sqlite3_stmt *job = nullptr, *machine = nullptr;
@@ -101,15 +115,7 @@ size_t rawLoad(sqlite3* db, const std::string& root, int first, int count) {
     size_t found = 0;
     for (int i = first; i < first + count; ++i) {
         const QByteArray name = jobName(i * (kJobs / kSelected)).toUtf8();
-        sqlite3_bind_text(job, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        std::string m;
-        if (sqlite3_step(job) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(job);
-            for (int c = 0; c < n; ++c)
-                if (std::strcmp(sqlite3_column_name(job, c), "Machine") == 0)
-                    m = reinterpret_cast<const char*>(sqlite3_column_text(job, c));
-        }
-        sqlite3_reset(job);
+        const std::string m = jobMachine(job, name.constData());
         sqlite3_bind_text(machine, 1, m.c_str(), -1, SQLITE_TRANSIENT);
         std::string jobs, ncs;
         if (sqlite3_step(machine) == SQLITE_ROW) {
@@ -153,15 +159,7 @@ size_t rawSharedLoad(sqlite3* db, const std::string& folder, int count) {
     size_t found = 0;
     for (int i = 0; i < count; ++i) {
         const std::string name = jobName(i).toStdString();
-        sqlite3_bind_text(job, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        std::string m;
-        if (sqlite3_step(job) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(job);
-            for (int c = 0; c < n; ++c)
-                if (std::strcmp(sqlite3_column_name(job, c), "Machine") == 0)
-                    m = reinterpret_cast<const char*>(sqlite3_column_text(job, c));
-        }
-        sqlite3_reset(job);
+        const std::string m = jobMachine(job, name.c_str());
         sqlite3_bind_text(machine, 1, m.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(machine) == SQLITE_ROW) sqlite3_column_text(machine, 0);
         sqlite3_reset(machine);

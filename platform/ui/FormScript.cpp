@@ -432,14 +432,15 @@ private:
     }
 
     // True while the wait may go on; fails the step when it ran out.
-    bool keepWaiting(const Step& s, const QString& why) {
+    // Without a step the wait just ends at the limit.
+    bool keepWaiting(const Step* s, const QString& why = {}) {
         if (!waiting_) {
             waiting_ = true;
             waitClock_.start();
         }
         if (waitClock_.elapsed() >= waitLimitMs) {
             waiting_ = false;
-            failStep(s, why);
+            if (s) failStep(*s, why);
             return false;
         }
         if (!poll_.isActive()) poll_.start();
@@ -485,7 +486,8 @@ private:
                 QWidget* f = formWithCaption(s.args.value(0));
                 if (!f) {
                     keepWaiting(
-                        s, QStringLiteral("no window '%1' was shown within %2 s").arg(s.args.value(0)).arg(waitLimitMs / 1000.0));
+                        &s,
+                        QStringLiteral("no window '%1' was shown within %2 s").arg(s.args.value(0)).arg(waitLimitMs / 1000.0));
                     return;
                 }
                 stopWaiting();
@@ -497,11 +499,11 @@ private:
             }
             QWidget* form = target();
             if (!form) {
-                keepWaiting(s, QStringLiteral("no window was open for it within %1 s").arg(waitLimitMs / 1000.0));
+                keepWaiting(&s, QStringLiteral("no window was open for it within %1 s").arg(waitLimitMs / 1000.0));
                 return;
             }
             if (timerWorkPending()) {
-                keepWaiting(s, QStringLiteral("the windows' timers did not run within %1 s").arg(waitLimitMs / 1000.0));
+                keepWaiting(&s, QStringLiteral("the windows' timers did not run within %1 s").arg(waitLimitMs / 1000.0));
                 return;
             }
             stopWaiting();
@@ -532,14 +534,7 @@ private:
         if (!ended_) {
             // The windows' own timer work (a start-up run) comes before the
             // end closes them; at the limit they close regardless.
-            if (target() && timerWorkPending() && !(waiting_ && waitClock_.elapsed() >= waitLimitMs)) {
-                if (!waiting_) {
-                    waiting_ = true;
-                    waitClock_.start();
-                }
-                if (!poll_.isActive()) poll_.start();
-                return;
-            }
+            if (target() && timerWorkPending() && keepWaiting(nullptr)) return;
             stopWaiting();
             ended_ = true;
             scheduleEnd();
