@@ -87,10 +87,9 @@ int DostwinStart(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const bool results = !args.isEmpty() && args[0] == QLatin1String("--results");
-    if (results || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                    qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::PrepareScriptPlatform();
+    // The results are files: no window is shown.
+    if (results) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const int rc = ui::PreparePlatform("Dostwin")) return rc;
     QApplication app(argc, argv);
     rt::App().title = QStringLiteral("Dostwin");
     Session& ss = TheSession();

@@ -99,7 +99,9 @@ const char* kRunHelp =
     "                     (sets NCSUITE_UI_LOG; default: standard error)\n"
     "  Exit codes: the status (0..63); 64 usage, 65 missing installation, settings,\n"
     "  database or job, 66 class cannot be created, 67 Run failed, 68 the window\n"
-    "  script failed (a step that cannot be carried out, an unexpected dialog).\n";
+    "  script failed (a step that cannot be carried out, an unexpected dialog),\n"
+    "  70 no display and no window script, and the add-in's window waited for a\n"
+    "  person.\n";
 
 const char* kCallHelp =
     "jobhost call JOB MACHINE-COLUMN|ADDIN-KEY [--ini FILE] [--nowait]\n"
@@ -109,7 +111,8 @@ const char* kCallHelp =
     "  shell, each value inside its own argument. Waits for it and exits with its\n"
     "  exit code unless --nowait (the suite's programs share one table: 0 done,\n"
     "  64 refused command line, 65 job, file or key not there, 67 failed, 68\n"
-    "  window script failed, 69 another instance runs). An add-in entry that is\n"
+    "  window script failed, 69 another instance runs, 70 its window waited for\n"
+    "  a person without a display). An add-in entry that is\n"
     "  a library is run as by 'jobhost run'.\n";
 
 const char* kWindowHelp =
@@ -117,8 +120,8 @@ const char* kWindowHelp =
     "  Shows the job manager's main window (class ThunderRT6MDIForm, caption\n"
     "  \"MARBRIN 3.1 - <database>\") with the jobs of the database until it is\n"
     "  closed. Programs started beside it find it as they find the job manager;\n"
-    "  Yorvane's window becomes an owned window of it. Needs a display (or\n"
-    "  QT_QPA_PLATFORM=offscreen, or a window script).\n"
+    "  Yorvane's window becomes an owned window of it. Needs a display or a\n"
+    "  window script: without either it ends with 70 once it is shown.\n"
     "  --ini FILE         host settings file (default: the installation's)\n"
     "  --ui FILE          plays the window script FILE on the window\n"
     "  --ui-log FILE      the script's log (default: standard error)\n";
@@ -160,12 +163,15 @@ QString xmlEscape(QString s) {
 QString installedHostIni() { return fs::PlatformValue(QStringLiteral("JobHost"), QStringLiteral("HostIniFile")); }
 
 QString requireHostIni(const QString& given) {
+    const QString hint =
+        QStringLiteral(" Run 'jobhost init FOLDER' and set NCSUITE_PLATFORM=FOLDER/platform.ini, or pass --install FOLDER.");
+    if (const QString problem = fs::PlatformSettingsProblem(); !problem.isEmpty())
+        fail(exitNoInstall, QStringLiteral("No installation: ") + problem + QLatin1Char('.') + hint);
     QString ini = given.isEmpty() ? installedHostIni() : given;
     if (ini.isEmpty())
-        fail(exitNoInstall,
-             QStringLiteral("No installation: the platform settings (%1) name no host settings file. "
-                            "Run 'jobhost init FOLDER' and set NCSUITE_PLATFORM=FOLDER/platform.ini, or pass --install FOLDER.")
-                 .arg(fs::PlatformSettingsFile()));
+        fail(exitNoInstall, QStringLiteral("No installation: the platform settings (%1) name no host settings file.")
+                                    .arg(fs::PlatformSettingsFile()) +
+                                hint);
     if (!QFileInfo(hostFile(ini)).isFile())
         fail(exitNoInstall, QStringLiteral("The host settings file %1 does not exist.").arg(ini));
     if (mdlIniFile::ReadIniKeys(ini, QStringLiteral("MARBRIN")).isEmpty())
@@ -829,6 +835,16 @@ void layOutQuarnelSettings(const QString& managerDocs) {
                                     "[Quarnel]\nShellPathName=\nShellWindowStyle=1\nSendKeyFileOpen=^o\n")));
 }
 
+// Brekkon's entries of user demo: the sample's NC files end in ".nc", not in
+// the add-in's default "lst", and its orders go to D:\Orders. With the file
+// there the options panel starts hidden, as for any returning user.
+void layOutOrderSettings(const QString& managerDocs) {
+    QDir().mkpath(hostFile(QStringLiteral("D:\\Orders")));
+    writeOrFail(hostFile(managerDocs + QStringLiteral("\\AddIns\\Brekkon\\Layout\\demo_Brekkon.ini")),
+                ansi(QStringLiteral("[frmMain]\nText1(0).Text=nc\nText1(1).Text=D:\\Orders\nText1(2).Text=A\n"
+                                    "Combo1.ListIndex=1\n")));
+}
+
 // Lays the sample out in folder, which is empty and only this process's.
 // Every folder value of the platform settings is relative to the settings
 // file, so the finished folder can move to its place as a whole.
@@ -937,6 +953,7 @@ void layOutSample(const QString& folder, const QString& finalFolder, const QStri
     layOutReportSample(managerDocs);
     layOutLayoutFolders(managerDocs);
     layOutQuarnelSettings(managerDocs);
+    layOutOrderSettings(managerDocs);
     for (const char* order : {"Customers/Hallmark Steel/O-4711", "Customers/Hallmark Steel/O-4712",
                               "Customers/Norden Tools/O-4713", "Customers/Norden Tools/O-4714"})
         QDir().mkpath(folder + QStringLiteral("/D/") + QString::fromLatin1(order));
@@ -1114,6 +1131,8 @@ QString InitInstallation(const QString& folderArg, const QString& binDir, QTextS
     out << "  report settings:     "
         << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Wistral/Wistral.ini"))
         << "  (old-schema database " << hostFile(QStringLiteral("D:\\Marbrin35\\Jobs.mdb")) << ")\n";
+    out << "  machine orders:      " << hostFile(QStringLiteral("D:\\Orders")) << "  (Brekkon's entries of user demo in "
+        << hostFile(mdlProperties::GetComDocsAppPath() + QStringLiteral("/AddIns/Brekkon/Layout/demo_Brekkon.ini")) << ")\n";
     out << "  layout folders:      " << hostFile(mdlProperties::GetComDocsAppPath())
         << "/{Layout,LayoutBackup,ResLayout}  (Zenthal /s, /r, /sAllUsers, /rAllUsers)\n";
     out << "  office stand-ins:    " << folder + QStringLiteral("/Servers") << "  (<class>.log, <class>.state)\n";

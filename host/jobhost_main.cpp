@@ -8,18 +8,19 @@
 #include "platform/ui/FormScript.h"
 
 int main(int argc, char** argv) {
-    // Add-ins show modal windows: a GUI application when there is a display
-    // (or a chosen Qt platform such as offscreen), else a console one.
-    // A window script plays windows without a person: offscreen when there is no display.
-    bool uiOption = false;
-    for (int i = 1; i < argc; ++i) uiOption = uiOption || std::strcmp(argv[i], "--ui") == 0;
-    ui::PrepareScriptPlatform(uiOption);
-    bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    // Add-ins and the main window show windows: a GUI application for them,
+    // on the offscreen platform when there is no display; the other commands
+    // are console work.
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--install") == 0) first = 3;
+    const bool windows = first < argc && (std::strcmp(argv[first], "run") == 0 || std::strcmp(argv[first], "window") == 0);
     std::unique_ptr<QCoreApplication> app;
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || display)
+    if (windows) {
+        ui::PreparePlatform("jobhost"); // the settings file is checked where the installation is read
         app = std::make_unique<QApplication>(argc, argv);
-    else
+    } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout), err(stderr);
     int rc = host::JobHostMain(app->arguments().mid(1), out, err);
     out.flush();

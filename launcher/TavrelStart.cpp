@@ -17,11 +17,7 @@ namespace launcher {
 void InstallSessionPrompter() { ui::InstallPrompter(); }
 
 int TavrelStart(int argc, char** argv) {
-    // Without a display the windows render offscreen instead of ending the program.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Tavrel")) return rc;
     QApplication app(argc, argv);
     InstallSessionPrompter();
     mdlHelp::InstallHelpKey();

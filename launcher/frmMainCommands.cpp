@@ -9,6 +9,7 @@
 #include "lib/mdlSSDataWidgets.h"
 #include "platform/fs/HostPath.h"
 #include "platform/help/Help.h"
+#include "platform/rt/Prompter.h"
 #include "platform/ui/DockStudio.h"
 #include "platform/ui/Grid.h"
 
@@ -139,7 +140,9 @@ void frmMain::DockStudio1_CommandClick(const QString& key) {
         } else if (key == QLatin1String("Exit")) {
             Unload();
         } else if (key == QLatin1String("Help")) {
-            help::HtmlHelp(fs::HostPath(mdlProperties::HelpFile()), 0);
+            proc::OpenFailure failure;
+            if (!help::HtmlHelp(fs::HostPath(mdlProperties::HelpFile()), 0, {}, &failure) && failure.Failed())
+                rt::MsgBox(failure.Text(), rt::vbExclamation);
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DockStudio1_CommandClick")); }
 }

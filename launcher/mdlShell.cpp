@@ -51,11 +51,14 @@ int32_t RunShellExecute(const QString& file, const QString& operation, QString& 
     QStringList quoted;
     for (const QString& a : leadingArguments) quoted << proc::QuoteArgument(a);
     if (!argument.isEmpty()) quoted << proc::QuoteArgument(argument);
-    const int32_t result = proc::ShellExecute(operation, file, quoted.join(u' '), QString(), showCommand);
+    proc::OpenFailure failure;
+    const int32_t result = proc::ShellExecute(operation, file, quoted.join(u' '), QString(), showCommand, &failure);
     const QString key = messageKey(result);
-    if (!key.isEmpty())
-        rt::MsgBox(clsResStrs::Shared().Item(key), rt::vbCritical | rt::vbOKOnly,
+    if (!key.isEmpty()) {
+        const QString text = clsResStrs::Shared().Item(key);
+        rt::MsgBox(failure.Failed() ? failure.Text(text) : text, rt::vbCritical | rt::vbOKOnly,
                    rt::ErrorTitle(lib::ProgramName(), QString(), QStringLiteral("RunShellExecute")));
+    }
     return result;
 }
 

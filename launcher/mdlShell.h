@@ -17,7 +17,9 @@ namespace mdlShell {
 // come back in double quotes, as the caller's text. The parameters reach the
 // program as one argument. Failure codes show their resource message
 // ("MSG(SE_ERR_FNF)", "MSG(SE_ERR_PNF)", "MSG(SE_ERR_NOASSOC)",
-// "MSG(SE_ERR_ELSE)") in a critical box titled "<program> /  / RunShellExecute".
+// "MSG(SE_ERR_ELSE)") in a critical box titled "<program> /  / RunShellExecute";
+// when a document's program failed, the file, that program and the setting
+// that chooses another follow the message (proc::OpenFailure).
 // Returns the shell's result (above 32 on success). leadingArguments go
 // before the parameters, each one argument.
 int32_t RunShellExecute(const QString& file, const QString& operation, QString& parameters, int32_t showCommand,

@@ -5,6 +5,7 @@
 
 #include "platform/help/Help.h"
 #include "platform/rt/App.h"
+#include "platform/rt/Prompter.h"
 #include "platform/ui/Form.h"
 
 namespace mdlHelp {
@@ -23,7 +24,9 @@ protected:
         auto* form = widget ? qobject_cast<ui::Form*>(widget->window()) : nullptr;
         const QString file = rt::App().helpFile;
         if (!form || file.isEmpty()) return false;
-        help::ShowContext(file, form->HelpContextID());
+        proc::OpenFailure failure;
+        if (!help::ShowContext(file, form->HelpContextID(), &failure) && failure.Failed())
+            rt::MsgBox(failure.Text(), rt::vbExclamation);
         // Handled once, not again for each parent the key would reach.
         return true;
     }

@@ -292,7 +292,10 @@ void frmMain::CommandClick(const QString& key) {
             const QString base = mdlProperties::GetAddInPath() + QStringLiteral("\\ResHelp\\") + lib::ProgramName() + u'_';
             QString file = base + mdlProperties::CountryCode() + QStringLiteral(".chm");
             if (!mdlProperties::GetFso().FileExists(file)) file = base + QStringLiteral("044.chm");
-            if (mdlProperties::GetFso().FileExists(file)) help::ShowTopic(fs::HostPath(file));
+            proc::OpenFailure failure;
+            if (mdlProperties::GetFso().FileExists(file) && !help::ShowTopic(fs::HostPath(file), {}, &failure) &&
+                failure.Failed())
+                rt::MsgBox(failure.Text(), rt::vbExclamation);
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DockStudio1_CommandClick")); }
 }

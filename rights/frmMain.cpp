@@ -307,7 +307,9 @@ void frmMain::DockStudio1_CommandClick(const QString& key) {
         } else if (is("Category")) {
             CategoryShow();
         } else if (is("Help")) {
-            if (!rt::App().helpFile.isEmpty()) help::ShowTopic(rt::App().helpFile);
+            proc::OpenFailure failure;
+            if (!rt::App().helpFile.isEmpty() && !help::ShowTopic(rt::App().helpFile, {}, &failure) && failure.Failed())
+                rt::MsgBox(failure.Text(), rt::vbExclamation);
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DockStudio1_CommandClick")); }
 }
@@ -323,7 +325,15 @@ void frmMain::clearLists() {
 
 void frmMain::PropertiesListsLoad() {
     const QString db = DbName();
-    if (!P::GetFso().FileExists(db)) return;
+    if (!P::GetFso().FileExists(db)) {
+        // Empty lists alone would not say why nothing can be edited.
+        if (!db.isEmpty()) {
+            const QString what = db + QStringLiteral(" ([Configuration] DbName of Hobrisk.ini)");
+            lib::ShowTrappedError(rt::Error(rt::errFileNotFound, rt::DescriptionNaming(rt::errFileNotFound, what)),
+                                  QStringLiteral("PropertiesListsLoad"));
+        }
+        return;
+    }
     ui::PropertyTreeModel& l1 = PropertiesList1->Model();
     ui::PropertyTreeModel& l2 = PropertiesList2->Model();
     {

@@ -480,7 +480,9 @@ void frmErp::ProtocolWrite(const QString& line) {
 void frmErp::ProtocolShow() {
     try {
         if (protocol_.isEmpty() || !fso_.FileExists(protocol_)) return;
-        proc::ShellExecute(S("open"), protocol_, QString(), QString(), 1);
+        proc::OpenFailure failure;
+        proc::ShellExecute(S("open"), protocol_, QString(), QString(), 1, &failure);
+        if (failure.Failed()) rt::MsgBox(failure.Text(), rt::vbExclamation);
     } catch (...) {}
 }
 

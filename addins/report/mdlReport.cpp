@@ -370,11 +370,13 @@ QString hostUrl(const QString& host) {
 QString FileUrl(const QString& suitePath) { return hostUrl(fs::HostPath(suitePath)); }
 
 void ShellOpen(const QString& file) {
-    const int code = proc::ShellExecute(QStringLiteral("open"), file, QString(), QString(), 9);
+    proc::OpenFailure failure;
+    const int code = proc::ShellExecute(QStringLiteral("open"), file, QString(), QString(), 9, &failure);
     QString text;
     if (code == 2) text = QStringLiteral("Datei wurde nicht gefunden");
     if (code == 3) text = QStringLiteral("Pfad wurde nicht gefunden");
     if (code == 31) text = QStringLiteral("Datei ist nicht Assizoiert");
+    if (failure.Failed()) text = failure.Text(text);
     if (!text.isEmpty()) rt::MsgBox(text, rt::vbInformation, QStringLiteral("Fehler"));
 }
 

@@ -244,7 +244,7 @@ TEST_F(DostwinWindow, CaptionsOfEveryLanguageFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.country);
         Box1* b = start({"N10 G01"}, {"N10 G02"}, QByteArray("COUNTRYCODE=") + c.country + "\r\nNCFILE=1\r\nBLOCKNR=N####\r\n");
-        if (c.check1) EXPECT_EQ(b->Check1->Caption(), QString::fromUtf8(c.check1));
+        if (c.check1) { EXPECT_EQ(b->Check1->Caption(), QString::fromUtf8(c.check1)); }
         // Design twips stay what the code placed; the text box keeps its gap right of the box.
         EXPECT_EQ(b->Check1->Width(), 2775);
         EXPECT_EQ(b->Text5->x(), b->Check1->geometry().right() + 1 + ui::TwipsToPixels(3000 - 2895));
@@ -262,7 +262,7 @@ TEST_F(DostwinWindow, CaptionsOfEveryLanguageFit) {
 
         Prop_box p(TheSession(), b);
         p.show();
-        if (c.check3) EXPECT_EQ(p.Check3->Caption(), QString::fromUtf8(c.check3));
+        if (c.check3) { EXPECT_EQ(p.Check3->Caption(), QString::fromUtf8(c.check3)); }
         EXPECT_EQ(p.Command1->x(), p.Command2->x());
         testkit::SaveScreenshot(&p, QStringLiteral("Dostwin_Prop_box_%1").arg(QLatin1String(c.country)));
     }

@@ -205,7 +205,11 @@ void frmMain::MachineListLoad() {
     } catch (...) {}
 }
 
-void frmMain::MachineListEdit() { proc::ShellExecute(QStringLiteral("open"), machineListFile(), QString(), QString(), 1); }
+void frmMain::MachineListEdit() {
+    proc::OpenFailure failure;
+    proc::ShellExecute(QStringLiteral("open"), machineListFile(), QString(), QString(), 1, &failure);
+    if (failure.Failed()) rt::MsgBox(failure.Text(), rt::vbExclamation);
+}
 
 void frmMain::Form_Resize() {
     try {
@@ -236,7 +240,9 @@ void frmMain::mnuFileItem_Click(int index) {
 
 void frmMain::mnuHelpItem_Click(int index) {
     try {
-        if (index == 0) help::HtmlHelp(GetHelpFile(), 0);
+        proc::OpenFailure failure;
+        if (index == 0 && !help::HtmlHelp(GetHelpFile(), 0, {}, &failure) && failure.Failed())
+            rt::MsgBox(failure.Text(), rt::vbExclamation);
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("mnuHelpItem_Click")); }
 }
 

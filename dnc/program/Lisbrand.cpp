@@ -7,10 +7,7 @@
 #include "platform/ui/FormScript.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Lisbrand")) return rc;
     QApplication app(argc, argv);
     ui::InstallPrompter();
     return ui::ScriptExitCode(lisbrand::Main(app.arguments().mid(1).join(u' ')));

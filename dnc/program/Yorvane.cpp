@@ -7,10 +7,7 @@
 #include "platform/ui/FormScript.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Yorvane")) return rc;
     QApplication app(argc, argv);
     ui::InstallPrompter();
     mdlHelp::InstallHelpKey();

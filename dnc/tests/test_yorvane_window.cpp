@@ -11,6 +11,7 @@
 #include "lib/ExitCodes.h"
 #include "lib/mdlIniFile.h"
 #include "platform/testkit/BuildPaths.h"
+#include "platform/ui/FormScript.h"
 
 using namespace yorvane;
 
@@ -320,6 +321,50 @@ TEST_F(YorvaneWindow, AnExtensionlessFileIsAnNcFileWithoutADataExtension) {
     SelectMachine(f, QStringLiteral("CNC1"));
     EXPECT_TRUE(f->Export());
     EXPECT_EQ(Files(Cnc1()), QStringList{QStringLiteral("77")});
+}
+
+// File > Machine and Help with no program to open their file: a box names
+// the file, the program tried and the setting that chooses another.
+TEST_F(YorvaneWindow, FilesThatNoProgramOpensAreNamed) {
+    testkit::SearchPath path(dir); // a machine without xdg-utils
+    frmMain* f = Open(QStringLiteral("/fn A100"));
+    ASSERT_TRUE(f);
+    const QString missing = QStringLiteral("\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it).\n");
+    struct Case {
+        ui::MenuItem* item;
+        QString lead, file, setting;
+    };
+    const Case cases[] = {
+        {f->mnuFileItem[1], QStringLiteral("No program opened the file"), MachineList(), QStringLiteral("[Associations] .txt")},
+        {f->mnuHelpItem[0], QStringLiteral("No viewer showed the help file"), Host(GetHelpFile()),
+         QStringLiteral("[Help] Viewer")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toStdString());
+        (*prompter)->shown.clear();
+        (*prompter)->runFailures.clear();
+        (*prompter)->QueueMsgBox(rt::vbOK);
+        c.item->trigger();
+        ASSERT_EQ((*prompter)->shown.size(), 1);
+        EXPECT_EQ((*prompter)->shown[0].text, c.lead + u'\n' + c.file + u'\n' + missing + c.setting + QStringLiteral(" in ") +
+                                                  install + QStringLiteral("/platform.ini chooses another program."));
+        EXPECT_EQ((*prompter)->runFailures.size(), 1);
+    }
+}
+
+// Under a window script a file that no program opens fails the run, though
+// the script answered its box.
+TEST_F(YorvaneWindow, AFileThatNoProgramOpensFailsAWindowScript) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), dir.Mkdir(QStringLiteral("no-opener")));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"),
+               dir.WriteAnsi(QStringLiteral("run.ui"), QStringLiteral("click mnuFileItem(1)\nanswer 1\nclick Command1(1)\n")));
+    const QString log = dir.File(QStringLiteral("ui.log"));
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), log);
+    Run r = Start(testkit::Built(YORVANE_EXE), {QStringLiteral("/fn"), QStringLiteral("A100")}, env);
+    const QString shown = testkit::ReadAnsi(log);
+    EXPECT_EQ(r.code, ui::exitScriptFailed) << r.err.toStdString() << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("No program opened the file\\n") + MachineList())) << shown.toStdString();
 }
 
 TEST(YorvaneWindowStyle, GridValuesGiveTheStylesOfTheCommand) {

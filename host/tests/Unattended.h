@@ -72,8 +72,8 @@ private:
     bool ok_ = false;
 };
 
-// Runs a program of the build on the sample; a script (its lines) is played
-// through NCSUITE_UI_SCRIPT.
+// Runs a program of the build on the sample with no display; a script (its
+// lines) is played through NCSUITE_UI_SCRIPT.
 inline Run RunProgram(const Sample& s, const QString& exe, const QStringList& args, const QString& script = {},
                       const QProcessEnvironment& extra = {}, int deadlineMs = 90000) {
     static int serial = 0;
@@ -91,7 +91,12 @@ inline Run RunProgram(const Sample& s, const QString& exe, const QStringList& ar
         log = s.File(QString("run%1.log").arg(serial));
         env.insert("NCSUITE_UI_LOG", log);
     }
-    for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
+    // An empty value removes the variable (no Qt platform chosen).
+    for (const QString& k : extra.keys())
+        if (extra.value(k).isEmpty())
+            env.remove(k);
+        else
+            env.insert(k, extra.value(k));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -120,7 +120,10 @@ TEST_F(JobHostWindow, TheCommandShowsTheWindowUntilItIsClosed) {
         int code;
         const char* says;
     } cases[] = {
-        {{"window"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, 64, "needs a display"},
+        {{"window"},
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+         70,
+         "waits for a person, but there is no display"},
         {{"window", "--bogus"}, {}, 64, "Unexpected argument --bogus."},
         {{"window", "--ui-log", log}, {}, 64, "--ui-log needs --ui."},
         {{"window", "--ini", "D:\\none.ini"}, {{"QT_QPA_PLATFORM", "offscreen"}}, 65, "does not exist"},

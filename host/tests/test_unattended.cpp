@@ -81,7 +81,8 @@ TEST(UnattendedScripts, StepsSeeTheWindowsLoadedAndTheirStatusCurrent) {
     }
 }
 
-// Starts and closes leave a window's saved placement as it was.
+// Starts and closes leave a window's saved placement as it was; runs on the
+// offscreen platform keep the place the user gave it on the desktop.
 TEST(UnattendedScripts, SavedPlacementStaysOverStarts) {
     Sample s;
     ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
@@ -107,12 +108,14 @@ TEST(UnattendedScripts, SavedPlacementStaysOverStarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        s.Write(QStringLiteral("inst/") + c.layout, "[frmMain]\r\nWindowState=0\r\nTop=3450\r\nLeft=3255\r\n");
         QStringList first;
         for (int start = 0; start < 3; ++start) {
             const unattended::Run r = RunProgram(s, c.exe, c.args, "close\n");
             ASSERT_EQ(r.code, 0) << r.output.toStdString() << r.log.toStdString();
             const QStringList now = placement(s.Install() + "/" + c.layout);
             ASSERT_EQ(now.size(), 4) << now.join(' ').toStdString();
+            EXPECT_TRUE(now.contains("Top=3450") && now.contains("Left=3255")) << now.join(' ').toStdString();
             if (start == 0)
                 first = now;
             else
@@ -241,7 +244,8 @@ TEST(Unattended, ExitCodesSayWhatTheRunCameTo) {
         {"Tavrel: a document that is not there", tavrel, {"Word;D:\\Docs\\nope.doc;A100"}, {}, 65, "could not be found"},
         {"Tavrel: the document opened", tavrel, {"Word;D:\\Docs\\A100.doc;A100"}, {}, 0, ""},
         {"Oskrev: switches missing", oskrev, {"/Cmd", "0", "/Filename", "A100"}, {}, 64, "Folgende Parameter fehlen:"},
-        {"Oskrev: a job that is not there", oskrev, noJob, {}, 65, "No current record."},
+        {"Oskrev: an empty line", oskrev, {}, {}, 64, " - Filename"},
+        {"Oskrev: a job that is not there", oskrev, noJob, {}, 65, "job NOPE has no Extra row in D:\\Marbrin\\Jobs.mdb"},
         {"Oskrev: no NC file found", oskrev, noFile, {}, 67, "Keine NC-Dateien gefunden:", ready, {}, recorded, {"5"}},
         {"Oskrev: released", oskrev, release + QStringList{".nc"}, {}, 0, "", {}, {}, recorded, {"9", "9"}},
         {"Oskrev: refused by the job's state", oskrev, release + QStringList{".nc"}, {}, 67, "(Status = 9)"},
@@ -294,7 +298,7 @@ TEST(UnattendedStartLines, EveryProgramStartsOnAFreshSample) {
         QStringList args;
         const char* script;  // nullptr: a program without a window
         const char* printed; // a line of the script's log
-        QString made;        // a file the run leaves, if any
+        QString made = {};   // a file the run leaves, if any
         int code = 0;        // an add-in's status
     } cases[] = {
         {"Tavrel /c",
@@ -337,7 +341,8 @@ TEST(UnattendedStartLines, EveryProgramStartsOnAFreshSample) {
          nullptr},
         {"Dornik", jobhost, {"run", "Dornik.IFace"}, "print SSDBGrid1\nclose\n", "SSDBGrid1="},
         {"Pramwell", jobhost, {"run", "Pramwell.IFace", "--job", "A100"}, "print Text1(0)\nclose\n", "Text1(0)="},
-        {"Brekkon", jobhost, {"run", "Brekkon.IFace", "--select", "A100,A102"}, "print Text1(1)\nclose\n", "Text1(1)="},
+        // the sample's settings name its NC files' extension
+        {"Brekkon", jobhost, {"run", "Brekkon.IFace", "--select", "A100,A102"}, "print SSTree1:2\nclose\n", "SSTree1:2=A102.nc"},
         {"Norvik",
          jobhost,
          {"run", "Norvik.IFace", "--job", "A100"},
@@ -364,9 +369,112 @@ TEST(UnattendedStartLines, EveryProgramStartsOnAFreshSample) {
         EXPECT_EQ(r.code, c.code) << why;
         EXPECT_FALSE(r.log.contains("MsgBox")) << why;
         EXPECT_FALSE(r.output.contains(box)) << why;
-        if (c.printed) EXPECT_TRUE(r.log.contains(QString::fromLatin1(c.printed))) << why;
+        if (c.printed) { EXPECT_TRUE(r.log.contains(QString::fromLatin1(c.printed))) << why; }
         // the opener of a page runs on by itself
-        if (!c.made.isEmpty())
+        if (!c.made.isEmpty()) {
             EXPECT_TRUE(testkit::WaitUntil([&] { return QFileInfo::exists(c.made); })) << c.made.toStdString() << "\n" << why;
+        }
+    }
+}
+
+// No display and no Qt platform chosen: every program runs on the offscreen
+// platform. One that ends by itself does its work and exits as it would on a
+// display; one whose windows wait for a person ends once their own short
+// timers have run, names what it needs and exits 70. A window script's end
+// waits for a window that ends by itself.
+TEST(UnattendedNoDisplay, ProgramsEndAndSayWhatTheyNeed) {
+    Sample s;
+    ASSERT_TRUE(s.Ok()) << s.Error().toStdString();
+    const QString jobhost = Exe(JOBHOST_EXE), gastrell = Exe(GASTRELL_EXE);
+    const QString a = s.Write("cmp/a.nc", "N10 G00 X0\r\n"), b = s.Write("cmp/b.nc", "N10 G00 X1\r\n");
+    const QString shot = s.File("gastrell.png");
+    const QString needs = "waits for a person, but there is no display";
+    struct Case {
+        const char* name;
+        QString exe;
+        QStringList args;
+        QString script; // null: none
+        int code;
+        QString says;          // in the output or the script's log
+        QString order = {};    // a SAP order Gastrell finds
+        QString made = {};     // a file the run leaves
+        QString platform = {}; // NCSUITE_PLATFORM instead of the sample's
+    };
+    const QString missing = s.File("nowhere/platform.ini");
+    const Case cases[] = {
+        {"Ulvenor", Exe(ULVENOR_EXE), {}, {}, 70, "Ulvenor: the window frmMain " + needs},
+        {"Hobrisk", Exe(HOBRISK_EXE), {}, {}, 70, "Hobrisk: the window frmMain " + needs},
+        {"Mobrelle", Exe(MOBRELLE_EXE), {}, {}, 70, needs},
+        {"Tavrel /c", Exe(TAVREL_EXE), {"/c"}, {}, 70, needs},
+        {"Yorvane", Exe(YORVANE_EXE), {"/fn", "A100"}, {}, 70, needs},
+        {"Dostwin", Exe(DOSTWIN_EXE), {a, b}, {}, 70, needs},
+        {"an add-in's window", jobhost, {"run", "Pramwell.IFace", "--job", "A100"}, {}, 70, needs},
+        {"the manager's window", jobhost, {"window"}, {}, 70, needs},
+        {"a call line starting Yorvane", jobhost, {"call", "A100", "DncCall"}, {}, 70, needs},
+        {"an add-in without a window", jobhost, {"run", "Selvath.IFace", "--job", "A100", "--parameter", "/Ready"}, {}, 2, ""},
+        {"Gastrell", gastrell, {}, {}, 0, "", "4801"},
+        {"Gastrell under a script", gastrell, {}, "shot " + shot + "\n", 0, "> shot", "4802", shot},
+        {"Zenthal", Exe(ZENTHAL_EXE), {"/s"}, {}, 0, "", {}, s.D("../Documents/bin/LayoutBackup/demo_Marbrin.ini")},
+        {"Ulvenor, its settings missing",
+         Exe(ULVENOR_EXE),
+         {},
+         {},
+         65,
+         "NCSUITE_PLATFORM names " + missing + ", which does not exist",
+         {},
+         {},
+         missing},
+        {"Zenthal, its settings missing",
+         Exe(ZENTHAL_EXE),
+         {"/s"},
+         {},
+         65,
+         "Zenthal: NCSUITE_PLATFORM names " + missing,
+         {},
+         {},
+         missing},
+        {"Oskrev, its settings missing",
+         Exe(OSKREV_EXE),
+         {"/Cmd", "1"},
+         {},
+         65,
+         "Oskrev: NCSUITE_PLATFORM names",
+         {},
+         {},
+         missing},
+        {"jobhost, its settings missing",
+         jobhost,
+         {"run", "Selvath.IFace"},
+         {},
+         65,
+         "NCSUITE_PLATFORM names " + missing,
+         {},
+         {},
+         missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.order.isEmpty()) {
+            s.Write(
+                "inst/D/Sap/In/" + c.order + ".xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORDER><LT_HEADER><item><MATNR>FLANGE-80</MATNR></item></LT_HEADER>"
+                "<LT_VORGANG><item><CONF_NO>" +
+                    c.order.toUtf8() + "</CONF_NO></item></LT_VORGANG></ORDER>\n");
+            s.Write("inst/D/Sap/In/" + c.order + ".rdy", "");
+        }
+        QProcessEnvironment env;
+        env.insert("QT_QPA_PLATFORM", ""); // none chosen
+        if (!c.platform.isEmpty()) env.insert("NCSUITE_PLATFORM", c.platform);
+        const unattended::Run r = RunProgram(s, c.exe, c.args, c.script, env, 60000);
+        const std::string why = r.output.toStdString() + r.log.toStdString();
+        EXPECT_TRUE(r.ended) << "ended at the deadline after " << r.ms << " ms\n" << why;
+        EXPECT_EQ(r.code, c.code) << why;
+        EXPECT_TRUE(r.output.contains(c.says) || r.log.contains(c.says)) << why;
+        EXPECT_FALSE(r.output.contains("QWidget") || r.output.contains("platform plugin")) << why;
+        if (!c.order.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(s.D("Sap/In/" + c.order + ".rdy"))) << why;
+            EXPECT_TRUE(QFileInfo::exists(s.D("Sap/Done/" + c.order + ".xml"))) << why;
+        }
+        if (!c.made.isEmpty()) { EXPECT_TRUE(QFileInfo::exists(c.made)) << c.made.toStdString() << "\n" << why; }
     }
 }

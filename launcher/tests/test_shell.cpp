@@ -94,15 +94,21 @@ TEST_F(ShellTest, RunShellExecuteMapsTheShellsCodes) {
         QString file;
         const char* operation;
         int result;
-        const char* text;
+        QString text;
     };
     const QString title = "Tavrel /  / RunShellExecute|";
+    // a document no program opens: the message, then the file, the program and the setting
+    testkit::SearchPath path(dir);
+    const QString doc = dir.Write("d/Jobs/A 1.doc", "x");
     const Case cases[] = {
         {"D:\\Jobs\\missing.doc", "open", 2, "The file was not found."},
         {"D:\\NoJobs\\missing.doc", "open", 3, "The path was not found."},
         {tool, "print", 31, "There is no program associated with this file for the requested operation."},
+        {"D:\\Jobs\\A 1.doc", "open", 31,
+         "There is no program associated with this file for the requested operation.\n" + doc +
+             "\n\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it).\n[Associations] .doc in " +
+             settings.File() + " chooses another program."},
     };
-    dir.Mkdir("d/Jobs");
     for (const Case& k : cases) {
         QString p;
         win::Handle h = 0;

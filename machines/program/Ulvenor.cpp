@@ -8,7 +8,7 @@
 #include "platform/ui/FormScript.h"
 
 int main(int argc, char** argv) {
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Ulvenor")) return rc;
     QApplication app(argc, argv);
     ui::InstallPrompter();
     mdlHelp::InstallHelpKey();

@@ -82,15 +82,19 @@ enum KeptKind : uint8_t {
     kAsk,    // a link, or not known yet: looked at on each use
 };
 
+// Entries are told apart by the bytes the kernel gives: a name that is not
+// valid UTF-8 decodes lossily, so its text neither finds it on disk nor
+// tells it from another such name.
 struct Kept {
     QString name;
     KeptKind kind = kAsk;
+    QByteArray raw;
 };
 
 struct FolderIndex {
     std::string dir;
     std::multimap<QString, Kept> names; // folded (rt::TextKey) -> entry; several may fold alike
-    QSet<QString> folders, ask;         // the names of kind kFolder and kAsk
+    QSet<QByteArray> folders, ask;      // the raw names of kind kFolder and kAsk
     uint64_t used = 0;
     dev_t dev = 0;        // the folder the path named when it was listed: a move of
     ino_t ino = 0;        // a folder above it is not reported
@@ -98,31 +102,33 @@ struct FolderIndex {
     timespec mtime{};
     timespec ctime{};
 
-    Kept* find(const QString& name) {
-        auto [a, b] = names.equal_range(rt::TextKey(name));
+    Kept* find(const QByteArray& raw) { return find(rt::TextKey(QFile::decodeName(raw)), raw); }
+    Kept* find(const QString& key, const QByteArray& raw) {
+        auto [a, b] = names.equal_range(key);
         for (; a != b; ++a)
-            if (a->second.name == name) return &a->second;
+            if (a->second.raw == raw) return &a->second;
         return nullptr;
     }
     // True when the name is new to the listing.
-    bool add(const QString& name, KeptKind kind) {
-        folders.remove(name);
-        ask.remove(name);
-        if (kind == kFolder) folders.insert(name);
-        if (kind == kAsk) ask.insert(name);
-        if (Kept* k = find(name)) { // a rename over it: the new entry's kind counts
-            k->kind = kind;
+    bool add(const Kept& entry) {
+        folders.remove(entry.raw);
+        ask.remove(entry.raw);
+        if (entry.kind == kFolder) folders.insert(entry.raw);
+        if (entry.kind == kAsk) ask.insert(entry.raw);
+        const QString key = rt::TextKey(entry.name);
+        if (Kept* k = find(key, entry.raw)) { // a rename over it: the new entry's kind counts
+            k->kind = entry.kind;
             return false;
         }
-        names.emplace(rt::TextKey(name), Kept{name, kind});
+        names.emplace(key, entry);
         return true;
     }
-    bool remove(const QString& name) {
-        folders.remove(name);
-        ask.remove(name);
-        auto [a, b] = names.equal_range(rt::TextKey(name));
+    bool remove(const QByteArray& raw) {
+        folders.remove(raw);
+        ask.remove(raw);
+        auto [a, b] = names.equal_range(rt::TextKey(QFile::decodeName(raw)));
         for (; a != b; ++a)
-            if (a->second.name == name) {
+            if (a->second.raw == raw) {
                 names.erase(a);
                 return true;
             }
@@ -151,7 +157,7 @@ bool readKept(const std::string& dir, std::vector<Kept>* out, struct stat* befor
         const char* n = e->d_name;
         if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
         const KeptKind k = e->d_type == DT_DIR ? kFolder : e->d_type == DT_LNK || e->d_type == DT_UNKNOWN ? kAsk : kFile;
-        out->push_back(Kept{QFile::decodeName(n), k});
+        out->push_back(Kept{QFile::decodeName(n), k, QByteArray(n)});
     }
     ::closedir(d);
     return true;
@@ -159,11 +165,11 @@ bool readKept(const std::string& dir, std::vector<Kept>* out, struct stat* befor
 
 // A link or an entry of unknown kind as ReadDir gives it; false for a
 // dangling link or an entry that is gone. kind learns what a plain entry is.
-bool resolveKept(const std::string& dir, const QString& name, KeptKind* kind, DirEntry* out) {
-    const std::string path = dir + (dir.size() > 1 ? "/" : "") + QFile::encodeName(name).toStdString();
+bool resolveKept(const std::string& dir, const Kept& k, KeptKind* kind, DirEntry* out) {
+    const std::string path = dir + (dir.size() > 1 ? "/" : "") + k.raw.toStdString();
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
-    out->name = name;
+    out->name = k.name;
     if (S_ISLNK(st.st_mode)) {
         if (::stat(path.c_str(), &st) != 0) return false;
         out->isLink = true;
@@ -260,10 +266,10 @@ struct Watcher {
         if (!(mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))) return; // writes keep the names
         auto it = indexes.find(wd);
         if (it == indexes.end()) return;
-        const QString n = QFile::decodeName(name);
+        const QByteArray n(name);
         FolderIndex& x = it->second;
         if (mask & (IN_CREATE | IN_MOVED_TO))
-            keptNames += x.add(n, (mask & IN_ISDIR) ? kFolder : kAsk);
+            keptNames += x.add(Kept{QFile::decodeName(n), (mask & IN_ISDIR) ? kFolder : kAsk, n});
         else
             keptNames -= x.remove(n);
     }
@@ -304,7 +310,7 @@ struct Watcher {
             x.dir = dir;
             x.dev = st.st_dev;
             x.ino = st.st_ino;
-            for (const Kept& k : now) keptNames += x.add(k.name, k.kind);
+            for (const Kept& k : now) keptNames += x.add(k);
             indexOf[dir] = wd;
             x.used = ++uses;
             return &x;
@@ -327,7 +333,7 @@ struct Watcher {
         x.stamped = true;
         x.mtime = st.st_mtim;
         x.ctime = st.st_ctim;
-        for (const Kept& k : *fresh) keptNames += x.add(k.name, k.kind);
+        for (const Kept& k : *fresh) keptNames += x.add(k);
         indexOf[dir] = key;
         x.used = ++uses;
         return &x;
@@ -511,7 +517,7 @@ bool ReadDirFor(const QString& hostDir, const QStringList& patterns, QList<DirEn
         for (Kept& k : fresh) {
             DirEntry e;
             if (k.kind == kAsk) {
-                if (!resolveKept(dir, k.name, &k.kind, &e)) continue;
+                if (!resolveKept(dir, k, &k.kind, &e)) continue;
             } else {
                 e.name = k.name;
                 e.isDir = k.kind == kFolder;
@@ -521,9 +527,9 @@ bool ReadDirFor(const QString& hostDir, const QStringList& patterns, QList<DirEn
         return true;
     }
     if (folders)
-        for (const QString& n : x->folders) {
+        for (const QByteArray& n : x->folders) {
             DirEntry e;
-            e.name = n;
+            e.name = QFile::decodeName(n);
             e.isDir = true;
             out->append(std::move(e));
         }
@@ -531,7 +537,7 @@ bool ReadDirFor(const QString& hostDir, const QStringList& patterns, QList<DirEn
     for (auto it = x->ask.begin(); it != x->ask.end();) {
         Kept* k = x->find(*it);
         DirEntry e;
-        if (!k || !resolveKept(dir, k->name, &k->kind, &e)) {
+        if (!k || !resolveKept(dir, *k, &k->kind, &e)) {
             it = k ? std::next(it) : x->ask.erase(it); // gone: its notice follows
             continue;
         }
@@ -541,7 +547,7 @@ bool ReadDirFor(const QString& hostDir, const QStringList& patterns, QList<DirEn
             continue;
         }
         if (k->kind == kFolder) {
-            x->folders.insert(k->name);
+            x->folders.insert(k->raw);
             if (folders) out->append(std::move(e));
         }
         it = x->ask.erase(it);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -222,6 +223,25 @@ QString PlatformSettingsFile() {
     QByteArray x = qgetenv("XDG_CONFIG_HOME");
     QString cfg = x.isEmpty() ? homeFolder() + QStringLiteral("/.config") : QString::fromLocal8Bit(x);
     return cfg + QStringLiteral("/ncsuite/platform.ini");
+}
+
+QString PlatformSettingsProblem() {
+    const QByteArray e = qgetenv("NCSUITE_PLATFORM");
+    if (e.isEmpty()) return {};
+    struct stat st;
+    if (::stat(e.constData(), &st) != 0)
+        return QStringLiteral("NCSUITE_PLATFORM names %1, which does not exist").arg(QString::fromLocal8Bit(e));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("NCSUITE_PLATFORM names %1, which is not a file").arg(QString::fromLocal8Bit(e));
+    return {};
+}
+
+int CheckPlatformSettings(const char* program) {
+    const QString problem = PlatformSettingsProblem();
+    if (problem.isEmpty()) return 0;
+    std::fprintf(stderr, "%s: %s\n", program, problem.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return 65;
 }
 
 QString PlatformValue(const QString& section, const QString& key) { return current()->docPtr->Value(section, key); }

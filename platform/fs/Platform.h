@@ -28,6 +28,14 @@
 namespace fs {
 
 QString PlatformSettingsFile();
+// Empty when the settings can be read: NCSUITE_PLATFORM is unset (the
+// user's own file may be missing: defaults) or names a file. Else the line
+// that says so: "NCSUITE_PLATFORM names <file>, which does not exist".
+QString PlatformSettingsProblem();
+// At a program's start: 0 when the settings can be read; else the problem
+// went to standard error as "<program>: <problem>" and the program ends
+// with the code returned (65, something it needs is not there).
+int CheckPlatformSettings(const char* program);
 // A raw value of the platform settings (empty when not set).
 QString PlatformValue(const QString& section, const QString& key);
 // The platform settings as they are now: one check of the file for a caller

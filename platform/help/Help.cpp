@@ -12,6 +12,8 @@
 
 #include "platform/fs/HostPath.h"
 #include "platform/fs/Platform.h"
+#include "platform/process/Process.h"
+#include "platform/rt/Prompter.h"
 
 namespace help {
 
@@ -90,37 +92,55 @@ QStringList ViewerArguments(const QString& helpFile, const QString& topic) {
     return out;
 }
 
-bool ShowTopic(const QString& helpFile, const QString& topic) {
+bool ShowTopic(const QString& helpFile, const QString& topic, proc::OpenFailure* failure) {
+    if (failure) *failure = {};
     if (helpFile.isEmpty() || !QFileInfo::exists(fs::HostPath(helpFile))) return false;
     QStringList args = ViewerArguments(helpFile, topic);
     if (args.isEmpty()) return false;
-    if (defaultViewer()) {
-        const QString host = fs::HostPath(helpFile), html = HtmlDocument(helpFile);
-        if (html != host && !writeHtmlCopy(host, html)) return false;
+    proc::OpenFailure f;
+    f.file = fs::HostPath(helpFile);
+    f.program = args.takeFirst();
+    f.setting = QStringLiteral("[Help] Viewer");
+    f.lead = QStringLiteral("No viewer showed the help file");
+    const bool asHtml = defaultViewer();
+    if (asHtml) {
+        const QString html = HtmlDocument(helpFile);
+        if (html != f.file && !writeHtmlCopy(f.file, html))
+            f.what = QStringLiteral("Its HTML copy %1 could not be written.").arg(html);
     }
-    prune();
-    auto* p = new QProcess(QCoreApplication::instance());
-    QString program = args.takeFirst();
-    p->setProgram(program);
-    p->setArguments(args);
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
-    p->start();
-    if (!p->waitForStarted(5000)) {
+    if (f.what.isEmpty()) f.what = proc::ProgramProblem(f.program);
+    if (f.what.isEmpty()) {
+        prune();
+        auto* p = new QProcess(QCoreApplication::instance());
+        p->setProgram(proc::ResolveProgram(f.program));
+        p->setArguments(args);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start();
+        if (!p->waitForStarted(5000)) {
+            f.what = QStringLiteral("\"%1\" could not be started: %2.").arg(f.program, p->errorString());
+        } else if (asHtml && p->waitForFinished(proc::kOpenerWaitMs)) {
+            // xdg-open hands the page on and ends; a viewer of the setting runs on
+            f.what = proc::OpenerExitProblem(f.program, p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1);
+        }
+        if (f.what.isEmpty()) {
+            viewers().append(p);
+            return true;
+        }
         p->deleteLater();
-        return false;
     }
-    viewers().append(p);
-    return true;
+    rt::RunFailed(f.Text());
+    if (failure) *failure = f;
+    return false;
 }
 
-bool ShowContext(const QString& helpFile, int contextId) {
-    return ShowTopic(helpFile, contextId > 0 ? QString::number(contextId) : QString());
+bool ShowContext(const QString& helpFile, int contextId, proc::OpenFailure* failure) {
+    return ShowTopic(helpFile, contextId > 0 ? QString::number(contextId) : QString(), failure);
 }
 
-bool HtmlHelp(const QString& helpFile, int command, const QString& data) {
+bool HtmlHelp(const QString& helpFile, int command, const QString& data, proc::OpenFailure* failure) {
     switch (command) {
-    case HH_DISPLAY_TOPIC: return ShowTopic(helpFile, data);
-    case HH_HELP_CONTEXT: return ShowContext(helpFile, data.toInt());
+    case HH_DISPLAY_TOPIC: return ShowTopic(helpFile, data, failure);
+    case HH_HELP_CONTEXT: return ShowContext(helpFile, data.toInt(), failure);
     case HH_CLOSE_ALL: CloseAll(); return true;
     default: return false;
     }

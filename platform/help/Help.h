@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/process/Process.h"
+
 namespace help {
 
 enum HelpCommand : int {
@@ -24,11 +26,14 @@ QStringList ViewerArguments(const QString& helpFile, const QString& topic);
 QString HtmlDocument(const QString& helpFile);
 
 // Starts the viewer on a topic of the help file; false when there is no
-// file, no viewer or the viewer did not start.
-bool ShowTopic(const QString& helpFile, const QString& topic = {});
-bool ShowContext(const QString& helpFile, int contextId);
+// file, no viewer or the viewer did not start. xdg-open, the default, is
+// given a few seconds to say it found no program. A viewer that cannot be
+// started or failed fills *failure (when given; the caller shows its Text)
+// and tells the prompter in force that the run failed (rt::RunFailed).
+bool ShowTopic(const QString& helpFile, const QString& topic = {}, proc::OpenFailure* failure = nullptr);
+bool ShowContext(const QString& helpFile, int contextId, proc::OpenFailure* failure = nullptr);
 // The runtime's HtmlHelp call: display topic, help context, close all.
-bool HtmlHelp(const QString& helpFile, int command, const QString& data = {});
+bool HtmlHelp(const QString& helpFile, int command, const QString& data = {}, proc::OpenFailure* failure = nullptr);
 // Ends the viewers this program started; returns how many were running.
 int CloseAll();
 // Viewers started and still running.

@@ -262,6 +262,13 @@ Found locate(const Raw& r, const QString& section, const QString* key, bool stop
 
 bool unsafeName(const QString& s) { return s.contains(u'\r') || s.contains(u'\n') || s.contains(QChar(0)); }
 
+// A key the reader would not take for one: its "=" splits it, and a line that
+// begins with "[" is a section header, one with ";" a comment.
+bool unsafeKey(const QString& key) {
+    const QString k = key.trimmed();
+    return unsafeName(key) || key.contains(u'=') || k.isEmpty() || k.startsWith(u'[') || k.startsWith(u';');
+}
+
 bool save(const QString& hostFile, const Raw& r, const QByteArray& body) {
     if (hostFile.isEmpty()) return false;
     QByteArray bytes;
@@ -497,9 +504,7 @@ QString GetProfileString(const QString& hostFile, const QString& section, const 
 }
 
 bool WriteProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& value) {
-    if (unsafeName(section) || unsafeName(key) || unsafeName(value) || key.contains(u'=') || section.trimmed().isEmpty() ||
-        key.trimmed().isEmpty())
-        return false;
+    if (unsafeName(section) || unsafeKey(key) || unsafeName(value) || section.trimmed().isEmpty()) return false;
     fs::FileWriteLock lock(hostFile);
     if (!lock.Held()) return false;
     Raw r = loadRaw(hostFile);

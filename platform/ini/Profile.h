@@ -27,7 +27,9 @@ QString GetProfileString(const QString& hostFile, const QString& section, const 
                          int bufferSize = kDefaultBuffer);
 
 // False when the file cannot be written (missing folder, no permission,
-// read-only file, empty name); the file is then unchanged.
+// read-only file) or the text would not read back (an empty name, a line
+// break, a key with "=" or beginning with "[" or ";"); the file is then
+// unchanged.
 bool WriteProfileString(const QString& hostFile, const QString& section, const QString& key, const QString& value);
 // Removes one key, or a whole section with its lines. True when the file is
 // as asked afterwards (nothing to remove counts as done).

@@ -132,6 +132,28 @@ QString Unbraced(const QString& v) {
     return v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
 }
 
+// unixODBC's IM002 names neither what it looked for nor where: the hint
+// names the data source (or driver) and the file that should hold it.
+QString UnknownSourceHint(const QString& cnn) {
+    const QString dsn = Unbraced(ConnValue(cnn, QStringLiteral("DSN")));
+    if (dsn.isEmpty()) {
+        const QString driver = Unbraced(ConnValue(cnn, QStringLiteral("Driver")));
+        if (driver.isEmpty()) return QStringLiteral("the connection names no data source (DSN) and no driver (Driver)");
+        return QStringLiteral("driver %1 is not known to unixODBC; add it to odbcinst.ini").arg(driver);
+    }
+    const QString hint = QStringLiteral("data source %1 is not known to unixODBC; ").arg(dsn);
+    const QString ini = qEnvironmentVariable("ODBCINI");
+    if (ini.isEmpty()) return hint + QStringLiteral("add it to ~/.odbc.ini or point ODBCINI at the odbc.ini that names it");
+    // unixODBC makes a missing ODBCINI file itself, so the file is there by now.
+    return hint +
+           QStringLiteral("ODBCINI names %1, which does not name it; point ODBCINI at the odbc.ini that names it").arg(ini);
+}
+
+QString WithHint(const QString& diagnostic, const QString& cnn) {
+    if (!diagnostic.startsWith(QLatin1String("SQLSTATE IM002"))) return diagnostic;
+    return diagnostic + QStringLiteral(": ") + UnknownSourceHint(cnn);
+}
+
 } // namespace
 
 struct ConnCore {
@@ -334,8 +356,9 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
     Close();
     if (ConnectionString.trimmed().isEmpty())
         rt::Raise(errOdbc,
-                  QStringLiteral("SQLSTATE IM002: [unixODBC][Driver Manager]Data source name not found and no "
-                                 "default driver specified"),
+                  WithHint(QStringLiteral("SQLSTATE IM002: [unixODBC][Driver Manager]Data source name not found and no "
+                                          "default driver specified"),
+                           ConnectionString),
                   kSource);
     QString cnn = ConnectionString;
     if (!user.isEmpty()) cnn += QStringLiteral(";UID=") + user;
@@ -355,7 +378,7 @@ void Connection::Open(const QString& connectionString, const QString& user, cons
                                           static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
     std::memset(out, 0, sizeof out); // the completed string may carry the password
     if (!SQL_SUCCEEDED(rc)) {
-        const QString msg = Diagnostic(SQL_HANDLE_DBC, dbc, QStringLiteral("The connection cannot be opened"));
+        const QString msg = WithHint(Diagnostic(SQL_HANDLE_DBC, dbc, QStringLiteral("The connection cannot be opened")), cnn);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         rt::Raise(errOdbc, msg, kSource);
     }

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,23 +15,28 @@
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
 #include "platform/rt/Error.h"
+#include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
 
 namespace proc {
 
-int OpenWithAssociated(const QString& file, WindowStyle style, const QString& workDir) {
+int OpenWithAssociated(const QString& file, WindowStyle style, const QString& workDir, OpenFailure* failure) {
+    if (failure) *failure = {};
     const QString host = fs::HostPath(file);
     QFileInfo fi(host);
     if (!fi.exists()) return QFileInfo(fi.absolutePath()).isDir() ? 2 : 3;
     QString ext = fi.isDir() ? QString() : QLatin1Char('.') + fi.suffix();
-    QString command;
-    if (!ext.isEmpty() && ext != QLatin1String(".")) command = fs::PlatformValue(QStringLiteral("Associations"), ext);
-    if (command.isEmpty()) command = fs::PlatformValue(QStringLiteral("Associations"), QStringLiteral(".*"));
-    QStringList argv;
+    if (ext == QLatin1String(".")) ext.clear();
+    QString command, key = ext.isEmpty() ? QStringLiteral(".*") : ext;
+    if (!ext.isEmpty()) command = fs::PlatformValue(QStringLiteral("Associations"), ext);
     if (command.isEmpty()) {
-        QString xdg = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (xdg.isEmpty()) return 31;
-        argv = {xdg, host};
+        command = fs::PlatformValue(QStringLiteral("Associations"), QStringLiteral(".*"));
+        if (!command.isEmpty()) key = QStringLiteral(".*");
+    }
+    const bool desktop = command.isEmpty();
+    QStringList argv;
+    if (desktop) {
+        argv = {QStringLiteral("xdg-open"), host};
     } else {
         argv = SplitCommandLine(command);
         bool placed = false;
@@ -40,15 +47,29 @@ int OpenWithAssociated(const QString& file, WindowStyle style, const QString& wo
             }
         if (!placed) argv << host;
     }
-    if (argv.isEmpty() || ResolveProgram(argv[0]).isEmpty()) return 31;
-    QProcess p;
-    p.setProgram(ResolveProgram(argv[0]));
-    p.setArguments(argv.mid(1));
-    if (!workDir.isEmpty()) p.setWorkingDirectory(fs::HostPath(workDir));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NCSUITE_WINDOW_STYLE"), QString::number(static_cast<int>(style)));
-    p.setProcessEnvironment(env);
-    return p.startDetached() ? 42 : 8;
+    OpenFailure f;
+    f.file = host;
+    f.program = argv.value(0);
+    f.setting = QStringLiteral("[Associations] ") + key;
+    f.lead = QStringLiteral("No program opened the file");
+    f.what = ProgramProblem(f.program);
+    int code = 31;
+    if (f.what.isEmpty()) {
+        try {
+            const qint64 pid = StartDetached(ResolveProgram(f.program), argv.mid(1), style, workDir);
+            // xdg-open hands the file on and ends; a program of the setting runs on
+            const int exit = desktop ? WaitDetached(pid, kOpenerWaitMs) : -1;
+            if (exit <= 0) return 42;
+            f.what = OpenerExitProblem(f.program, exit);
+            code = exit == 3 || exit == 4 ? 31 : 8;
+        } catch (const rt::Error& e) {
+            f.what = e.Description() + QLatin1Char('.');
+            code = 8;
+        }
+    }
+    rt::RunFailed(f.Text());
+    if (failure) *failure = f;
+    return code;
 }
 
 QList<ProcessInfo> ProcessList() {
@@ -87,14 +108,15 @@ namespace {
 const QString kLockSource = QStringLiteral("SingleInstance");
 
 // The folder of the suite's instance locks: the session's runtime folder
-// when it is ours, else <temp>/ncsuite-<uid>, mode 0700. A folder of that
-// name that is no plain folder of ours is refused: another user could read
-// or replace our locks there.
+// when it is a private folder of ours, else <temp>/ncsuite-<uid>, mode 0700.
+// A folder of that name that is no plain folder of ours is refused: another
+// user could read or replace our locks there.
 QString lockFolder() {
     const uid_t uid = ::geteuid();
     struct stat st {};
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid)
+    if (!runtime.isEmpty() && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & 07777) == 0700)
         return QFile::decodeName(runtime);
     const QString folder = QDir::tempPath() + QStringLiteral("/ncsuite-") + QString::number(uid);
     const QByteArray path = QFile::encodeName(folder);
@@ -112,6 +134,33 @@ QString lockFolder() {
     if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
         rt::Raise(rt::errPermissionDenied, QStringLiteral("The lock folder %1 cannot be made private.").arg(folder), kLockSource);
     return folder;
+}
+
+// Starts of one name take its lock one at a time, so a lock file found
+// empty is none that another start is still writing (QLockFile creates the
+// file before it writes the holder into it). The flock goes with the process.
+class StartGuard {
+public:
+    explicit StartGuard(const QString& lockFile) {
+        const QString path = lockFile + QStringLiteral(".start");
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            rt::Raise(rt::errPathFileAccess, QStringLiteral("The lock file %1 cannot be written.").arg(path), kLockSource);
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~StartGuard() { ::close(fd_); }
+    StartGuard(const StartGuard&) = delete;
+    StartGuard& operator=(const StartGuard&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// A lock file left by a crash between its making and its writing, one that
+// holds no process id, or one whose process has ended.
+bool namesNoLiveProcess(const QLockFile& lock) {
+    qint64 pid = 0;
+    return !lock.getLockInfo(&pid, nullptr, nullptr) || !ProcessExists(pid);
 }
 
 } // namespace
@@ -144,7 +193,12 @@ bool SingleInstance::Acquire() {
         // Never stale by age: a holder that died is found by its process id.
         d_->lock->setStaleLockTime(0);
     }
+    StartGuard guard(d_->lock->fileName());
     held_ = d_->lock->tryLock(0);
+    // Removed only while no one holds its flock, as QLockFile removes a stale lock.
+    if (!held_ && d_->lock->error() == QLockFile::LockFailedError && namesNoLiveProcess(*d_->lock) &&
+        d_->lock->removeStaleLockFile())
+        held_ = d_->lock->tryLock(0);
     if (!held_ && d_->lock->error() != QLockFile::LockFailedError)
         rt::Raise(rt::errPathFileAccess, QStringLiteral("The lock file %1 cannot be written.").arg(d_->lock->fileName()),
                   kLockSource);

@@ -1,11 +1,14 @@
 #include "platform/process/Process.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -289,6 +292,22 @@ qint64 StartDetached(const QString& program, const QStringList& args, WindowStyl
                   QStringLiteral("%1 cannot be started: %2").arg(program, QString::fromLocal8Bit(std::strerror(rc))));
     detachedChildren().push_back(pid);
     return pid;
+}
+
+int WaitDetached(qint64 pid, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        if (r == static_cast<pid_t>(pid)) {
+            auto& pids = detachedChildren();
+            pids.erase(std::remove(pids.begin(), pids.end(), static_cast<pid_t>(pid)), pids.end());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (r < 0 && errno != EINTR) return -1;
+        if (deadline.hasExpired()) return -1;
+        QThread::msleep(10);
+    }
 }
 
 qint64 Shell(const QString& commandLine, WindowStyle style) {

@@ -76,6 +76,10 @@ private:
 // program does not exist, 5 for an empty name, 75 when it cannot be started.
 qint64 StartDetached(const QString& program, const QStringList& args, WindowStyle style = vbNormalFocus,
                      const QString& workDir = {});
+// The exit code of a program StartDetached started, once it ends within
+// the time (ms); 128 + the signal that ended it; -1 while it runs on (it is
+// reaped later).
+int WaitDetached(qint64 pid, int timeoutMs);
 
 // The runtime's Shell: starts the command line and returns the process id;
 // error 53 when the program does not exist, 5 for an empty line.
@@ -88,13 +92,39 @@ int ShellAndWait(const QString& commandLine, WindowStyle style, int timeoutMs, b
 
 namespace proc {
 
+// Why the program that was to open or show a file did not: the one wording
+// of every box that reports it, built where the program was tried.
+struct OpenFailure {
+    QString file;    // host path
+    QString program; // as the setting or the default names it
+    QString what;    // a sentence: what went wrong with the program
+    QString setting; // the platform setting that chooses another: "[Associations] .pdf", "[Help] Viewer"
+    QString lead;    // the first line when the caller has no text of its own
+    bool Failed() const { return !what.isEmpty(); }
+    // The caller's text (else lead), the file on the next line, what went
+    // wrong, and the setting in the platform settings file.
+    QString Text(const QString& callerText = {}) const;
+};
+// Empty when the program (a bare name looked up on PATH) can be started;
+// else the sentence that says why not.
+QString ProgramProblem(const QString& program);
+// What the opener's exit code says (-1: it crashed); empty for 0.
+QString OpenerExitProblem(const QString& program, int exitCode);
+// How long an opener that hands the file on (xdg-open) is waited for.
+inline constexpr int kOpenerWaitMs = 3000;
+
 // Open-with-associated-program (the shell's "open" verb) for a file in the
 // suite's form. The program comes from [Associations] of the platform
 // settings (".pdf=okular %1", "%1" the host path of the file, appended when
 // missing; ".*" for any extension), else xdg-open. Returns a value above 32
 // on success, else the Windows codes: 2 file not found, 3 path not found,
-// 31 no program for the file, 8 out of resources (start failed).
-int OpenWithAssociated(const QString& file, WindowStyle style = vbNormalFocus, const QString& workDir = {});
+// 31 no program for the file, 8 out of resources (start failed). xdg-open
+// is given a few seconds to say it found no program (exit codes 3 and 4:
+// 31; others 8); one still running then has opened the file.
+// When the program tried fails, *failure (when given) says why and the
+// prompter in force is told the run failed (rt::RunFailed).
+int OpenWithAssociated(const QString& file, WindowStyle style = vbNormalFocus, const QString& workDir = {},
+                       OpenFailure* failure = nullptr);
 
 struct ProcessInfo {
     qint64 pid = 0;
@@ -109,8 +139,10 @@ bool ProcessExists(qint64 pid);
 QList<ProcessInfo> FindProcesses(const QString& name);
 
 // One instance per name and user: the first object to Acquire holds it until
-// it ends; a later one (in any process) is refused. The lock file lies in
-// XDG_RUNTIME_DIR when that is the user's own folder, else in
+// it ends; a later one (in any process) is refused. A lock file that names
+// no live process (empty, as a crash while it was made leaves it, unreadable,
+// or of a process that ended) is taken over. The lock file lies in
+// XDG_RUNTIME_DIR when that is the user's own folder of mode 0700, else in
 // <temp>/ncsuite-<uid>, made mode 0700. A folder of that name that another
 // user owns, or that is no folder, raises error 70, so no other user can
 // hold or plant our locks; a folder or lock file that cannot be written, 75.
@@ -146,8 +178,9 @@ namespace proc {
 // activation, 9 restore, 10 default), passed on as the window-style hint.
 // Returns 42 on success, else the Windows codes: 2 file not found, 3 path not
 // found, 31 no association (also for any other operation), 8 start failed.
+// A document whose program fails fills *failure (OpenWithAssociated).
 int ShellExecute(const QString& operation, const QString& file, const QString& parameters, const QString& directory,
-                 int showCommand);
+                 int showCommand, OpenFailure* failure = nullptr);
 // The window style for a show-window code.
 WindowStyle StyleOfShowCommand(int showCommand);
 

@@ -21,7 +21,8 @@ WindowStyle StyleOfShowCommand(int showCommand) {
 }
 
 int ShellExecute(const QString& operation, const QString& file, const QString& parameters, const QString& directory,
-                 int showCommand) {
+                 int showCommand, OpenFailure* failure) {
+    if (failure) *failure = {};
     if (!operation.isEmpty() && !rt::TextEqual(operation, QStringLiteral("open"))) return 31;
     if (file.isEmpty()) return 2;
     const QString host = fs::HostPath(file);
@@ -36,7 +37,7 @@ int ShellExecute(const QString& operation, const QString& file, const QString& p
             return 42;
         } catch (const rt::Error&) { return 8; }
     }
-    return OpenWithAssociated(file, style, directory);
+    return OpenWithAssociated(file, style, directory, failure);
 }
 
 } // namespace proc

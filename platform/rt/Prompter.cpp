@@ -100,6 +100,7 @@ Prompter& CurrentPrompter() {
 std::shared_ptr<Prompter> GetPrompter() { return slot(); }
 bool PrompterInstalled() { return slot() != nullptr; }
 void SetPrompter(std::shared_ptr<Prompter> p) { slot() = std::move(p); }
+void RunFailed(const QString& why) { CurrentPrompter().RunFailed(why); }
 
 // The prompter stays alive through its dialog even if it is replaced meanwhile.
 QString BoxTitle(const QString& title) {

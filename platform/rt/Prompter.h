@@ -68,6 +68,10 @@ public:
     virtual void Beep() {}
     // True when confirmed; r then holds the chosen font.
     virtual bool ChooseFont(FontDialogRequest& r) { return false; }
+    // Something the run was asked to do could not be done although no box
+    // declined it (a document that no program opened). A window script's
+    // run then fails; a person saw the box already.
+    virtual void RunFailed(const QString& why) { (void)why; }
 };
 
 // The prompter in force. There is one per process: add-in libraries carry
@@ -87,6 +91,8 @@ QString BoxTitle(const QString& title);
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
 bool ChooseFont(FontDialogRequest& r);
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& dflt = {});
+// Tells the prompter in force that the run failed (Prompter::RunFailed).
+void RunFailed(const QString& why);
 // The suite's critical error box (library and launcher forms of the title).
 void ShowErrorBox(int number, const QString& description, const QString& title, bool systemModal = false);
 

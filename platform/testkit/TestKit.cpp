@@ -101,7 +101,24 @@ void PlatformSettings::Append(const QString& iniText) const {
     }
 }
 
-ScriptedPrompterScope::ScriptedPrompterScope() : p_(std::make_shared<rt::ScriptedPrompter>()), previous_(rt::GetPrompter()) {
+SearchPath::SearchPath(const TempDir& dir) : previous_(qgetenv("PATH")) {
+    folder_ = dir.Mkdir(QStringLiteral("search-path"));
+    qputenv("PATH", QFile::encodeName(folder_));
+}
+
+SearchPath::~SearchPath() { qputenv("PATH", previous_); }
+
+QString SearchPath::Program(const QString& name, const QByteArray& body) const {
+    const QString file = folder_ + QLatin1Char('/') + name;
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    f.write("#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return file;
+}
+
+ScriptedPrompterScope::ScriptedPrompterScope() : p_(std::make_shared<TestPrompter>()), previous_(rt::GetPrompter()) {
     rt::SetPrompter(p_);
 }
 

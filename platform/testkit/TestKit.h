@@ -61,17 +61,42 @@ private:
     bool hadPrevious_ = false;
 };
 
+// PATH is a fresh folder inside the given one for the life of the object,
+// so only the programs a test puts there are found by name (no xdg-open,
+// say); restores the previous value.
+class SearchPath {
+public:
+    explicit SearchPath(const TempDir& dir);
+    ~SearchPath();
+    QString Folder() const { return folder_; }
+    // A shell script of that name in the folder, which itself finds the
+    // programs of /usr/bin and /bin; its host path.
+    QString Program(const QString& name, const QByteArray& body) const;
+
+private:
+    QString folder_;
+    QByteArray previous_;
+};
+
+// The tests' scripted prompter; it also keeps why it was told the run
+// failed (rt::RunFailed).
+class TestPrompter : public rt::ScriptedPrompter {
+public:
+    void RunFailed(const QString& why) override { runFailures << why; }
+    QStringList runFailures;
+};
+
 // Installs a scripted prompter for the life of the object; a dialog that
 // appears without a queued answer fails the test (unless AllowUnexpected).
 class ScriptedPrompterScope {
 public:
     ScriptedPrompterScope();
     ~ScriptedPrompterScope();
-    rt::ScriptedPrompter& operator*() { return *p_; }
-    rt::ScriptedPrompter* operator->() { return p_.get(); }
+    TestPrompter& operator*() { return *p_; }
+    TestPrompter* operator->() { return p_.get(); }
 
 private:
-    std::shared_ptr<rt::ScriptedPrompter> p_;
+    std::shared_ptr<TestPrompter> p_;
     std::shared_ptr<rt::Prompter> previous_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -43,8 +44,17 @@ namespace {
 QSize frameExtra(const QWidget* w) { return w->frameGeometry().size() - w->geometry().size(); }
 } // namespace
 
-double Form::Top() const { return PixelsToTwips(WindowState() == vbNormal ? pos().y() : normalGeometry().y()); }
-double Form::Left() const { return PixelsToTwips(WindowState() == vbNormal ? pos().x() : normalGeometry().x()); }
+// A window no one saw (the offscreen platform of an unattended run) is where
+// the code placed it, not where that platform put it: a saved placement
+// keeps the place the user gave it on the desktop.
+double Form::Top() const {
+    if (!placedOnScreen_ && codePlace_[1]) return PixelsToTwips(*codePlace_[1]);
+    return PixelsToTwips(WindowState() == vbNormal ? pos().y() : normalGeometry().y());
+}
+double Form::Left() const {
+    if (!placedOnScreen_ && codePlace_[0]) return PixelsToTwips(*codePlace_[0]);
+    return PixelsToTwips(WindowState() == vbNormal ? pos().x() : normalGeometry().x());
+}
 double Form::Width() const {
     int w = WindowState() == vbNormal ? width() : normalGeometry().width();
     return PixelsToTwips(w + frameExtra(this).width() - captionExtra_);
@@ -56,10 +66,12 @@ double Form::Height() const {
 void Form::SetTop(double t) {
     if (WindowState() != vbNormal) cannotPlace();
     move(pos().x(), TwipsToPixels(t));
+    codePlace_[1] = TwipsToPixels(t);
 }
 void Form::SetLeft(double t) {
     if (WindowState() != vbNormal) cannotPlace();
     move(TwipsToPixels(t), pos().y());
+    codePlace_[0] = TwipsToPixels(t);
 }
 void Form::SetWidth(double t) {
     if (WindowState() != vbNormal) cannotPlace();
@@ -204,6 +216,10 @@ bool Form::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && loaded_) Form_Activate();
     const bool r = QWidget::event(e);
     if ((e->type() == QEvent::Show && !e->spontaneous()) || (e->type() == QEvent::LayoutRequest && isVisible())) fitCaptions();
+    if (e->type() == QEvent::Show && !placedOnScreen_) {
+        const QString p = QGuiApplication::platformName();
+        placedOnScreen_ = p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+    }
     switch (e->type()) {
     case QEvent::Show:
     case QEvent::Move: // a window manager reports the frame when it placed the window
@@ -284,6 +300,7 @@ QStringList Form::UiScript(const QString& verb, const QString&, const QStringLis
         close();
         return {QStringLiteral("ok")};
     }
+    if (verb == QLatin1String("busy")) return {QStringLiteral("ok"), closeBox_ ? QStringLiteral("0") : QStringLiteral("1")};
     if (verb == QLatin1String("end")) {
         loaded_ = false;
         unloading_ = true;

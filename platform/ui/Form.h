@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class QMenuBar;
 class QEventLoop;
@@ -34,7 +35,8 @@ public:
     void SetWindowState(int state);
 
     // Outer placement in twips (the normal placement while minimised or
-    // maximised), client size in twips. Widths are the design widths: what
+    // maximised; where the code placed it while it was never shown on a
+    // screen someone sees), client size in twips. Widths are the design widths: what
     // captions widened the window by (ui::FitCaptions) is not counted.
     double Top() const;
     double Left() const;
@@ -84,7 +86,9 @@ public:
     QMenuBar* MenuBar();
 
     // Window scripts: "close" as by the close box; "end" hides the window and
-    // ends its modal show without asking it (a failed script ends the run).
+    // ends its modal show without asking it (a failed script ends the run);
+    // "busy" prints 1 while the close box is disabled (the window works and
+    // ends by itself).
     Q_INVOKABLE QStringList UiScript(const QString& verb, const QString& item, const QStringList& args);
     // Captions wider than their controls (ui::CaptionMisfits), asked by name
     // so that tests reach the forms of every copy of the layer.
@@ -125,6 +129,8 @@ private:
     bool unloading_ = false;
     bool closeBox_ = true;
     bool sizable_ = true;
+    bool placedOnScreen_ = false;     // shown on a screen someone sees (not offscreen)
+    std::optional<int> codePlace_[2]; // left and top pixels the code set
 };
 
 // The hourglass for a scope, the default pointer again at every exit.

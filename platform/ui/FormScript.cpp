@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/fs/Platform.h"
 #include "platform/rt/Error.h"
 #include "platform/rt/Prompter.h"
 #include "platform/rt/Text.h"
@@ -121,6 +122,18 @@ QWidget* windowOf(QObject* o) {
 }
 
 bool isForm(QObject* o) { return o && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() && o->inherits("ui::Form"); }
+
+// A timer of the window's own work: the window's, or that of one of its timer controls.
+bool isWindowTimer(const QTimer* t, const QWidget* form) {
+    QObject* owner = t->parent();
+    return owner == form || (owner && owner->inherits("ui::Timer") && windowOf(owner) == form);
+}
+
+// The platform draws into memory only: no one sees its windows.
+bool unseenPlatform() {
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
 
 // The control's own handling of a step; false when it has none for it.
 bool controlHook(QObject* o, const QString& verb, const QString& item, const QStringList& args, QStringList* result) {
@@ -294,18 +307,24 @@ QString decodeScript(const QByteArray& bytes) {
 
 // ---- the driver --------------------------------------------------------------------
 
+// With a script file it plays the script. Without one it watches a run that
+// no one can see (no display, no script): windows that end by themselves
+// do so; one that waits for a person is ended once its own short timers
+// have run, and the run ends with exitNoDisplay.
 class ScriptDriver : public QObject, public rt::ScriptedPrompter {
     Q_OBJECT
 public:
-    ScriptDriver(const QString& scriptFile, const QString& logFile) {
+    ScriptDriver(const QString& scriptFile, const QString& logFile) : noPerson_(scriptFile.isEmpty()) {
         setObjectName(QStringLiteral("ncsuite-ui-script"));
-        if (!logFile.isEmpty()) {
+        if (noPerson_) {
+        } else if (!logFile.isEmpty()) {
             log_.setFileName(logFile);
             if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 fail(QStringLiteral("cannot write the window script's log %1").arg(logFile));
         }
         QFile f(scriptFile);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (noPerson_) {
+        } else if (!f.open(QIODevice::ReadOnly)) {
             fail(QStringLiteral("cannot read the window script %1").arg(scriptFile));
         } else {
             const QStringList lines = decodeScript(f.readAll()).split(QLatin1Char('\n'));
@@ -339,11 +358,16 @@ public:
     }
 
     Q_INVOKABLE bool Failed() const { return failed_; }
-    // Failed, and no window of the run is left open.
-    Q_INVOKABLE bool Ended() const { return failed_ && !target(); }
-    Q_INVOKABLE void Note(const QString& text) { logLine(QStringLiteral("# ") + escapeLog(text)); }
+    // The code a run ends with once every window was ended for it (a failed
+    // script, or windows that waited for a person who cannot see them); 0
+    // while a window is left or nothing ended them.
+    Q_INVOKABLE int EndCode() const { return target() ? 0 : endCode(); }
+    Q_INVOKABLE void Note(const QString& text) {
+        if (!noPerson_) logLine(QStringLiteral("# ") + escapeLog(text));
+    }
 
     Q_INVOKABLE int Finish(int status) {
+        if (noPerson_) return noPersonEnded_ ? exitNoDisplay : status;
         if (!failed_ && next_ < steps_.size()) {
             const Step& s = steps_[next_];
             failStep(s, s.verb == QLatin1String("wait") ? QStringLiteral("no such window was shown")
@@ -353,10 +377,14 @@ public:
         return failed_ ? exitScriptFailed : status;
     }
 
+    void RunFailed(const QString& why) override {
+        if (!failed_ && !noPerson_) fail(escapeLog(why));
+    }
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Timer && !watched_.isEmpty()) {
-            if (auto* t = qobject_cast<QTimer*>(o)) fired_.insert(t);
+        if (e->type() == QEvent::Timer) {
+            if (auto* t = qobject_cast<QTimer*>(o)) timerFires(t);
             return false;
         }
         if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && isForm(o)) {
@@ -389,6 +417,44 @@ protected:
     }
 
 private:
+    int endCode() const { return failed_ ? exitScriptFailed : noPersonEnded_ ? exitNoDisplay : 0; }
+
+    // The work of a shown window's short timer starts: its handler runs
+    // until the timer's later connection below is called.
+    void timerFires(QTimer* t) {
+        if (t->interval() > kTimerWorkMs) return;
+        QWidget* form = windowOf(t);
+        if (!form || !forms_.contains(form) || !isWindowTimer(t, form)) return;
+        if (!watched_.isEmpty()) {
+            fired_.insert(t);
+            // The next step may be played at the work's first pump of events.
+            if (watched_.contains(t)) schedule();
+        }
+        if (!hooked_.contains(t)) {
+            hooked_.insert(t);
+            connect(t, &QTimer::timeout, this, [this, t] { running_.remove(t); });
+            connect(t, &QObject::destroyed, this, [this, t] {
+                running_.remove(t);
+                hooked_.remove(t);
+            });
+        }
+        running_.insert(t);
+    }
+
+    // The work of one of w's short timers runs now (and pumps events).
+    bool workRuns(const QWidget* w) const {
+        for (QTimer* t : running_)
+            if (windowOf(t) == w) return true;
+        return false;
+    }
+    // Its close box is disabled while it works.
+    static bool busy(QWidget* w) {
+        QStringList r;
+        return controlHook(w, QStringLiteral("busy"), {}, {}, &r) && r.value(1) == QLatin1String("1");
+    }
+    // A window that works toward its own end: the end waits for it.
+    bool endingByItself(QWidget* w) const { return workRuns(w) || busy(w); }
+
     void logLine(const QString& t) {
         QByteArray b = (t + QLatin1Char('\n')).toUtf8();
         if (log_.isOpen()) {
@@ -401,6 +467,7 @@ private:
     }
 
     void fail(const QString& why) {
+        if (noPerson_) return;
         logLine(QStringLiteral("! ") + why);
         failed_ = true;
         poll_.stop();
@@ -461,8 +528,7 @@ private:
         for (const QPointer<QWidget>& f : forms_) {
             if (!f || !f->isVisible()) continue;
             for (QTimer* t : f->findChildren<QTimer*>()) {
-                QObject* owner = t->parent();
-                if (owner != f && !(owner && owner->inherits("ui::Timer") && windowOf(owner) == f)) continue;
+                if (!isWindowTimer(t, f)) continue;
                 if (t->isActive() && t->interval() <= kTimerWorkMs && !fired_.contains(t)) now.append(t);
             }
         }
@@ -502,7 +568,9 @@ private:
                 keepWaiting(&s, QStringLiteral("no window was open for it within %1 s").arg(waitLimitMs / 1000.0));
                 return;
             }
-            if (timerWorkPending()) {
+            // A window that works toward its own end may be acted on while it
+            // works; other timer work is waited for.
+            if (timerWorkPending() || (workRuns(form) && !busy(form))) {
                 keepWaiting(&s, QStringLiteral("the windows' timers did not run within %1 s").arg(waitLimitMs / 1000.0));
                 return;
             }
@@ -532,11 +600,13 @@ private:
             return;
         }
         if (!ended_) {
-            // The windows' own timer work (a start-up run) comes before the
-            // end closes them; at the limit they close regardless.
-            if (target() && timerWorkPending() && keepWaiting(nullptr)) return;
+            // The windows' own timer work (a start-up run), and a window that
+            // ends by itself, come before the end closes them; at the limit
+            // they close regardless.
+            if (QWidget* w = target(); w && (timerWorkPending() || endingByItself(w)) && keepWaiting(nullptr)) return;
             stopWaiting();
             ended_ = true;
+            endClock_.start();
             scheduleEnd();
         }
     }
@@ -567,12 +637,29 @@ private:
             // Every window is ended: a program's main loop ends too, as no
             // one is left to close it.
             QCoreApplication* app = QCoreApplication::instance();
-            if (failed_ && app && app->property(kMainLoopKey).toBool()) QCoreApplication::exit(exitScriptFailed);
+            if (endCode() && app && app->property(kMainLoopKey).toBool()) QCoreApplication::exit(endCode());
+            return;
+        }
+        if (!failed_ && endingByItself(w) && endClock_.isValid() && endClock_.elapsed() < waitLimitMs) {
+            QTimer::singleShot(50, this, [this] { scheduleEnd(); });
             return;
         }
         QStringList r;
         QString name = w->objectName();
-        if (failed_) {
+        if (noPerson_) {
+            if (!noPersonEnded_) {
+                noPersonEnded_ = true;
+                const QString program = rt::BoxTitle({});
+                const QByteArray line = QStringLiteral(
+                                            "%1: the window %2 waits for a person, but there is no display: start %1 "
+                                            "on a display (DISPLAY) or with a window script (NCSUITE_UI_SCRIPT)\n")
+                                            .arg(program, name)
+                                            .toLocal8Bit();
+                std::fwrite(line.constData(), 1, line.size(), stderr);
+                std::fflush(stderr);
+            }
+            if (!controlHook(w, QStringLiteral("end"), {}, {}, &r)) w->hide();
+        } else if (failed_) {
             logLine(QStringLiteral("! %1 ended").arg(name));
             if (!controlHook(w, QStringLiteral("end"), {}, {}, &r)) w->hide();
         } else {
@@ -829,14 +916,30 @@ private:
     QList<QPointer<QWidget>> forms_;  // shown windows, last shown last
     QList<QPointer<QTimer>> watched_; // the timers a step waits for
     QSet<QTimer*> fired_;             // timers that ran while it waited (compared, never used)
+    QSet<QTimer*> hooked_;            // timers whose end of work is connected
+    QSet<QTimer*> running_;           // timers whose work runs now
     QFile log_;
     QTimer poll_;
     QElapsedTimer waitClock_;
+    QElapsedTimer endClock_; // since the end began
     bool waiting_ = false;
     bool pending_ = false;
     bool endPending_ = false;
     bool failed_ = false;
     bool ended_ = false;
+    const bool noPerson_;        // no script: a run no one can see
+    bool noPersonEnded_ = false; // its windows waited for a person and were ended
+};
+
+// The console prompter of a run on a platform no one sees, with the watcher
+// of its windows for as long as it is in force.
+class UnseenPrompter : public rt::ConsolePrompter {
+public:
+    UnseenPrompter() : watcher_(new ScriptDriver({}, {})) {}
+    ~UnseenPrompter() override { delete watcher_.data(); }
+
+private:
+    QPointer<ScriptDriver> watcher_;
 };
 
 QObject* driver() {
@@ -857,21 +960,26 @@ bool HasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-void PrepareScriptPlatform(bool scriptGiven) {
-    bool script = scriptGiven || !qEnvironmentVariableIsEmpty("NCSUITE_UI_SCRIPT");
-    bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (script && !display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+int PreparePlatform(const char* program) {
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // Also the programs this one starts inherit the choice.
+    if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return fs::CheckPlatformSettings(program);
 }
 
 void InstallPrompter() {
     if (rt::PrompterInstalled()) return;
     QString script = qEnvironmentVariable("NCSUITE_UI_SCRIPT");
-    if (!script.isEmpty())
+    if (!script.isEmpty()) {
         rt::SetPrompter(std::make_shared<ScriptDriver>(script, qEnvironmentVariable("NCSUITE_UI_LOG")));
-    else if (HasDisplay())
+    } else if (HasDisplay()) {
         rt::SetPrompter(std::make_shared<QtPrompter>());
-    else
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) && unseenPlatform()) {
+        // Windows no one can see: the watcher ends those that wait for a person.
+        rt::SetPrompter(std::make_shared<UnseenPrompter>());
+    } else {
         rt::SetPrompter(std::make_shared<rt::ConsolePrompter>());
+    }
 }
 
 int ScriptExitCode(int status) {
@@ -893,9 +1001,9 @@ int Exec() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return 0;
     if (QObject* d = driver()) {
-        bool ended = false;
-        QMetaObject::invokeMethod(d, "Ended", Qt::DirectConnection, Q_RETURN_ARG(bool, ended));
-        if (ended) return exitScriptFailed;
+        int ended = 0;
+        QMetaObject::invokeMethod(d, "EndCode", Qt::DirectConnection, Q_RETURN_ARG(int, ended));
+        if (ended) return ended;
     }
     app->setProperty(kMainLoopKey, true);
     const int code = QCoreApplication::exec();

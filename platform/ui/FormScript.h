@@ -21,16 +21,25 @@ namespace ui {
 // The exit code of a run whose window script failed or met a dialog it had
 // no answer for.
 inline constexpr int exitScriptFailed = 68;
+// The exit code of a run on a platform no one sees (no display) and without
+// a window script, whose windows waited for a person and were ended.
+inline constexpr int exitNoDisplay = 70;
 
-// Before the application object: a window script without a display plays
-// on the offscreen platform (scriptGiven: the program was given one by an
-// option that sets NCSUITE_UI_SCRIPT later).
-void PrepareScriptPlatform(bool scriptGiven = false);
+// Before the application object. Without a display (DISPLAY and
+// WAYLAND_DISPLAY unset) and no Qt platform chosen the program runs on the
+// offscreen platform. 0 to go on; else the run ends with this code, and a
+// line naming its cause went to standard error (NCSUITE_PLATFORM naming a
+// file that does not exist).
+int PreparePlatform(const char* program);
 
 // Programs call this once at start: the window script when NCSUITE_UI_SCRIPT
 // is set, the Qt prompter with a display, else the console prompter
-// ("[title] text" on standard error, default answers). A prompter already
-// installed in the process (by the host of an add-in, or a test) stays.
+// ("[title] text" on standard error, default answers) and, on a platform no
+// one sees, a watcher: windows that end by themselves do so, and once the
+// short timers of a window that waits for a person have run, its windows
+// are ended with one line on standard error and the run ends with
+// exitNoDisplay. A prompter already installed in the process (by the host
+// of an add-in, or a test) stays.
 void InstallPrompter();
 
 // True when windows can be shown to a person: a Qt application on a real
@@ -39,15 +48,17 @@ bool HasDisplay();
 
 // The exit code a run ends with: exitScriptFailed when the window script
 // failed, met an unexpected dialog, left steps unplayed or answers untaken;
-// else the run's own status. Without a script: the status.
+// exitNoDisplay when windows waited for a person no one could be; else the
+// run's own status.
 int ScriptExitCode(int status);
 
 // True once the window script failed (its windows were then ended).
 bool ScriptFailed();
 
 // A program's main event loop (instead of QApplication::exec): it returns
-// as QApplication::exec does, and with exitScriptFailed once a failed window
-// script has ended every window (at once when that happened before).
+// as QApplication::exec does, and with exitScriptFailed (exitNoDisplay) once
+// a failed window script (the watcher of a run no one sees) has ended every
+// window, at once when that happened before.
 int Exec();
 
 // A line "# <text>" in the window script's log, for what a program decided

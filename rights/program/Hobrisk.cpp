@@ -7,7 +7,7 @@
 #include "rights/frmMain.h"
 
 int main(int argc, char** argv) {
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Hobrisk")) return rc;
     QApplication app(argc, argv);
     ui::InstallPrompter();
     rights::UseProgramOptions();

@@ -87,21 +87,27 @@ TEST_F(Load, BadDatabasesLeaveEmptyListsAndNothingToSave) {
         const char* name;
         std::function<void()> make;
         bool errorBox;
+        bool opened;           // the database was opened before the load failed
+        const char* says = ""; // in the box
     };
     const Case cases[] = {
-        {"missing file", [&] { QFile::remove(Host(dbName)); }, false},
-        {"missing table", [&] { Exec("DROP TABLE GroupRightsRelations"); }, true},
+        {"missing file", [&] { QFile::remove(Host(dbName)); }, true, false,
+         "53\r\nFile not found: C:\\Data\\Rights.mdb ([Configuration] DbName of Hobrisk.ini)"},
+        // no database configured: nothing to name
+        {"no DbName", [&] { Ini("EditMode=1\nCountry=044\n"); }, false, false},
+        {"missing table", [&] { Exec("DROP TABLE GroupRightsRelations"); }, true, true},
         {"no database",
          [&] {
              dao::CloseIdleConnections(); // no copy of the good file kept open
              dir.Write("c/Data/Rights.mdb", "this is no database file at all");
          },
-         true},
+         true, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         QFile::remove(Host(dbName));
         MakeDatabase(dbName);
+        Ini("DbName=" + dbName + "\nEditMode=1\nCountry=044\n");
         k.make();
         prompter->shown.clear();
         if (k.errorBox) prompter->QueueMsgBox(rt::vbOK);
@@ -112,9 +118,9 @@ TEST_F(Load, BadDatabasesLeaveEmptyListsAndNothingToSave) {
         ASSERT_EQ(prompter->shown.size(), k.errorBox ? 1 : 0);
         if (k.errorBox) {
             EXPECT_TRUE(prompter->shown[0].title.endsWith("PropertiesListsLoad"));
-        } else {
-            EXPECT_EQ(f->Caption(), "Hobrisk - rights administration");
+            EXPECT_TRUE(prompter->shown[0].text.contains(QLatin1String(k.says))) << prompter->shown[0].text.toStdString();
         }
+        if (!k.opened) { EXPECT_EQ(f->Caption(), "Hobrisk - rights administration"); }
 
         // Save refuses without a question.
         prompter->shown.clear();

@@ -222,3 +222,19 @@ TEST_F(Window, AnEmptyResourceFileShowsNamesAndKeys) {
     EXPECT_EQ(editor.SSDBGrid1->Columns().Item(QString("ActionRightType")).Caption(), "ActionRightType");
     editor.Unload();
 }
+
+// Help with no viewer that can show it: a box names the help file, the
+// viewer tried and the setting that chooses another.
+TEST_F(Window, HelpThatNoViewerShowsIsNamed) {
+    testkit::SearchPath path(dir); // a machine without xdg-utils
+    rt::App().helpFile = install + "\\Hobrisk_044.chm";
+    auto f = Open();
+    prompter->QueueMsgBox(rt::vbOK);
+    f->DockStudio1->ClickCommand("Help");
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_EQ(prompter->shown[0].text,
+              "No viewer showed the help file\n" + Host(install + "\\Hobrisk_044.chm") +
+                  "\n\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it).\n[Help] Viewer in " +
+                  settings.File() + " chooses another program.");
+    EXPECT_EQ(prompter->runFailures.size(), 1);
+}

@@ -58,10 +58,15 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder + u'\\' + name;
 }
 
-int16_t readState(dao::Database& db, const QString& fileName) {
+// The box of a job without its row names the job and the database, as the
+// scheduler's log is all that is left of an unattended run.
+int16_t readState(dao::Database& db, const QString& dbName, const QString& fileName) {
     auto rs = db.OpenRecordset(QStringLiteral("SELECT Integer01 FROM Extra WHERE Filename = ?"), dao::Params{fileName},
                                dao::dbOpenForwardOnly);
-    if (rs->EOF_()) rt::Raise(dao::errNoCurrentRecord, QStringLiteral("No current record."), QStringLiteral("DAO.Recordset"));
+    if (rs->EOF_())
+        rt::Raise(dao::errNoCurrentRecord,
+                  QStringLiteral("No current record: job %1 has no Extra row in %2").arg(fileName, dbName),
+                  QStringLiteral("DAO.Recordset"));
     const rt::Variant v = rs->Fields(0).Value();
     return v.IsNull() ? int16_t(0) : rt::RoundToInt(rt::Val(v.ToString()));
 }
@@ -219,9 +224,8 @@ int Main(const QString& commandLine) {
     try {
         const int options = GetOpenRecordsetOptions();
         const QString dbName = GetDbName();
-        const QString line = commandLine.trimmed();
-        if (line.isEmpty()) return lib::exitUsage;
-        const Switches sw = ParseCommandLine(line);
+        // An empty line lists every switch, so a bare start says how it is called.
+        const Switches sw = ParseCommandLine(commandLine.trimmed());
         QString missing;
         const QStringList& keys = SwitchKeys();
         for (int i = 0; i < 4; ++i)
@@ -242,7 +246,7 @@ int Main(const QString& commandLine) {
         if (!fso().FileExists(ConfigFile()))
             rt::Raise(53, QStringLiteral("File not found: ") + ConfigFile(), QStringLiteral("mdlProperties"));
         db = dao::DBEngine().DefaultWorkspace().OpenDatabase(dbName);
-        const int16_t state = readState(*db, fileName);
+        const int16_t state = readState(*db, dbName, fileName);
 
         // Only the recorded move is a run that did its work.
         int outcome = lib::exitFailed;
@@ -250,7 +254,7 @@ int Main(const QString& commandLine) {
             if (type != kManual)
                 info(typeRefused(rnr));
             else if (state != 9 || !recordMove(*db, fileName, rnr, 9, 10, false, options))
-                info(stateRefused(false, rnr, state != 9 ? state : readState(*db, fileName), machine));
+                info(stateRefused(false, rnr, state != 9 ? state : readState(*db, dbName, fileName), machine));
             else
                 outcome = lib::exitDone;
             db->Close();
@@ -318,7 +322,7 @@ int Main(const QString& commandLine) {
                     if (recordMove(*db, fileName, rnr, 5, 9, automatic, options))
                         outcome = lib::exitDone;
                     else
-                        info(stateRefused(true, rnr, readState(*db, fileName), machine));
+                        info(stateRefused(true, rnr, readState(*db, dbName, fileName), machine));
                 }
             }
         }

@@ -7,7 +7,7 @@
 #include "sap/frmMain.h"
 
 int main(int argc, char** argv) {
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Gastrell")) return rc;
     QApplication app(argc, argv);
     ui::InstallPrompter();
     gastrell::StartProgram();

@@ -238,7 +238,9 @@ void frmMobrelle::Command1_Click(int index) {
 }
 
 void frmMobrelle::Command2_Click() {
-    if (!helpFile_.isEmpty()) help::HtmlHelp(helpFile_, help::HH_DISPLAY_TOPIC);
+    proc::OpenFailure failure;
+    if (!helpFile_.isEmpty() && !help::HtmlHelp(helpFile_, help::HH_DISPLAY_TOPIC, {}, &failure) && failure.Failed())
+        rt::MsgBox(failure.Text(), rt::vbExclamation);
 }
 
 void frmMobrelle::Progress(const QString& text) {

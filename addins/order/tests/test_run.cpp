@@ -48,11 +48,14 @@ TEST(BrekkonRun, OrdersTheSelectedJobsFromAWindowScript) {
     const QString platform = inst + "/platform.ini";
     dir.Write("inst/D/Shop/Nc/A101.nc", "%\nM30\n");
 
+    // The sample's settings show its NC files at once; the folder is typed
+    // into the options panel, hidden as for a returning user.
     const QString script = dir.Write("order.ui",
-                                     "type Text1(0) nc\n"
+                                     "print SSTree1:1\n"
+                                     "print Text1(0)\n"
+                                     "click Command1(3)\n"
                                      "type Text1(1) D:\\Orders\\Line 1\n"
                                      "click Command1(0)\n"
-                                     "print SSTree1:1\n"
                                      "drag SSTree1 3 1\n"
                                      "select SSTree1 2\n"
                                      "key SSTree1 Delete\n"
@@ -63,6 +66,7 @@ TEST(BrekkonRun, OrdersTheSelectedJobsFromAWindowScript) {
     const QString steps = QString::fromUtf8(testkit::ReadAll(uiLog));
     ASSERT_EQ(r.code, 1) << r.out.toStdString() << steps.toStdString();
     EXPECT_TRUE(steps.contains("SSTree1:1=A100.nc")) << steps.toStdString();
+    EXPECT_TRUE(steps.contains("Text1(0)=nc")) << steps.toStdString();
     EXPECT_TRUE(steps.contains("Text1(3)=A01")) << steps.toStdString();
     // A102 dragged onto A100 gives A102, A100, A101; the second is deleted.
     // The sample's platform settings name D:\Temp as the temporary folder.

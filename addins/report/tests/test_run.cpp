@@ -14,10 +14,11 @@
 
 namespace {
 
-int runJobhost(const QString& platform, const QStringList& args, QString* out) {
+int runJobhost(const QString& platform, const QStringList& args, QString* out, const QProcessEnvironment& extra = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!platform.isEmpty()) env.insert("NCSUITE_PLATFORM", platform);
+    for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(testkit::Built(JOBHOST_EXE), args);
@@ -89,4 +90,44 @@ TEST(WistralRun, AReportAndALockThroughJobhost) {
     db->Close();
     dao::CloseIdleConnections();
     qunsetenv("NCSUITE_PLATFORM");
+}
+
+// A report's summary page that no program opens: the box keeps its text and
+// names the page, the program tried and the setting that chooses another;
+// under a window script the run fails though the script answered the box.
+TEST(WistralRun, ASummaryPageThatNoProgramOpensIsNamed) {
+    testkit::TempDir dir;
+    const QString inst = dir.File("inst");
+    QString out;
+    ASSERT_EQ(runJobhost({}, {"init", inst}, &out), 0) << out.toStdString();
+    const QString platform = inst + "/platform.ini";
+    const QString page = inst + "/D/Temp/Report.html";
+    const QString box = "Datei ist nicht Assizoiert\n" + page +
+                        "\n\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it).\n"
+                        "[Associations] .html in " +
+                        platform + " chooses another program.";
+    QProcessEnvironment env;
+    env.insert("PATH", dir.Mkdir("no-opener")); // a machine without xdg-utils
+    struct Case {
+        const char* name;
+        const char* script; // none: the console prompter
+        int code;           // -1: not checked
+        QString shown;      // in standard error or the script's log
+    };
+    const Case cases[] = {
+        {"without a script", nullptr, -1, "[Fehler] " + box + "\n"},
+        {"under a window script", "answer 1\n", 68, "MsgBox [Fehler] " + QString(box).replace("\n", "\\n") + " -> 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(page);
+        QStringList args = {"run", "Wistral.IFace", "--job", "A100"};
+        const QString log = dir.File("ui.log");
+        if (c.script) args << "--ui" << dir.Write("run.ui", c.script) << "--ui-log" << log;
+        const int code = runJobhost(platform, args, &out, env);
+        if (c.code >= 0) { EXPECT_EQ(code, c.code) << out.toStdString(); }
+        EXPECT_TRUE(QFile::exists(page)); // the pages are written all the same
+        const QString shown = c.script ? testkit::ReadAnsi(log) : out;
+        EXPECT_TRUE(shown.contains(c.shown)) << shown.toStdString();
+    }
 }

@@ -244,6 +244,15 @@ QString CheckSharedFolder(bool quiet) {
              c.WaitFor("written");
              c.Wait();
          }},
+        // Windows-1252 names copied from an old share, two that decode alike
+        {"names that are not UTF-8",
+         [&] {
+             for (const char* n : {"/Teil_\xe4.nc", "/Teil_\xf6.nc"}) ::close(::creat((Name(dir) + n).constData(), 0644));
+         }},
+        {"one of them deleted", [&] { ::unlink((Name(dir) + "/Teil_\xe4.nc").constData()); }},
+        {"the other renamed",
+         [&] { ::rename((Name(dir) + "/Teil_\xf6.nc").constData(), (Name(dir) + "/J042_\xe4.nc").constData()); }},
+        {"and deleted", [&] { ::unlink((Name(dir) + "/J042_\xe4.nc").constData()); }},
         {"a folder made", [&] { QDir().mkpath(dir + "/J042"); }},
         {"links to a folder and a file, one dangling",
          [&] {

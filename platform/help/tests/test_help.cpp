@@ -44,6 +44,64 @@ TEST(HelpViewer, ViewerThatCannotStartReportsFalse) {
     EXPECT_EQ(help::RunningViewers(), 0);
 }
 
+// A viewer that cannot show the help names the help file, the viewer tried,
+// what went wrong and the setting that chooses another, and the run is told
+// it failed.
+TEST(HelpViewer, AViewerThatFailsIsNamedWithTheSettingThatChoosesAnother) {
+    testkit::TempDir dir;
+    testkit::SearchPath path(dir);
+    testkit::ScriptedPrompterScope prompter;
+    const QString file = dir.Write("ResHelp/Tool_044.chm", "<html></html>");
+    struct Case {
+        const char* name;
+        QString viewer;     // [Help] Viewer
+        QByteArray xdgOpen; // its script on PATH; none when empty
+        QString program, what;
+    };
+    const Case cases[] = {
+        {"no xdg-open on PATH", "", "", "xdg-open",
+         "\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it)."},
+        {"xdg-open finds no program", "", "exit 4", "xdg-open",
+         "\"xdg-open\" found no program that opens the file (exit code 4)."},
+        {"the viewer is missing", "/nonexistent/viewer-program %1", "exit 0", "/nonexistent/viewer-program",
+         "\"/nonexistent/viewer-program\" was not found."},
+        {"the viewer is not on PATH", "viewer-nowhere %2 %1", "exit 0", "viewer-nowhere",
+         "\"viewer-nowhere\" was not found on PATH."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::PlatformSettings ps(dir, "[Help]\nViewer=" + c.viewer + "\n");
+        QFile::remove(path.Folder() + "/xdg-open");
+        if (!c.xdgOpen.isEmpty()) path.Program("xdg-open", c.xdgOpen);
+        prompter->runFailures.clear();
+        proc::OpenFailure f;
+        EXPECT_FALSE(help::HtmlHelp(file, help::HH_HELP_CONTEXT, "1010", &f));
+        EXPECT_EQ(f.program, c.program);
+        EXPECT_EQ(f.what, c.what);
+        EXPECT_EQ(f.Text(), "No viewer showed the help file\n" + file + "\n" + c.what + "\n[Help] Viewer in " + ps.File() +
+                                " chooses another program.");
+        EXPECT_EQ(prompter->runFailures, QStringList{f.Text()});
+        EXPECT_EQ(help::RunningViewers(), 0);
+    }
+    // the HTML copy for the desktop's opener cannot be written (the cache folder is a file)
+    {
+        testkit::PlatformSettings ps(dir, "[Help]\n");
+        path.Program("xdg-open", "exit 0");
+        const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.Write("cache", "a file")));
+        proc::OpenFailure f;
+        EXPECT_FALSE(help::ShowTopic(file, {}, &f));
+        EXPECT_EQ(f.what, "Its HTML copy " + dir.File("cache/ncsuite/help/Tool_044.html") + " could not be written.");
+        qputenv("XDG_CACHE_HOME", cache);
+    }
+    // no help file: nothing was tried, nothing to name
+    prompter->runFailures.clear();
+    proc::OpenFailure f;
+    EXPECT_FALSE(help::ShowTopic(dir.File("missing.chm"), {}, &f));
+    EXPECT_FALSE(f.Failed());
+    EXPECT_TRUE(prompter->runFailures.isEmpty());
+}
+
 // The help files are HTML named as Windows help files: with no viewer set, a
 // desktop's opener gets the help as an HTML document, refreshed at each show.
 TEST(HelpViewer, WithoutAViewerTheHelpOpensAsAnHtmlDocument) {

@@ -183,9 +183,25 @@ TEST_F(IniWrite, CreatesFileButNotFolder) {
 TEST_F(IniWrite, RefusesWhatWouldDamageTheFile) {
     const QByteArray before = "[A]\r\nK=1\r\n";
     const QString f = dir.Write("w.ini", before);
-    EXPECT_FALSE(WriteProfileString(f, "A", "K", "1\r\n[Injected]\r\nX=1"));
-    EXPECT_FALSE(WriteProfileString(f, "A", "K=", "v"));
-    EXPECT_FALSE(WriteProfileString(f, "", "K", "v"));
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } const refused[] = {
+        {"A", "K", "1\r\n[Injected]\r\nX=1"},
+        {"A", "K=", "v"},
+        {"", "K", "v"},
+        // a section header or a comment, not a key, when read
+        {"A", "[Other]", "v"},
+        {"A", ";x", "v"},
+        {"New", " [Other]", "v"},
+    };
+    for (const Case& c : refused) EXPECT_FALSE(WriteProfileString(f, c.section, c.key, c.value)) << c.key;
+    EXPECT_EQ(testkit::ReadAll(f), before);
+    // inside a key they are plain characters
+    const QString inner = dir.Write("inner.ini", before);
+    EXPECT_TRUE(WriteProfileString(inner, "A", "Tool[1];x", "v"));
+    EXPECT_EQ(GetProfileString(inner, "A", "Tool[1];x"), "v");
     ::chmod(f.toLocal8Bit().constData(), 0444);
     EXPECT_FALSE(WriteProfileString(f, "A", "K", "2")); // read-only for root too, as on Windows
     EXPECT_FALSE(ini::DeleteProfileKey(f, "A", "K"));

@@ -243,13 +243,23 @@ TEST(OdbcErrors, FailuresCarryTheDriversStateAndMessageButNeverTheConnectionStri
     testkit::TempDir dir;
     const QString path = MakeDb(dir);
     const QString missing = dir.File(QStringLiteral("nowhere/none.db"));
+    // A changed ODBCINI upsets the driver manager's later lookups in this
+    // process: the form without it is tested in a process of its own
+    // (Mobrelle's installation).
+    const QString unknown = QStringLiteral(
+        "SQLSTATE IM002: [unixODBC][Driver Manager]Data source name not found and no default driver specified: data "
+        "source %1 is not known to unixODBC; ODBCINI names %2, which does not name it; point ODBCINI at the odbc.ini that "
+        "names it");
+    const QString ini = qEnvironmentVariable("ODBCINI");
     struct Case {
         QString cnn;
         QString expect; // part of the description
     };
     const QList<Case> cases = {
-        {QString(), QStringLiteral("SQLSTATE IM002")},
-        {QStringLiteral("DSN=NoSuchSource;UID=sa;PWD=s3cret"), QStringLiteral("SQLSTATE IM002")},
+        {QString(), QStringLiteral("SQLSTATE IM002: [unixODBC][Driver Manager]Data source name not found and no default "
+                                   "driver specified: the connection names no data source (DSN) and no driver (Driver)")},
+        {QStringLiteral("DSN=NoSuchSource;UID=sa;PWD=s3cret"), unknown.arg(QStringLiteral("NoSuchSource"), ini)},
+        {QStringLiteral("DSN={No Such Source};PWD=s3cret"), unknown.arg(QStringLiteral("No Such Source"), ini)},
         {QStringLiteral("Driver=NoSuchDriver;PWD={s3cret;x}"), QStringLiteral("SQLSTATE")},
         {Cnn(missing) + QStringLiteral(";PWD=s3cret"), QStringLiteral("SQLSTATE")},
     };
@@ -340,9 +350,7 @@ TEST(OdbcCursor, RowsAsTheDriverGivesThemWithParametersNullsAndLongTexts) {
         seen << QString::number(rows->Int(0)) + u'|' +
                     (rows->IsNull(1) ? QStringLiteral("null") : QString::number(rows->Text(1).size())) + u'|' +
                     (rows->IsNull(2) ? QStringLiteral("null") : QString::fromUtf8(rows->Text(2)));
-        if (rows->Int(0) == 50) {
-            EXPECT_EQ(rows->Text(1), longName);
-        }
+        if (rows->Int(0) == 50) { EXPECT_EQ(rows->Text(1), longName); }
     }
     EXPECT_EQ(seen, QStringList({"42|7|null", "50|5000|null", "51|5|null"}));
     EXPECT_FALSE(rows->Next());

@@ -201,3 +201,70 @@ TEST(Process, DetachedStartsAreReapedAndFailuresReported) {
     EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached(notExecutable, {}); }), 75);
     EXPECT_EQ(testkit::ErrorOf([&] { proc::StartDetached("", {}); }), 5);
 }
+
+// A document whose program fails names the file, the program tried, what
+// went wrong and the setting that chooses another, and the run is told it
+// failed; an opener that works, or still works when the wait ends, opened it.
+TEST(Process, AFailedOpenerIsNamedWithTheSettingThatChoosesAnother) {
+    testkit::TempDir dir;
+    testkit::SearchPath path(dir);
+    testkit::ScriptedPrompterScope prompter;
+    const QString doc = dir.Write("docs/a b.pdf", "x");
+    const QString plain = dir.Write("bin/plain", "x");
+    const QString opened = dir.File("opened.txt");
+    struct Case {
+        const char* name;
+        QString associations; // lines of [Associations]
+        QByteArray xdgOpen;   // its script on PATH; none when empty
+        int result;
+        QString program, what, setting;
+    };
+    const Case cases[] = {
+        {"no xdg-open on PATH", "", "", 31, "xdg-open",
+         "\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it).", "[Associations] .pdf"},
+        {"xdg-open finds no program", "", "exit 4", 31, "xdg-open",
+         "\"xdg-open\" found no program that opens the file (exit code 4).", "[Associations] .pdf"},
+        {"xdg-open finds no desktop tool", "", "exit 3", 31, "xdg-open",
+         "\"xdg-open\" found no tool of the desktop to open files with (exit code 3).", "[Associations] .pdf"},
+        {"xdg-open fails otherwise", "", "exit 1", 8, "xdg-open", "\"xdg-open\" failed (exit code 1).", "[Associations] .pdf"},
+        {"the extension's program is missing", ".pdf=/nonexistent/okular \"%1\"", "exit 0", 31, "/nonexistent/okular",
+         "\"/nonexistent/okular\" was not found.", "[Associations] .pdf"},
+        {"any extension's program is not on PATH", ".*=okular-nowhere %1", "exit 0", 31, "okular-nowhere",
+         "\"okular-nowhere\" was not found on PATH.", "[Associations] .*"},
+        {"the program is no executable file", ".pdf=\"" + plain + "\"", "exit 0", 31, plain,
+         "\"" + plain + "\" is no executable file.", "[Associations] .pdf"},
+        {"xdg-open opens it", "", "echo \"$1\" > '" + opened.toUtf8() + "'", 42, {}, {}, {}},
+        // still at work when the wait ends: it has the file
+        {"xdg-open still at work", "", "while [ ! -e \"$0.go\" ]; do sleep 0.05; done; : > \"$0.done\"", 42, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::PlatformSettings ps(dir, "[Associations]\n" + c.associations + "\n");
+        QFile::remove(path.Folder() + "/xdg-open");
+        if (!c.xdgOpen.isEmpty()) path.Program("xdg-open", c.xdgOpen);
+        prompter->runFailures.clear();
+        proc::OpenFailure f;
+        EXPECT_EQ(proc::ShellExecute("open", doc, "", "", 1, &f), c.result);
+        if (c.result > 32) {
+            EXPECT_FALSE(f.Failed()) << f.Text().toStdString();
+            EXPECT_TRUE(prompter->runFailures.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(f.program, c.program);
+        EXPECT_EQ(f.what, c.what);
+        EXPECT_EQ(f.setting, c.setting);
+        const QString rest = doc + "\n" + c.what + "\n" + c.setting + " in " + ps.File() + " chooses another program.";
+        EXPECT_EQ(f.Text(), "No program opened the file\n" + rest);
+        EXPECT_EQ(f.Text("Datei ist nicht Assizoiert"), "Datei ist nicht Assizoiert\n" + rest);
+        EXPECT_EQ(prompter->runFailures, QStringList{f.Text()});
+    }
+    EXPECT_EQ(testkit::ReadAll(opened), (doc + "\n").toUtf8());
+    dir.Write("search-path/xdg-open.go", "");
+    EXPECT_TRUE(testkit::WaitUntil([&] { return QFile::exists(path.Folder() + "/xdg-open.done"); }));
+    // no program was tried: nothing to name
+    proc::OpenFailure f;
+    EXPECT_EQ(proc::ShellExecute("open", dir.File("docs/missing.pdf"), "", "", 1, &f), 2);
+    EXPECT_EQ(proc::ShellExecute("print", doc, "", "", 1, &f), 31);
+    EXPECT_FALSE(f.Failed());
+    EXPECT_TRUE(prompter->runFailures.isEmpty());
+}

@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/process/Process.h"
 #include "platform/rt/Error.h"
@@ -33,6 +38,22 @@ struct stat statOf(const QString& path) {
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
+}
+
+// A lock file in the user's own folder as a start finds it (and no runtime folder).
+QString plantLock(const QString& tmp, const QByteArray& text) {
+    QDir().mkpath(uidFolder(tmp));
+    ::chmod(QFile::encodeName(uidFolder(tmp)).constData(), 0700);
+    QFile f(uidFolder(tmp) + "/ncsuite-Case.lock");
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    return QString();
+}
+
+// What QLockFile writes for its holder, here for this test process.
+QByteArray lockOfThisProcess() {
+    const QString program = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).fileName();
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' + program.toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
 } // namespace
@@ -100,7 +121,7 @@ TEST(SingleInstance, TheLockFolderIsTheUsersOwnOrRefused) {
         bool needsRoot;
         // lays out the temporary folder; returns XDG_RUNTIME_DIR ("" none)
         std::function<QString(const QString& tmp)> layout;
-        const char* where; // "runtime", "uid" or "error 70"
+        const char* where; // "runtime", "uid", "error 70" or "refused" (held by this test)
     };
     const Case cases[] = {
         {"nothing yet", false, [](const QString&) { return QString(); }, "uid"},
@@ -111,6 +132,28 @@ TEST(SingleInstance, TheLockFolderIsTheUsersOwnOrRefused) {
              return tmp + "/run";
          },
          "runtime"},
+        {"a runtime folder of ours open to all", false,
+         [](const QString& tmp) {
+             QDir().mkpath(tmp + "/run");
+             ::chmod(QFile::encodeName(tmp + "/run").constData(), 0777);
+             return tmp + "/run";
+         },
+         "uid"},
+        {"a runtime folder of ours open to its group", false,
+         [](const QString& tmp) {
+             QDir().mkpath(tmp + "/run");
+             ::chmod(QFile::encodeName(tmp + "/run").constData(), 0750);
+             return tmp + "/run";
+         },
+         "uid"},
+        {"a runtime link to a private folder of ours", false,
+         [](const QString& tmp) {
+             QDir().mkpath(tmp + "/elsewhere");
+             ::chmod(QFile::encodeName(tmp + "/elsewhere").constData(), 0700);
+             QFile::link(tmp + "/elsewhere", tmp + "/run");
+             return tmp + "/run";
+         },
+         "uid"},
         {"a runtime path that is a file", false,
          [](const QString& tmp) {
              QFile f(tmp + "/run");
@@ -154,6 +197,11 @@ TEST(SingleInstance, TheLockFolderIsTheUsersOwnOrRefused) {
              return QString();
          },
          "error 70"},
+        // a crash or a power loss between making the lock file and writing it
+        {"an empty lock file", false, [](const QString& tmp) { return plantLock(tmp, ""); }, "uid"},
+        {"a lock file without a process id", false, [](const QString& tmp) { return plantLock(tmp, "\xff\x01\n"); }, "uid"},
+        {"a lock file of a live process", false, [](const QString& tmp) { return plantLock(tmp, lockOfThisProcess()); },
+         "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,12 +209,13 @@ TEST(SingleInstance, TheLockFolderIsTheUsersOwnOrRefused) {
         testkit::TempDir tmp;
         const QString runtime = c.layout(tmp.Path());
         const QString where = c.where;
-        QString want = where.startsWith("error") ? where : "held " + (where == "runtime" ? runtime : uidFolder(tmp.Path()));
-        if (!where.startsWith("error")) want += "/ncsuite-Case.lock";
+        const bool held = where == "runtime" || where == "uid";
+        QString want = held ? "held " + (where == "runtime" ? runtime : uidFolder(tmp.Path())) + "/ncsuite-Case.lock" : where;
+        if (where == "refused") want += QString(" %1").arg(QCoreApplication::applicationPid());
         testkit::Child child("InstanceHolder", {"Case"}, sessionless(tmp.Path(), runtime));
         EXPECT_TRUE(child.WaitFor(want)) << child.Errors().toStdString();
         child.CloseInput();
-        EXPECT_EQ(child.Wait(), where.startsWith("error") ? 2 : 0);
+        EXPECT_EQ(child.Wait(), held ? 0 : where == "refused" ? 1 : 2);
         if (where == "uid") {
             const struct stat folder = statOf(uidFolder(tmp.Path()));
             EXPECT_EQ(folder.st_mode & 07777, 0700u);
@@ -176,4 +225,22 @@ TEST(SingleInstance, TheLockFolderIsTheUsersOwnOrRefused) {
             EXPECT_EQ(statOf(uidFolder(tmp.Path())).st_mode & 07777, 0777u); // not ours to change
         }
     }
+}
+
+TEST(SingleInstance, StartsAtOnceOverAnEmptyLockFileLetOneWin) {
+    testkit::TempDir tmp;
+    plantLock(tmp.Path(), "");
+    const QString lock = uidFolder(tmp.Path()) + "/ncsuite-Case.lock";
+    const QProcessEnvironment env = sessionless(tmp.Path());
+    std::vector<std::unique_ptr<testkit::Child>> starts;
+    for (int i = 0; i < 8; ++i) starts.push_back(std::make_unique<testkit::Child>("InstanceHolder", QStringList{"Case"}, env));
+    // a holder holds until its input closes; a refused start ends at once
+    int held = 0;
+    for (auto& s : starts)
+        if (s->WaitFor("held " + lock))
+            ++held;
+        else
+            EXPECT_EQ(s->Wait(), 1) << s->Errors().toStdString();
+    EXPECT_EQ(held, 1);
+    for (auto& s : starts) s->CloseInput();
 }

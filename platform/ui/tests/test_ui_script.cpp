@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
@@ -450,25 +452,45 @@ TEST(FormScript, DialogsOfAProgramWithoutWindowsAreAnsweredAndLogged) {
                                       "! unexpected MsgBox: Done"}));
 }
 
+// Captures standard error for a scope.
+class StderrCapture {
+public:
+    StderrCapture() : file_(dir_.File("stderr.txt")) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int fd = open(QFile::encodeName(file_).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    QString Text() {
+        restore();
+        return QString::fromUtf8(testkit::ReadAll(file_));
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    testkit::TempDir dir_;
+    QString file_;
+    int saved_ = -1;
+};
+
 TEST(FormScript, HeadlessWithoutScriptBoxesGoToStandardErrorWithTheirDefault) {
     ASSERT_FALSE(rt::PrompterInstalled());
     ASSERT_FALSE(HasDisplay()); // the offscreen platform
     InstallPrompter();
-    testkit::TempDir dir;
-    QString errFile = dir.File("stderr.txt");
-    std::fflush(stderr);
-    int saved = dup(2);
-    int fd = open(QFile::encodeName(errFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
+    StderrCapture err;
     int yesNo = rt::MsgBox(QStringLiteral("Overwrite?"), rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("Export"));
     QString input = rt::InputBox(QStringLiteral("Name"), QStringLiteral("New"), QStringLiteral("B200"));
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
     EXPECT_EQ(yesNo, rt::vbNo);
     EXPECT_EQ(input, "B200");
-    EXPECT_EQ(QString::fromUtf8(testkit::ReadAll(errFile)), "[Export] Overwrite?\n[New] Name\n");
+    EXPECT_EQ(err.Text(), "[Export] Overwrite?\n[New] Name\n");
     EXPECT_EQ(ScriptExitCode(5), 5); // no script: the status
     // a prompter already installed stays (the host of an add-in installed it)
     auto mine = std::make_shared<rt::ScriptedPrompter>();
@@ -646,6 +668,92 @@ TEST(FormScript, AFailedScriptEndsTheMainLoop) {
         f.ShowModeless();
         EXPECT_EQ(execWithGuard(), 0);
         EXPECT_EQ(ScriptExitCode(0), 0);
+    }
+}
+
+// A window that does its work on its start-up timer, as an unattended
+// import does: the close box is disabled while the work runs, the work pumps
+// events, and the window closes itself at its end.
+class frmWorker : public Form {
+public:
+    frmWorker() : Form(QStringLiteral("frmWorker")) {
+        SetCaption(QStringLiteral("Worker"));
+        auto* lay = new QVBoxLayout(this);
+        Label1 = new Label(this, QStringLiteral("Label1"));
+        Label1->SetCaption(QStringLiteral("waiting"));
+        lay->addWidget(Label1);
+        Timer1 = new QTimer(this);
+        Timer1->setSingleShot(true);
+        QObject::connect(Timer1, &QTimer::timeout, this, [this] {
+            SetCloseBoxEnabled(false);
+            Label1->SetCaption(QStringLiteral("working"));
+            QElapsedTimer work;
+            work.start();
+            while (work.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            SetCloseBoxEnabled(true);
+            done = true;
+            Unload();
+            QCoreApplication::quit(); // as the program ends its main loop then
+        });
+        resize(240, 80);
+    }
+    Label* Label1;
+    QTimer* Timer1;
+    bool done = false;
+
+protected:
+    void Form_Load() override { Timer1->start(50); }
+};
+
+TEST(FormScript, TheEndWaitsForAWindowThatEndsByItself) {
+    // a step during the work sees it working; the end waits for the window
+    ScriptRun run(QStringLiteral("print Label1\n"));
+    frmWorker f;
+    f.ShowModeless();
+    EXPECT_EQ(execWithGuard(), 0);
+    EXPECT_EQ(ScriptExitCode(0), 0) << run.Log().join('\n').toStdString();
+    EXPECT_TRUE(f.done);
+    EXPECT_TRUE(run.Log().contains("Label1=working")) << run.Log().join('\n').toStdString();
+}
+
+// No display and no script: a window that ends by itself does its work; one
+// that waits for a person is ended after its timers, with one line that
+// names what it needs, and the run ends with 70.
+TEST(FormScript, WithoutAPersonWindowsThatWaitAreEnded) {
+    ASSERT_FALSE(rt::PrompterInstalled());
+    struct Case {
+        const char* name;
+        bool modal;
+        int code;
+    } cases[] = {{"waits, modal", true, exitNoDisplay}, {"waits, main loop", false, exitNoDisplay}, {"ends by itself", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallPrompter();
+        StderrCapture err;
+        if (c.code == 0) {
+            frmWorker f;
+            f.ShowModeless();
+            EXPECT_EQ(execWithGuard(), 0);
+            EXPECT_TRUE(f.done);
+        } else {
+            frmTimed f;
+            if (c.modal) {
+                ScriptRun::ShowModal(f);
+            } else {
+                f.ShowModeless();
+                EXPECT_EQ(execWithGuard(), exitNoDisplay);
+            }
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(f.Label1->Caption(), "loaded"); // its start-up timer ran first
+        }
+        EXPECT_EQ(ScriptExitCode(0), c.code);
+        const QString text = err.Text();
+        if (c.code) {
+            EXPECT_TRUE(text.contains("the window frmTimed waits for a person, but there is no display")) << text.toStdString();
+        } else {
+            EXPECT_FALSE(text.contains("waits for a person")) << text.toStdString();
+        }
+        rt::SetPrompter(nullptr);
     }
 }
 

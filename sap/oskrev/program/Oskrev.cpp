@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "lib/mdlProperties.h"
+#include "platform/fs/Platform.h"
 #include "platform/rt/Prompter.h"
 #include "sap/oskrev/mdlOskrev.h"
 
@@ -24,6 +25,7 @@ bool dialogsWanted() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int rc = fs::CheckPlatformSettings("Oskrev")) return rc;
     std::unique_ptr<QCoreApplication> app;
     int (*exitCode)(int) = nullptr;
     if (dialogsWanted()) {

@@ -11,7 +11,7 @@
 // The application object and the prompter of this module's runtime; the
 // program answers its messages through that prompter.
 extern "C" __attribute__((visibility("default"))) void* NcSuiteUiStart(int* argc, char** argv) {
-    ui::PrepareScriptPlatform();
+    ui::PreparePlatform("Oskrev"); // the program checked its settings file before
     static QApplication* app = new QApplication(*argc, argv);
     (void)app;
     ui::InstallPrompter();

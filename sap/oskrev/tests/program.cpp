@@ -52,9 +52,15 @@ TEST_F(OskrevProgram, ReleasesAndCompletesFromItsArguments) {
     EXPECT_EQ(r.code, lib::exitUsage);
     EXPECT_TRUE(r.err.contains("[Information] Folgende Parameter fehlen:")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(" - Filter")) << r.err.toStdString();
+    // a bare start says how it is called
     r = Run({});
-    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, lib::exitUsage);
+    for (const char* key : {"[Information] Folgende Parameter fehlen:", " - Cmd", " - Filename", " - Filter"})
+        EXPECT_TRUE(r.err.contains(key)) << r.err.toStdString();
+    // a job that is not there: the box names it and the database
+    r = Run({"/Cmd", "1", "/Filename", "2001", "/RNR", "4711", "/FTYP", "MANUELL"});
+    EXPECT_EQ(r.code, lib::exitMissing);
+    EXPECT_TRUE(r.err.contains("No current record: job 2001 has no Extra row in " + dbName)) << r.err.toStdString();
 }
 
 TEST_F(OskrevProgram, StartsWithoutTheWidgetLibraries) {

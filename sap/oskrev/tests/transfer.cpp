@@ -70,10 +70,11 @@ TEST_F(OskrevRun, MissingKeysAreListedAndNothingIsOpened) {
     Config("[MARBRIN]\nDbName=C:\\none.mdb\n");
     struct Case {
         const char* line;
-        const char* missing; // "" = no box at all
+        const char* missing;
     } cases[] = {
-        {"", ""},
-        {"   ", ""},
+        // a bare start lists every switch
+        {"", "Cmd Filename RNR FTYP Machine Dir Exp Filter"},
+        {"   ", "Cmd Filename RNR FTYP Machine Dir Exp Filter"},
         {"/cmd 0 /Filename 2000", "Cmd RNR FTYP Machine Dir Exp Filter"},
         {"/Cmd /Filename 2000 /RNR 4711 /FTYP MANUELL", "Cmd Machine Dir Exp Filter"},
         {"/Cmd 1 /Filename 2000", "RNR FTYP"},
@@ -84,12 +85,8 @@ TEST_F(OskrevRun, MissingKeysAreListedAndNothingIsOpened) {
         EXPECT_EQ(oskrev::Main(t.line), lib::exitUsage) << t.line;
         QString want;
         for (const QString& k : QString(t.missing).split(' ', Qt::SkipEmptyParts)) want += "\r\n - " + k;
-        if (want.isEmpty()) {
-            EXPECT_TRUE(Boxes().isEmpty()) << t.line;
-        } else {
-            EXPECT_EQ(Boxes(), QStringList{"Information|Folgende Parameter fehlen:" + want}) << t.line;
-            EXPECT_EQ(Style(0), rt::vbInformation | rt::vbSystemModal);
-        }
+        EXPECT_EQ(Boxes(), QStringList{"Information|Folgende Parameter fehlen:" + want}) << t.line;
+        EXPECT_EQ(Style(0), rt::vbInformation | rt::vbSystemModal);
         EXPECT_FALSE(QFile::exists(dir.File("c/none.mdb"))) << t.line;
     }
 }
@@ -227,7 +224,8 @@ TEST_F(OskrevRun, BadInputShowsTheErrorBoxAndChangesNothing) {
     EXPECT_TRUE(Exported().isEmpty());
     // a job without Extra row
     Exec("INSERT INTO DATA (Filename) VALUES ('2001')");
-    EXPECT_TRUE(errorBox(QString(transfer).replace("2000", "2001"), lib::exitMissing).contains("|3021\r\n"));
+    EXPECT_EQ(errorBox(QString(transfer).replace("2000", "2001"), lib::exitMissing),
+              "Oskrev / DAO.Recordset / Main|3021\r\nNo current record: job 2001 has no Extra row in C:\\Data\\Jobs.mdb");
     // a locked database
     {
         sqlite3* lock = nullptr;

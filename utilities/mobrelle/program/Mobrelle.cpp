@@ -7,7 +7,7 @@
 #include "utilities/mobrelle/Mobrelle.h"
 
 int main(int argc, char** argv) {
-    ui::PrepareScriptPlatform();
+    if (const int rc = ui::PreparePlatform("Mobrelle")) return rc;
     QApplication app(argc, argv);
     rt::App().title = QStringLiteral("Mobrelle");
     // the small-tool form: the settings folder is only computed

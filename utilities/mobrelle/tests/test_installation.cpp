@@ -1,5 +1,6 @@
 // Mobrelle from its install folder on jobhost init's sample, driven by a
-// window script: OK links the sample source into the job database.
+// window script: OK links the sample source into the job database, and
+// without the ODBCINI that jobhost init prints its box says what is missing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -23,16 +24,33 @@ TEST(MobrelleInstallation, SampleConfigurationLinksThePartsIntoTheJobDatabase) {
     const auto m = QRegularExpression(QStringLiteral("export ODBCINI=(\\S+),")).match(printed);
     ASSERT_TRUE(m.hasMatch()) << printed.toStdString();
 
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
+    env.insert(QStringLiteral("HOME"), dir.Path());
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+
+    // Without the printed ODBCINI the box names the data source and the remedy.
+    env.remove(QStringLiteral("ODBCINI"));
+    env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("unknown.log")));
+    env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"),
+               dir.WriteAnsi(QStringLiteral("unknown.txt"), QStringLiteral("click Command1(1)\nanswer 1\nclick Command1(2)\n")));
+    QProcess unknown;
+    unknown.setProcessEnvironment(env);
+    unknown.start(build + QStringLiteral("/bin/AddIns/Mobrelle/Mobrelle"), {});
+    ASSERT_TRUE(unknown.waitForFinished(120000));
+    const QString said = testkit::ReadAnsi(dir.File(QStringLiteral("unknown.log")));
+    EXPECT_EQ(unknown.exitCode(), 0) << said.toStdString() << unknown.readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("data source PartsSrc is not known to unixODBC; add it to ~/.odbc.ini or point "
+                                     "ODBCINI at the odbc.ini that names it")))
+        << said.toStdString();
+
     const QString script = dir.WriteAnsi(QStringLiteral("ok.txt"), QStringLiteral("print Combo1(0)\nclick Command1(1)\n"
                                                                                   "print StatusBar1\nclick Command1(2)\n"));
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("NCSUITE_PLATFORM"), inst + QStringLiteral("/platform.ini"));
     env.insert(QStringLiteral("NCSUITE_UI_SCRIPT"), script);
     env.insert(QStringLiteral("NCSUITE_UI_LOG"), dir.File(QStringLiteral("log.txt")));
     env.insert(QStringLiteral("ODBCINI"), m.captured(1));
-    env.insert(QStringLiteral("HOME"), dir.Path());
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     run.setProcessEnvironment(env);
     run.start(build + QStringLiteral("/bin/AddIns/Mobrelle/Mobrelle"), {});
     ASSERT_TRUE(run.waitForFinished(120000));

@@ -149,11 +149,14 @@ TEST_F(Mobrelle, BadInputShowsTheBoxAndChangesNothing) {
         QString rows;
         QString dsn;
         QString mdb;
+        QString says = {}; // part of the box's text
     };
     const QString mdb = QStringLiteral("$(ComDocsAppPath)/target.mdb");
     const QList<Case> cases{
         {"row without separator", "0=T1\n", "PartsSrc", mdb},
-        {"unknown DSN", "0=T1;L1;ID\n", "NoSuchSrc", mdb},
+        {"unknown DSN", "0=T1;L1;ID\n", "NoSuchSrc", mdb,
+         "data source NoSuchSrc is not known to unixODBC; ODBCINI names " + qEnvironmentVariable("ODBCINI") +
+             ", which does not name it; point ODBCINI at the odbc.ini that names it"},
         {"missing target", "0=T1;L1;ID\n", "PartsSrc", "$(ComDocsAppPath)/none.mdb"},
         {"no database", "0=T1;L1;ID\n", "PartsSrc", "$(ComDocsAppPath)/AddIns/Mobrelle/Mobrelle.ini"},
         {"local table of the link name", "0=T1;Local\n", "PartsSrc", mdb},
@@ -172,6 +175,7 @@ TEST_F(Mobrelle, BadInputShowsTheBoxAndChangesNothing) {
         f.Command1_Click(1);
         ASSERT_FALSE(prompter->shown.isEmpty());
         EXPECT_EQ(prompter->shown.back().title, "Mobrelle");
+        EXPECT_TRUE(prompter->shown.back().text.contains(c.says)) << prompter->shown.back().text.toStdString();
         EXPECT_EQ(testkit::ReadAll(Ini()), before);
         auto db = dao::DBEngine().OpenDatabase(target);
         EXPECT_TRUE(dao::Links(*db).isEmpty());

@@ -3,10 +3,12 @@
 #include <QStringList>
 
 #include "lib/mdlProperties.h"
+#include "platform/fs/Platform.h"
 #include "platform/rt/App.h"
 #include "utilities/zenthal/Zenthal.h"
 
 int main(int argc, char** argv) {
+    if (const int rc = fs::CheckPlatformSettings("Zenthal")) return rc;
     QCoreApplication app(argc, argv);
     rt::App().title = QStringLiteral("Zenthal");
     // the small-tool form: the settings folder is only computed
