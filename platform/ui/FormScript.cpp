@@ -932,11 +932,20 @@ private:
 };
 
 // The console prompter of a run on a platform no one sees, with the watcher
-// of its windows for as long as it is in force.
+// of its windows for as long as it is in force. No one expected its
+// questions: they decline, so nothing they ask about is done.
 class UnseenPrompter : public rt::ConsolePrompter {
 public:
     UnseenPrompter() : watcher_(new ScriptDriver({}, {})) {}
     ~UnseenPrompter() override { delete watcher_.data(); }
+    int MsgBox(const QString& prompt, int style, const QString& title) override {
+        rt::ConsolePrompter::MsgBox(prompt, style, title);
+        return rt::MsgBoxDeclining(style);
+    }
+    QString InputBox(const QString& prompt, const QString& title, const QString& dflt) override {
+        rt::ConsolePrompter::InputBox(prompt, title, dflt);
+        return {};
+    }
 
 private:
     QPointer<ScriptDriver> watcher_;

@@ -210,11 +210,12 @@ TEST(DaoConcurrency, AnOpenReaderOfAnotherProcessDoesNotBlockWriters) {
         Child reader(QString::fromLatin1(role), path);
         ASSERT_EQ(reader.waitFor(QStringLiteral("ready")), QStringLiteral("ready")) << role;
         auto db = dao::DBEngine().OpenDatabase(path);
-        QElapsedTimer t;
-        t.start();
-        db->Execute(QStringLiteral("UPDATE C SET N = N + 1"));
-        db->Execute(QStringLiteral("INSERT INTO Big VALUES (0)"));
-        EXPECT_LT(t.elapsed(), 300) << role;
+        // The reader holds on until it is told to go: a writer it blocked
+        // could only fail with 3218 once the busy time-out ran out.
+        EXPECT_NO_THROW({
+            db->Execute(QStringLiteral("UPDATE C SET N = N + 1"));
+            db->Execute(QStringLiteral("INSERT INTO Big VALUES (0)"));
+        }) << role;
         db->Close();
         reader.go();
         EXPECT_EQ(reader.finish(), 0) << role;

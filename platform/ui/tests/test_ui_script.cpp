@@ -481,16 +481,21 @@ private:
     int saved_ = -1;
 };
 
-TEST(FormScript, HeadlessWithoutScriptBoxesGoToStandardErrorWithTheirDefault) {
+// No one expected the questions of a run no one sees: they decline.
+TEST(FormScript, HeadlessWithoutScriptBoxesGoToStandardErrorAndDecline) {
     ASSERT_FALSE(rt::PrompterInstalled());
     ASSERT_FALSE(HasDisplay()); // the offscreen platform
     InstallPrompter();
     StderrCapture err;
-    int yesNo = rt::MsgBox(QStringLiteral("Overwrite?"), rt::vbYesNo | rt::vbDefaultButton2, QStringLiteral("Export"));
+    const int yesNo = rt::MsgBox(QStringLiteral("Overwrite?"), rt::vbYesNo, QStringLiteral("Export"));
+    const int okCancel = rt::MsgBox(QStringLiteral("Delete?"), rt::vbOKCancel, QStringLiteral("Jobs"));
+    const int ok = rt::MsgBox(QStringLiteral("Done"), rt::vbOKOnly, QStringLiteral("Import"));
     QString input = rt::InputBox(QStringLiteral("Name"), QStringLiteral("New"), QStringLiteral("B200"));
     EXPECT_EQ(yesNo, rt::vbNo);
-    EXPECT_EQ(input, "B200");
-    EXPECT_EQ(err.Text(), "[Export] Overwrite?\n[New] Name\n");
+    EXPECT_EQ(okCancel, rt::vbCancel);
+    EXPECT_EQ(ok, rt::vbOK);
+    EXPECT_EQ(input, "");
+    EXPECT_EQ(err.Text(), "[Export] Overwrite?\n[Jobs] Delete?\n[Import] Done\n[New] Name\n");
     EXPECT_EQ(ScriptExitCode(5), 5); // no script: the status
     // a prompter already installed stays (the host of an add-in installed it)
     auto mine = std::make_shared<rt::ScriptedPrompter>();
