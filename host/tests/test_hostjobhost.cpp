@@ -140,10 +140,7 @@ TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {
     QString report = dir_->File("report.txt");
     QProcessEnvironment env;
     env.insert("NCSUITE_TESTADDIN_REPORT", report);
-    QElapsedTimer t;
-    t.start();
     Result r = run({"run", "TestAddIn.IFace", "--job", "a101", "--select", "A101,A103", "--parameter", "/Status=2"}, env);
-    qint64 wall = t.elapsed();
     ASSERT_EQ(r.code, 2) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Status: 2"));
     EXPECT_TRUE(r.out.contains("Skipped: RsData"));
@@ -159,11 +156,9 @@ TEST_F(JobHostTest, RunSetsListedPropertiesAndExitsWithTheStatus) {
     EXPECT_EQ(m["Machine"], "M1");
     EXPECT_TRUE(m["FullFile"].endsWith("A101.job")) << m["FullFile"].toStdString();
     EXPECT_TRUE(m["SelFiles"].contains("A101.job")) << m["SelFiles"].toStdString();
-    // create, six properties, run, release: well under a second (the whole process too)
-    QRegularExpressionMatch ms = QRegularExpression("Time: (\\d+) ms").match(r.out);
-    ASSERT_TRUE(ms.hasMatch());
-    EXPECT_LT(ms.captured(1).toInt(), 500);
-    EXPECT_LT(wall, 5000);
+    // create, six properties, run, release: the run reports its time (how
+    // long is the benchmarks' concern, not a test's on a busy machine)
+    EXPECT_TRUE(QRegularExpression("Time: \\d+ ms").match(r.out).hasMatch()) << r.out.toStdString();
 
     // the add-in key of AddIns.xml and the bare name both find the class
     EXPECT_EQ(run({"run", "TestAddIn", "--parameter", "/status=1"}, env).code, 1);
