@@ -14,6 +14,7 @@ namespace {
 // Without a display there are no windows to find and nothing to act on.
 class NoDisplay : public Backend {
 public:
+    bool SeesWindows() override { return false; }
     QList<Handle> TopLevelWindows() override { return {}; }
     QList<Handle> ChildWindows(Handle) override { return {}; }
     bool Exists(Handle) override { return false; }
@@ -72,6 +73,7 @@ std::shared_ptr<Backend> SetBackend(std::shared_ptr<Backend> b) {
     return previous;
 }
 
+bool SeesWindows() { return Current().SeesWindows(); }
 QList<Handle> Windows() { return Current().TopLevelWindows(); }
 QList<Handle> ChildWindows(Handle parent) { return Current().ChildWindows(parent); }
 

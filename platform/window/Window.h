@@ -29,6 +29,8 @@ struct KeyStroke {
 class Backend {
 public:
     virtual ~Backend() = default;
+    // False where no window can ever be shown (no display).
+    virtual bool SeesWindows() { return true; }
     // Top-level windows, topmost first.
     virtual QList<Handle> TopLevelWindows() = 0;
     // Direct children of a window in their order (z order, topmost first).
@@ -69,6 +71,8 @@ std::shared_ptr<Backend> SetBackend(std::shared_ptr<Backend> b);
 std::shared_ptr<Backend> MakeNoDisplayBackend();
 
 // ---- what every user calls -----------------------------------------------
+// False without a display: no program's window will ever be found.
+bool SeesWindows();
 QList<Handle> Windows();
 QList<Handle> ChildWindows(Handle parent);
 // The first child (in child order) whose class equals className exactly; 0 for none.

@@ -64,6 +64,10 @@ void runOrRaise(const QString& commandLine) {
     if (program.isEmpty()) return;
     // the key text is checked before anything starts
     const QList<KeyAction> openKeys = ParseKeys(keys);
+    // No window could ever be found: a minute's wait would end the same.
+    if (!win::SeesWindows())
+        fail(rt::errInvalidCall, QStringLiteral("No window of %1 to activate: there is no display (DISPLAY) to show it on")
+                                     .arg(proc::QuoteProgram(program)));
     const int style = static_cast<int>(std::lround(styleText.toDouble()));
     program = proc::QuoteProgram(program);
     const qint64 pid = proc::Shell(program, static_cast<proc::WindowStyle>(style));

@@ -97,6 +97,19 @@ TEST_F(Quarnel, WithoutProgramNothingStartsAndWithoutFileNoKeys) {
     EXPECT_TRUE(prompter->shown.isEmpty());
 }
 
+// Without a display no window of the program can appear: the box says so at
+// once, and the program is not started.
+TEST_F(Quarnel, WithoutADisplayItSaysSoAndStartsNothing) {
+    Settings(QStringLiteral("ShellPathName=%1\nShellWindowStyle=1\n").arg(testkit::Built(TEST_WINDOW_EXE)));
+    const auto before = win::SetBackend(win::MakeNoDisplayBackend());
+    prompter->QueueMsgBox(1);
+    EXPECT_EQ(quarnel::Run("D:\\a.txt"), 1);
+    win::SetBackend(before);
+    ASSERT_EQ(prompter->shown.size(), 1);
+    EXPECT_TRUE(prompter->shown[0].text.contains("there is no display (DISPLAY)")) << prompter->shown[0].text.toStdString();
+    EXPECT_TRUE(Log().isEmpty());
+}
+
 TEST_F(Quarnel, MissingProgramGivesTheSystemModalBox) {
     Settings("ShellPathName=" + dir.Path() + "/no such/editor\nShellWindowStyle=1\n");
     prompter->QueueMsgBox(1);
