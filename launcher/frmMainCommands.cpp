@@ -141,8 +141,8 @@ void frmMain::DockStudio1_CommandClick(const QString& key) {
             Unload();
         } else if (key == QLatin1String("Help")) {
             proc::OpenFailure failure;
-            if (!help::HtmlHelp(fs::HostPath(mdlProperties::HelpFile()), 0, {}, &failure) && failure.Failed())
-                rt::MsgBox(failure.Text(), rt::vbExclamation);
+            help::HtmlHelp(fs::HostPath(mdlProperties::HelpFile()), 0, {}, &failure);
+            failure.ShowBox();
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DockStudio1_CommandClick")); }
 }

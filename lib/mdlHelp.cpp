@@ -5,7 +5,6 @@
 
 #include "platform/help/Help.h"
 #include "platform/rt/App.h"
-#include "platform/rt/Prompter.h"
 #include "platform/ui/Form.h"
 
 namespace mdlHelp {
@@ -25,8 +24,8 @@ protected:
         const QString file = rt::App().helpFile;
         if (!form || file.isEmpty()) return false;
         proc::OpenFailure failure;
-        if (!help::ShowContext(file, form->HelpContextID(), &failure) && failure.Failed())
-            rt::MsgBox(failure.Text(), rt::vbExclamation);
+        help::ShowContext(file, form->HelpContextID(), &failure);
+        failure.ShowBox();
         // Handled once, not again for each parent the key would reach.
         return true;
     }

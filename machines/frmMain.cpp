@@ -293,9 +293,8 @@ void frmMain::CommandClick(const QString& key) {
             QString file = base + mdlProperties::CountryCode() + QStringLiteral(".chm");
             if (!mdlProperties::GetFso().FileExists(file)) file = base + QStringLiteral("044.chm");
             proc::OpenFailure failure;
-            if (mdlProperties::GetFso().FileExists(file) && !help::ShowTopic(fs::HostPath(file), {}, &failure) &&
-                failure.Failed())
-                rt::MsgBox(failure.Text(), rt::vbExclamation);
+            if (mdlProperties::GetFso().FileExists(file)) help::ShowTopic(fs::HostPath(file), {}, &failure);
+            failure.ShowBox();
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DockStudio1_CommandClick")); }
 }

@@ -308,8 +308,8 @@ void frmMain::DockStudio1_CommandClick(const QString& key) {
             CategoryShow();
         } else if (is("Help")) {
             proc::OpenFailure failure;
-            if (!rt::App().helpFile.isEmpty() && !help::ShowTopic(rt::App().helpFile, {}, &failure) && failure.Failed())
-                rt::MsgBox(failure.Text(), rt::vbExclamation);
+            if (!rt::App().helpFile.isEmpty()) help::ShowTopic(rt::App().helpFile, {}, &failure);
+            failure.ShowBox();
         }
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("DockStudio1_CommandClick")); }
 }

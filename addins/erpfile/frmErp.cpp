@@ -482,7 +482,7 @@ void frmErp::ProtocolShow() {
         if (protocol_.isEmpty() || !fso_.FileExists(protocol_)) return;
         proc::OpenFailure failure;
         proc::ShellExecute(S("open"), protocol_, QString(), QString(), 1, &failure);
-        if (failure.Failed()) rt::MsgBox(failure.Text(), rt::vbExclamation);
+        failure.ShowBox();
     } catch (...) {}
 }
 

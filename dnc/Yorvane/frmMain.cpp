@@ -208,7 +208,7 @@ void frmMain::MachineListLoad() {
 void frmMain::MachineListEdit() {
     proc::OpenFailure failure;
     proc::ShellExecute(QStringLiteral("open"), machineListFile(), QString(), QString(), 1, &failure);
-    if (failure.Failed()) rt::MsgBox(failure.Text(), rt::vbExclamation);
+    failure.ShowBox();
 }
 
 void frmMain::Form_Resize() {
@@ -241,8 +241,8 @@ void frmMain::mnuFileItem_Click(int index) {
 void frmMain::mnuHelpItem_Click(int index) {
     try {
         proc::OpenFailure failure;
-        if (index == 0 && !help::HtmlHelp(GetHelpFile(), 0, {}, &failure) && failure.Failed())
-            rt::MsgBox(failure.Text(), rt::vbExclamation);
+        if (index == 0) help::HtmlHelp(GetHelpFile(), 0, {}, &failure);
+        failure.ShowBox();
     } catch (const std::exception& e) { lib::ShowTrappedError(e, QStringLiteral("mnuHelpItem_Click")); }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/fs/Platform.h"
 #include "platform/process/Process.h"
+#include "platform/rt/Prompter.h"
 
 namespace proc {
 
@@ -12,6 +13,10 @@ QString OpenFailure::Text(const QString& callerText) const {
     lines << file << what;
     lines << QStringLiteral("%1 in %2 chooses another program.").arg(setting, fs::PlatformSettingsFile());
     return lines.join(QLatin1Char('\n'));
+}
+
+void OpenFailure::ShowBox() const {
+    if (Failed()) rt::MsgBox(Text(), rt::vbExclamation);
 }
 
 QString ProgramProblem(const QString& program) {

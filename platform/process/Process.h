@@ -104,6 +104,8 @@ struct OpenFailure {
     // The caller's text (else lead), the file on the next line, what went
     // wrong, and the setting in the platform settings file.
     QString Text(const QString& callerText = {}) const;
+    // The box of a failure (none when it did not fail).
+    void ShowBox() const;
 };
 // Empty when the program (a bare name looked up on PATH) can be started;
 // else the sentence that says why not.

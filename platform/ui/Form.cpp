@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -10,6 +9,7 @@
 #include "platform/ui/CaptionFit.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FormScript.h"
 #include "platform/ui/Twips.h"
 
 namespace ui {
@@ -216,10 +216,7 @@ bool Form::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && loaded_) Form_Activate();
     const bool r = QWidget::event(e);
     if ((e->type() == QEvent::Show && !e->spontaneous()) || (e->type() == QEvent::LayoutRequest && isVisible())) fitCaptions();
-    if (e->type() == QEvent::Show && !placedOnScreen_) {
-        const QString p = QGuiApplication::platformName();
-        placedOnScreen_ = p != QLatin1String("offscreen") && p != QLatin1String("minimal");
-    }
+    if (e->type() == QEvent::Show && !placedOnScreen_) placedOnScreen_ = !UnseenPlatform();
     switch (e->type()) {
     case QEvent::Show:
     case QEvent::Move: // a window manager reports the frame when it placed the window

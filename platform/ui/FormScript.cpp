@@ -129,12 +129,6 @@ bool isWindowTimer(const QTimer* t, const QWidget* form) {
     return owner == form || (owner && owner->inherits("ui::Timer") && windowOf(owner) == form);
 }
 
-// The platform draws into memory only: no one sees its windows.
-bool unseenPlatform() {
-    const QString p = QGuiApplication::platformName();
-    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
-}
-
 // The control's own handling of a step; false when it has none for it.
 bool controlHook(QObject* o, const QString& verb, const QString& item, const QStringList& args, QStringList* result) {
     static const QByteArray sig = QMetaObject::normalizedSignature("UiScript(QString,QString,QStringList)");
@@ -316,34 +310,7 @@ class ScriptDriver : public QObject, public rt::ScriptedPrompter {
 public:
     ScriptDriver(const QString& scriptFile, const QString& logFile) : noPerson_(scriptFile.isEmpty()) {
         setObjectName(QStringLiteral("ncsuite-ui-script"));
-        if (noPerson_) {
-        } else if (!logFile.isEmpty()) {
-            log_.setFileName(logFile);
-            if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                fail(QStringLiteral("cannot write the window script's log %1").arg(logFile));
-        }
-        QFile f(scriptFile);
-        if (noPerson_) {
-        } else if (!f.open(QIODevice::ReadOnly)) {
-            fail(QStringLiteral("cannot read the window script %1").arg(scriptFile));
-        } else {
-            const QStringList lines = decodeScript(f.readAll()).split(QLatin1Char('\n'));
-            for (int i = 0; i < lines.size(); ++i) {
-                QString raw = lines[i];
-                if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
-                QString t = raw.trimmed();
-                if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
-                Step s;
-                s.line = i + 1;
-                s.text = raw.mid(raw.indexOf(t.at(0)));
-                QString why;
-                if (!parseStep(s.text, s, &why)) {
-                    fail(QStringLiteral("line %1: %2: %3").arg(s.line).arg(s.text, why));
-                    break;
-                }
-                steps_.append(s);
-            }
-        }
+        if (!noPerson_) load(scriptFile, logFile);
         poll_.setInterval(50);
         connect(&poll_, &QTimer::timeout, this, &ScriptDriver::play);
         localDriver = this;
@@ -378,7 +345,7 @@ public:
     }
 
     void RunFailed(const QString& why) override {
-        if (!failed_ && !noPerson_) fail(escapeLog(why));
+        if (!failed_) fail(escapeLog(why));
     }
 
 protected:
@@ -417,6 +384,36 @@ protected:
     }
 
 private:
+    // The log and the steps of the script.
+    void load(const QString& scriptFile, const QString& logFile) {
+        if (!logFile.isEmpty()) {
+            log_.setFileName(logFile);
+            if (!log_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                fail(QStringLiteral("cannot write the window script's log %1").arg(logFile));
+        }
+        QFile f(scriptFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            fail(QStringLiteral("cannot read the window script %1").arg(scriptFile));
+        } else {
+            const QStringList lines = decodeScript(f.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                QString raw = lines[i];
+                if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
+                QString t = raw.trimmed();
+                if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
+                Step s;
+                s.line = i + 1;
+                s.text = raw.mid(raw.indexOf(t.at(0)));
+                QString why;
+                if (!parseStep(s.text, s, &why)) {
+                    fail(QStringLiteral("line %1: %2: %3").arg(s.line).arg(s.text, why));
+                    break;
+                }
+                steps_.append(s);
+            }
+        }
+    }
+
     int endCode() const { return failed_ ? exitScriptFailed : noPersonEnded_ ? exitNoDisplay : 0; }
 
     // The work of a shown window's short timer starts: its handler runs
@@ -467,7 +464,6 @@ private:
     }
 
     void fail(const QString& why) {
-        if (noPerson_) return;
         logLine(QStringLiteral("! ") + why);
         failed_ = true;
         poll_.stop();
@@ -961,11 +957,14 @@ QObject* driver() {
 
 // ---- public ------------------------------------------------------------------------
 
+bool UnseenPlatform() {
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
 bool HasDisplay() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app) return false;
-    QString p = QGuiApplication::platformName();
-    if (p == QLatin1String("offscreen") || p == QLatin1String("minimal")) return false;
+    if (!app || UnseenPlatform()) return false;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -983,7 +982,7 @@ void InstallPrompter() {
         rt::SetPrompter(std::make_shared<ScriptDriver>(script, qEnvironmentVariable("NCSUITE_UI_LOG")));
     } else if (HasDisplay()) {
         rt::SetPrompter(std::make_shared<QtPrompter>());
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) && unseenPlatform()) {
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) && UnseenPlatform()) {
         // Windows no one can see: the watcher ends those that wait for a person.
         rt::SetPrompter(std::make_shared<UnseenPrompter>());
     } else {

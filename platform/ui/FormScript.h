@@ -42,6 +42,10 @@ int PreparePlatform(const char* program);
 // of an add-in, or a test) stays.
 void InstallPrompter();
 
+// True on a platform that draws into memory only (offscreen, minimal): no
+// one sees its windows.
+bool UnseenPlatform();
+
 // True when windows can be shown to a person: a Qt application on a real
 // platform with DISPLAY or WAYLAND_DISPLAY (not the offscreen one).
 bool HasDisplay();

@@ -239,8 +239,8 @@ void frmMobrelle::Command1_Click(int index) {
 
 void frmMobrelle::Command2_Click() {
     proc::OpenFailure failure;
-    if (!helpFile_.isEmpty() && !help::HtmlHelp(helpFile_, help::HH_DISPLAY_TOPIC, {}, &failure) && failure.Failed())
-        rt::MsgBox(failure.Text(), rt::vbExclamation);
+    if (!helpFile_.isEmpty()) help::HtmlHelp(helpFile_, help::HH_DISPLAY_TOPIC, {}, &failure);
+    failure.ShowBox();
 }
 
 void frmMobrelle::Progress(const QString& text) {
