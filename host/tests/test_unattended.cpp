@@ -499,13 +499,16 @@ TEST(UnattendedNoDisplay, ProgramsEndAndSayWhatTheyNeed) {
         }
         QProcessEnvironment env;
         env.insert("QT_QPA_PLATFORM", ""); // none chosen
+        env.insert("XDG_RUNTIME_DIR", ""); // as under cron
         if (!c.platform.isEmpty()) env.insert("NCSUITE_PLATFORM", c.platform);
         const unattended::Run r = RunProgram(s, c.exe, c.args, c.script, env, 60000);
         const std::string why = r.output.toStdString() + r.log.toStdString();
         EXPECT_TRUE(r.ended) << "ended at the deadline after " << r.ms << " ms\n" << why;
         EXPECT_EQ(r.code, c.code) << why;
         EXPECT_TRUE(r.output.contains(c.says) || r.log.contains(c.says)) << why;
-        EXPECT_FALSE(r.output.contains("QWidget") || r.output.contains("platform plugin")) << why;
+        // nothing but what the run itself says: no notes of Qt's on a session without a desktop
+        for (const char* noise : {"QWidget", "platform plugin", "QStandardPaths", "propagateSizeHints"})
+            EXPECT_FALSE(r.output.contains(QLatin1String(noise))) << why;
         if (!c.order.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(s.D("Sap/In/" + c.order + ".rdy"))) << why;
             EXPECT_TRUE(QFileInfo::exists(s.D("Sap/Done/" + c.order + ".xml"))) << why;

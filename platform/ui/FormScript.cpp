@@ -968,10 +968,36 @@ bool HasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// A scheduler mails what a run prints: Qt's notes on a session without a
+// desktop say nothing about the run and would bury the line that does.
+void QuietWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+                                 text == QLatin1String("This plugin does not support propagateSizeHints()")))
+        return;
+    if (qtHandler) {
+        qtHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
+}
+
+} // namespace
+
 int PreparePlatform(const char* program) {
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    // Also the programs this one starts inherit the choice.
-    if (!display && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!display) {
+        // Also the programs this one starts inherit the choice.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static const bool quiet = [] {
+            qtHandler = qInstallMessageHandler(QuietWithoutDisplay);
+            return true;
+        }();
+        (void)quiet;
+    }
     return fs::CheckPlatformSettings(program);
 }
 

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include "platform/fs/HostPath.h"
+#include "platform/ui/FormScript.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ private:
 int main(int argc, char** argv) {
     // Before anything slow, so an early SIGTERM is recorded too.
     ::signal(SIGTERM, onTerm);
+    if (const int rc = ui::PreparePlatform("torvo")) return rc;
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     g_record = qEnvironmentVariable("NCSUITE_TORVO_RECORD");
