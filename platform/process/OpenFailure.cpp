@@ -23,9 +23,7 @@ QString ProgramProblem(const QString& program) {
     if (program.isEmpty()) return QStringLiteral("The setting names no program.");
     const QString host = ResolveProgram(program);
     if (host.isEmpty()) {
-        const bool bare = !program.contains(QLatin1Char('/')) && !program.contains(QLatin1Char('\\')) &&
-                          !(program.size() > 1 && program[1] == QLatin1Char(':'));
-        if (!bare) return QStringLiteral("\"%1\" was not found.").arg(program);
+        if (!BareProgramName(program)) return QStringLiteral("\"%1\" was not found.").arg(program);
         // the desktop's opener is missing on a machine set up without a desktop
         if (program == QLatin1String("xdg-open"))
             return QStringLiteral("\"xdg-open\" was not found on PATH (Debian's package xdg-utils installs it).");

@@ -139,11 +139,14 @@ QStringList SplitArguments(const QString& arguments) {
     return argv;
 }
 
+bool BareProgramName(const QString& program) {
+    return !program.contains(QLatin1Char('/')) && !program.contains(QLatin1Char('\\')) &&
+           !(program.size() > 1 && program[1] == QLatin1Char(':'));
+}
+
 QString ResolveProgram(const QString& program) {
     if (program.isEmpty()) return {};
-    bool hasPath = program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')) ||
-                   (program.size() > 1 && program[1] == QLatin1Char(':'));
-    if (!hasPath) {
+    if (BareProgramName(program)) {
         QString found = QStandardPaths::findExecutable(program);
         if (found.isEmpty() && program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
             found = QStandardPaths::findExecutable(program.left(program.size() - 4));

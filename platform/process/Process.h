@@ -42,6 +42,8 @@ QStringList SplitArguments(const QString& arguments);
 // paths through the drive table; a missing "x.exe" falls back to "x"; a bare
 // name is looked up on PATH. Empty when nothing is found.
 QString ResolveProgram(const QString& program);
+// True for a bare program name (no folder, no drive), which is looked up on PATH.
+bool BareProgramName(const QString& program);
 
 class Process {
 public:

@@ -962,13 +962,9 @@ bool UnseenPlatform() {
     return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
 }
 
-bool HasDisplay() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app || UnseenPlatform()) return false;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 namespace {
+
+bool displayNamed() { return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"); }
 
 QtMessageHandler qtHandler = nullptr;
 
@@ -987,16 +983,18 @@ void QuietWithoutDisplay(QtMsgType type, const QMessageLogContext& context, cons
 
 } // namespace
 
+bool HasDisplay() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && !UnseenPlatform() && displayNamed();
+}
+
 int PreparePlatform(const char* program) {
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (!display) {
+    if (!displayNamed()) {
         // Also the programs this one starts inherit the choice.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static const bool quiet = [] {
-            qtHandler = qInstallMessageHandler(QuietWithoutDisplay);
-            return true;
-        }();
-        (void)quiet;
+        static bool quiet = false;
+        if (!quiet) qtHandler = qInstallMessageHandler(QuietWithoutDisplay);
+        quiet = true;
     }
     return fs::CheckPlatformSettings(program);
 }
